@@ -1,0 +1,39 @@
+# The two commands a newcomer needs:
+#   make run    install what is missing, build, start the tool
+#   make test   install what is missing, build and run every test
+#               (Clang with ASan+UBSan and the fuzz target, then GCC)
+# CI=true (as CI sets it) turns compiler warnings into errors.
+
+SHELL := bash
+WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
+
+.PHONY: all deps build run test test-asan test-dev bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake --preset dev -DVESK_WERROR=$(WERROR)
+	cmake --build --preset dev
+
+run: build
+	build/dev/ui/vesk
+
+test-asan: deps
+	cmake --preset asan -DVESK_WERROR=$(WERROR)
+	cmake --build --preset asan
+	ctest --preset asan
+
+test-dev: build
+	ctest --preset dev
+
+# GCC last, so the run ends with ctest's summary of the main build.
+test: test-asan test-dev
+
+bench: build
+	build/dev/bench/vesk_engine_bench
+
+clean:
+	rm -rf build

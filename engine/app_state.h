@@ -1,0 +1,65 @@
+// The program-wide state and the run command.
+//
+// One AppState lives for the whole process: zero-filled before the main
+// dialog opens, written by the load command (input series), the run handler
+// (the two selections) and RunResampling (everything computed). Every series
+// holds kSeriesCapacity doubles; entries beyond the current counts keep
+// whatever an earlier load or run left there and are never read.
+//
+// All times and intervals stay in the input's own unit (seconds, 1/100
+// seconds or milliseconds); the unit selection enters only the sample count.
+
+#ifndef VESK_ENGINE_APP_STATE_H_
+#define VESK_ENGINE_APP_STATE_H_
+
+#include <array>
+#include <cstdint>
+
+namespace vesk {
+
+inline constexpr std::int32_t kSeriesCapacity = 25000;
+
+struct AppState {
+  std::array<double, kSeriesCapacity> rrValues{};     // input R-R intervals
+  std::int32_t valueCount = 0;                        // n of the last load
+  std::int32_t unitsPerSecond = 0;                    // 0 (none yet), 1, 100, 1000
+  std::int32_t sampleRateHz = 0;                      // 0 (none yet), 1, 2, 4
+  std::array<double, kSeriesCapacity> beatTimes{};    // T[i], time of beat i
+  std::int32_t sampleCount = 0;                       // m of the last run
+  std::array<double, kSeriesCapacity> sampleTimes{};  // S[j], instant of sample j
+  std::array<double, kSeriesCapacity> slopes{};       // spline slope at each knot
+  std::array<double, kSeriesCapacity> resampled{};    // Y[j], value at S[j]
+};
+
+enum class RunOutcome {
+  Computed,         // every computed series is filled
+  NeedUnitAndRate,  // data present, but the unit or the rate is not chosen
+  NoData,           // rrValues[0] == 0.0: nothing loaded, or a failed load
+  TooFewValues,     // fewer than 2 values: a spline needs two knots
+  NoSamples,        // the span is too short for the unit and rate: m < 1
+  TooManySamples,   // m would exceed the capacity of the series
+  BadInterval,      // an interval after the first is <= 0 or not finite,
+                    // or the span of the beats is not finite
+};
+
+// Decides whether a resampling can run on `state` and, if so, runs it.
+//
+// The decision is made in this order:
+//   1. rrValues[0] == 0.0 (negative zero included)        -> NoData
+//   2. unitsPerSecond == 0 or sampleRateHz == 0             -> NeedUnitAndRate
+//   3. valueCount < 2                                       -> TooFewValues
+//   4. an interval after the first <= 0 or not finite, or
+//      a span that is not finite                            -> BadInterval
+//   5. sample count m < 1                                   -> NoSamples
+//   6. m > kSeriesCapacity                                  -> TooManySamples
+//   7. otherwise BuildSampleGrid and SplineResample fill beatTimes,
+//      sampleCount, sampleTimes, slopes and resampled       -> Computed
+// A refused run writes nothing: every computed series stays as it was.
+//
+// Preconditions: 0 <= valueCount <= kSeriesCapacity; unitsPerSecond is 0, 1,
+// 100 or 1000 and sampleRateHz is 0 or positive (the dialog sets 1, 2 or 4).
+RunOutcome RunResampling(AppState& state);
+
+}  // namespace vesk
+
+#endif  // VESK_ENGINE_APP_STATE_H_
