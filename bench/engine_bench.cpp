@@ -1,2 +1,81 @@
+// Engine benchmarks: the run command at the dialog's capacity, and the grid
+// and spline over recordings up to 24 hours, reported per sample so that the
+// linear growth shows.
+
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/app_state.h"
+#include "engine/resample.h"
+#include "engine/sample_grid.h"
+#include "engine/spline.h"
+
+namespace {
+
+// Whole-millisecond intervals around 785 ms (about 110000 beats a day).
+std::vector<double> Recording(std::size_t beats) {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> jitter(0.0, 45.0);
+  std::vector<double> rr(beats);
+  for (double& v : rr) {
+    const double ms = 785.0 + jitter(rng);
+    v = static_cast<double>(static_cast<std::int64_t>(ms < 350 ? 350 : ms));
+  }
+  return rr;
+}
+
+void SetPerSampleCounter(benchmark::State& state, std::int64_t samples) {
+  state.SetItemsProcessed(state.iterations() * samples);
+  // Time per sample, shown in seconds with an SI prefix (e.g. "13.5ns").
+  state.counters["per_sample"] = benchmark::Counter(
+      static_cast<double>(samples),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["samples"] = static_cast<double>(samples);
+}
+
+// The dialog's largest input: 25000 values in milliseconds at 1 Hz (at
+// 4 Hz so long a series would exceed the 25000 output samples).
+void BM_RunResampling_Capacity(benchmark::State& state) {
+  auto app = std::make_unique<vesk::AppState>();
+  const std::vector<double> rr = Recording(vesk::kSeriesCapacity);
+  for (std::size_t i = 0; i < rr.size(); ++i) app->rrValues[i] = rr[i];
+  app->valueCount = vesk::kSeriesCapacity;
+  app->unitsPerSecond = 1000;
+  app->sampleRateHz = 1;
+  for (auto _ : state) {
+    if (vesk::RunResampling(*app) != vesk::RunOutcome::Computed) state.SkipWithError("refused");
+    benchmark::DoNotOptimize(app->resampled.data());
+    benchmark::ClobberMemory();
+  }
+  SetPerSampleCounter(state, app->sampleCount);
+}
+BENCHMARK(BM_RunResampling_Capacity)->Unit(benchmark::kMicrosecond);
+
+// Grid and spline into caller-owned arrays, from a quarter of a day to a
+// whole day (110000 beats, about 345000 samples at 4 Hz).
+void BM_GridAndSpline_4Hz(benchmark::State& state) {
+  const std::vector<double> rr = Recording(static_cast<std::size_t>(state.range(0)));
+  const std::int64_t m = vesk::SampleCountForSpan(vesk::SeriesSpan(rr), 1000, 4);
+  std::vector<double> beats(rr.size()), slopes(rr.size());
+  std::vector<double> instants(static_cast<std::size_t>(m)), values(instants.size());
+  for (auto _ : state) {
+    vesk::BuildSampleGrid(rr, 1000, 4, beats, instants);
+    vesk::SplineResample(beats, rr, instants, values, slopes);
+    benchmark::DoNotOptimize(values.data());
+    benchmark::ClobberMemory();
+  }
+  SetPerSampleCounter(state, m);
+  state.SetComplexityN(m);
+}
+BENCHMARK(BM_GridAndSpline_4Hz)
+    ->Arg(27500)->Arg(55000)->Arg(110000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+}  // namespace
+
 BENCHMARK_MAIN();
