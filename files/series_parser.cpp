@@ -1,0 +1,234 @@
+// The parser of R-R interval text. See series_parser.h.
+
+#include "files/series_parser.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+
+namespace vesk {
+namespace {
+
+constexpr char kCtrlZ = '\x1A';
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// One attempt to read a number at the start of [p, end).
+struct Scan {
+  std::size_t length = 0;   // bytes of the number when ok
+  bool ok = false;          // the bytes form a number of the grammar
+  bool hasNonzero = false;  // a nonzero digit before the exponent
+  bool atEnd = false;       // the scan ran into `end`: more bytes could change it
+};
+
+Scan ScanNumber(const char* p, const char* end) {
+  Scan s;
+  const char* q = p;
+  if (q < end && (*q == '+' || *q == '-')) ++q;
+  std::size_t digits = 0;
+  while (q < end && IsDigit(*q)) {
+    s.hasNonzero |= *q != '0';
+    ++q;
+    ++digits;
+  }
+  if (q < end && *q == '.') {
+    ++q;
+    while (q < end && IsDigit(*q)) {
+      s.hasNonzero |= *q != '0';
+      ++q;
+      ++digits;
+    }
+  }
+  if (digits == 0) {
+    s.atEnd = q == end;
+    return s;
+  }
+  // An "e" after the digits commits the read to an exponent.
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    if (q < end && (*q == '+' || *q == '-')) ++q;
+    std::size_t expDigits = 0;
+    while (q < end && IsDigit(*q)) {
+      ++q;
+      ++expDigits;
+    }
+    if (expDigits == 0) {
+      s.atEnd = q == end;
+      return s;
+    }
+  }
+  s.atEnd = q == end;
+  s.ok = true;
+  s.length = static_cast<std::size_t>(q - p);
+  return s;
+}
+
+// The parse state carried from one block of bytes to the next.
+class Parser {
+ public:
+  explicit Parser(const ParseOptions& options) : options_(options) {}
+
+  // Parses buf[0 .. size), whose first byte sits at offset `base` of the
+  // data. Returns the bytes consumed. Unless `final`, a run of
+  // non-white-space bytes that reaches the end of the buffer is left
+  // unconsumed (and whatever it gave is taken back), to be passed again at
+  // the start of the next call with more bytes behind it.
+  std::size_t Feed(const char* buf, std::size_t size, std::int64_t base, bool final) {
+    const char* p = buf;
+    const char* const end = buf + size;
+    while (!done_) {
+      while (p < end && IsSpace(*p)) {
+        if (*p == '\n') {
+          ++line_;
+          lineStart_ = base + (p - buf) + 1;
+        }
+        ++p;
+      }
+      if (p == end) return size;
+
+      const char* const runStart = p;
+      const std::size_t countAtRun = result_.values.size();
+      while (p < end && !IsSpace(*p)) {
+        const Scan s = ScanNumber(p, end);
+        if (s.atEnd && !final) return TakeBack(buf, runStart, countAtRun);
+        if (!s.ok) {
+          if (!FailAtRun(ParseStatus::NotANumber, buf, runStart, end, base, final))
+            return TakeBack(buf, runStart, countAtRun);
+          return static_cast<std::size_t>(p - buf);
+        }
+        double value = 0.0;
+        if (!Convert(p, s, &value)) {
+          if (!FailAtRun(ParseStatus::OutOfRange, buf, runStart, end, base, final))
+            return TakeBack(buf, runStart, countAtRun);
+          return static_cast<std::size_t>(p - buf);
+        }
+        if (result_.values.size() >= options_.maxCount) {
+          Fail(ParseStatus::TooManyValues, base + (p - buf));
+          return static_cast<std::size_t>(p - buf);
+        }
+        result_.values.push_back(value);
+        if (options_.recordLines) result_.lines.push_back(line_);
+        p += s.length;
+      }
+    }
+    return static_cast<std::size_t>(p - buf);
+  }
+
+  // Ends the parse at offset `end` of the data (after its last byte).
+  ParseResult Finish(std::int64_t end) {
+    if (!done_ && result_.values.empty()) Fail(ParseStatus::NoNumbers, end);
+    return std::move(result_);
+  }
+
+  void FailReading(std::int64_t offset) { Fail(ParseStatus::ReadError, offset); }
+  bool done() const { return done_; }
+
+ private:
+  static bool Convert(const char* p, const Scan& s, double* value) {
+    const char* first = *p == '+' ? p + 1 : p;  // from_chars takes no "+"
+    const char* last = p + s.length;
+    const auto [ptr, ec] = std::from_chars(first, last, *value);
+    if (ec != std::errc{} || ptr != last) return false;
+    // from_chars reports both as out of range already; kept as a guard.
+    if (std::isinf(*value) || (*value == 0.0 && s.hasNonzero)) return false;
+    return true;
+  }
+
+  std::size_t TakeBack(const char* buf, const char* runStart, std::size_t countAtRun) {
+    result_.values.resize(countAtRun);
+    if (options_.recordLines) result_.lines.resize(countAtRun);
+    return static_cast<std::size_t>(runStart - buf);
+  }
+
+  void Fail(ParseStatus status, std::int64_t offset) {
+    result_.status = status;
+    result_.line = line_;
+    result_.column = offset - lineStart_ + 1;
+    done_ = true;
+  }
+
+  // Fails with the text of the run that starts at runStart. Returns false,
+  // without failing, when the run may go on beyond the buffer and its text
+  // is not yet long enough to be cut.
+  bool FailAtRun(ParseStatus status, const char* buf, const char* runStart, const char* end,
+                 std::int64_t base, bool final) {
+    const char* q = runStart;
+    while (q < end && !IsSpace(*q) && static_cast<std::size_t>(q - runStart) <= kMaxErrorText) ++q;
+    if (q == end && !final) return false;
+    std::size_t length = static_cast<std::size_t>(q - runStart);
+    const bool cut = length > kMaxErrorText;
+    if (cut) length = kMaxErrorText;
+    Fail(status, base + (runStart - buf));
+    result_.text.assign(runStart, length);
+    if (cut) result_.text += "...";
+    return true;
+  }
+
+  const ParseOptions& options_;
+  ParseResult result_;
+  std::int64_t line_ = 1;
+  std::int64_t lineStart_ = 0;  // offset of the first byte of the current line
+  bool done_ = false;
+};
+
+}  // namespace
+
+ParseResult ParseSeries(std::string_view data, const ParseOptions& options) {
+  if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
+    data = data.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - data.data()));
+  }
+  Parser parser(options);
+  parser.Feed(data.data(), data.size(), 0, /*final=*/true);
+  return parser.Finish(static_cast<std::int64_t>(data.size()));
+}
+
+ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
+  Parser parser(options);
+  const std::size_t block = options.blockSize == 0 ? 1 : options.blockSize;
+  std::string buf;
+  std::size_t kept = 0;     // bytes carried over at the front of buf
+  std::int64_t base = 0;    // offset of buf[0] in the data
+  if (!in) {
+    parser.FailReading(0);
+    return parser.Finish(0);
+  }
+  for (;;) {
+    buf.resize(kept + block);
+    in.read(buf.data() + kept, static_cast<std::streamsize>(block));
+    const auto got = static_cast<std::size_t>(in.gcount());
+    std::size_t size = kept + got;
+    bool final = got < block;
+    if (in.bad()) {
+      parser.FailReading(base + static_cast<std::int64_t>(size));
+      return parser.Finish(base + static_cast<std::int64_t>(size));
+    }
+    if (const void* z = std::memchr(buf.data() + kept, kCtrlZ, got)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(z) - buf.data());
+      final = true;
+    }
+    const std::size_t consumed = parser.Feed(buf.data(), size, base, final);
+    if (parser.done() || final) return parser.Finish(base + static_cast<std::int64_t>(size));
+    kept = size - consumed;
+    std::memmove(buf.data(), buf.data() + consumed, kept);
+    base += static_cast<std::int64_t>(consumed);
+  }
+}
+
+const char* ParseStatusText(ParseStatus status) {
+  switch (status) {
+    case ParseStatus::Ok: return "ok";
+    case ParseStatus::NoNumbers: return "no numbers";
+    case ParseStatus::NotANumber: return "not a number";
+    case ParseStatus::OutOfRange: return "number out of range";
+    case ParseStatus::TooManyValues: return "too many values";
+    case ParseStatus::ReadError: return "read error";
+  }
+  return "unknown";
+}
+
+}  // namespace vesk

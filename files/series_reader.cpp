@@ -1,0 +1,34 @@
+// The load command's reader. See series_reader.h.
+
+#include "files/series_reader.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <fstream>
+
+#include "files/series_parser.h"
+
+namespace vesk {
+
+ReadOutcome ReadSeries(const char* path, AppState& state) {
+  constexpr auto kCapacity = static_cast<std::size_t>(kSeriesCapacity);
+  std::ifstream fin(path, std::ios::in | std::ios::binary);  // text mode is the parser's
+  ParseOptions options;
+  options.maxCount = kCapacity;
+  const ParseResult parsed = ParseSeries(fin, options);
+
+  if (parsed.status == ParseStatus::Ok) {
+    std::copy(parsed.values.begin(), parsed.values.end(), state.rrValues.begin());
+    state.valueCount = static_cast<std::int32_t>(parsed.values.size());
+    return ReadOutcome::Loaded;
+  }
+  // The values read so far and the slot of the failed read, at most the
+  // whole array.
+  const std::size_t cleared = std::min(parsed.values.size() + 1, kCapacity);
+  std::fill_n(state.rrValues.begin(), cleared, 0.0);
+  state.valueCount = static_cast<std::int32_t>(cleared);
+  return parsed.status == ParseStatus::TooManyValues ? ReadOutcome::TooManyValues
+                                                     : ReadOutcome::Invalid;
+}
+
+}  // namespace vesk

@@ -1,0 +1,130 @@
+// The run command's writer and the long-series writer.
+
+#include "files/output_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/number_format.h"
+#include "files/series_writer.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vesk-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::create_directories(dir_);
+    state_ = std::make_unique<AppState>();
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  void Run(const std::vector<double>& rr, int u, int f) {
+    std::copy(rr.begin(), rr.end(), state_->rrValues.begin());
+    state_->valueCount = static_cast<int>(rr.size());
+    state_->unitsPerSecond = u;
+    state_->sampleRateHz = f;
+    ASSERT_EQ(RunResampling(*state_), RunOutcome::Computed);
+  }
+
+  fs::path dir_;
+  std::unique_ptr<AppState> state_;
+};
+
+const char kHelpExampleAt4Hz[] =
+    "88\r\n85.5791\r\n84.19\r\n84.8645\r\n88.0908\r\n91.7282\r\n92.8428\r\n88.8694\r\n"
+    "82.3178\r\n79.3883\r\n84.8104\r\n89.2711\r\n76\r\n";
+
+TEST_F(WriterTest, HelpExampleGivesThirteenCrLfLinesFlushedBeforeClose) {
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  const fs::path path = dir_ / "output.txt";
+  std::ofstream fout = OpenOutputFile(path.string().c_str());
+  ASSERT_TRUE(WriteOutput(fout, *state_));
+  // Still open: every line must already be in the file.
+  EXPECT_EQ(Slurp(path), kHelpExampleAt4Hz);
+}
+
+TEST_F(WriterTest, SecondRunTruncatesTheLongerResult) {
+  const fs::path path = dir_ / "output.txt";
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  {
+    std::ofstream fout = OpenOutputFile(path.string().c_str());
+    ASSERT_TRUE(WriteOutput(fout, *state_));
+  }
+  Run({88, 85}, 100, 2);  // a single sample: the last input value
+  {
+    std::ofstream fout = OpenOutputFile(path.string().c_str());
+    ASSERT_TRUE(WriteOutput(fout, *state_));
+  }
+  EXPECT_EQ(Slurp(path), "85\r\n");
+}
+
+TEST_F(WriterTest, FileThatCannotBeCreatedIsReported) {
+  Run({88, 85}, 100, 4);
+  std::ofstream fout = OpenOutputFile((dir_ / "no-such-folder" / "output.txt").string().c_str());
+  EXPECT_FALSE(fout.is_open());
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+}
+
+TEST_F(WriterTest, FailedWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  std::ofstream fout = OpenOutputFile("/dev/full");
+  ASSERT_TRUE(fout.is_open());
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+}
+
+TEST_F(WriterTest, SampleCountOutsideTheSeriesWritesNothing) {
+  const fs::path path = dir_ / "output.txt";
+  std::ofstream fout = OpenOutputFile(path.string().c_str());
+  state_->sampleCount = kSeriesCapacity + 1;
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+  state_->sampleCount = -1;
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+  fout.close();
+  EXPECT_EQ(Slurp(path), "");
+}
+
+TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {
+  std::vector<double> values;
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {  // more than one block of text
+    values.push_back(800.0 + i / 7.0);
+    expected += FormatNumber(values.back(), 6) + "\r\n";
+  }
+  std::ostringstream out(std::ios::binary);
+  ASSERT_TRUE(WriteSeries(out, values, 6));
+  EXPECT_EQ(out.str(), expected);
+
+  std::ostringstream seventeen(std::ios::binary);
+  ASSERT_TRUE(WriteSeries(seventeen, std::vector<double>{0.1, 1e17}, 17));
+  EXPECT_EQ(seventeen.str(), "0.10000000000000001\r\n1e+017\r\n");
+}
+
+TEST(WriteSeries, FailureIsReported) {
+  std::ostringstream failed;
+  failed.setstate(std::ios::badbit);
+  EXPECT_FALSE(WriteSeries(failed, std::vector<double>{1.0}, 6));
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  std::ofstream full("/dev/full", std::ios::binary);
+  EXPECT_FALSE(WriteSeries(full, std::vector<double>(10, 1.0), 6));
+}
+
+}  // namespace
+}  // namespace vesk
