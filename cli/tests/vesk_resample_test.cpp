@@ -1,0 +1,345 @@
+// vesk-resample end to end: the public recordings, the engine as the
+// oracle for every output line, the refusals and their messages, the rules
+// about which files may be written, and the usage errors.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/resample.h"
+#include "files/number_format.h"
+#include "files/series_parser.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spit(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::vector<std::string> CrLfLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(text.substr(start) + "<no CR LF>");
+      break;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           ("vesk-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool in dir_ with `args` (shell words) and `input` on stdin.
+  Outcome Run(const std::string& args, const std::string& input = "") {
+    Spit(dir_ / ".stdin", input);
+    const std::string command = "cd '" + dir_.string() + "' && '" VESK_RESAMPLE_EXE "' " + args +
+                                " <.stdin >.stdout 2>.stderr";
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = Slurp(dir_ / ".stdout");
+    o.err = Slurp(dir_ / ".stderr");
+    return o;
+  }
+
+  fs::path CopyRecording(const std::string& name, const fs::path& to = {}) {
+    const fs::path target = dir_ / to / name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / name, target);
+    return target;
+  }
+
+  fs::path dir_;
+};
+
+// The engine's result for the numbers of `text`, as the tool must write it.
+std::vector<double> EngineResult(const std::string& text, int u, int f) {
+  const ParseResult parsed = ParseSeries(text);
+  EXPECT_EQ(parsed.status, ParseStatus::Ok);
+  Resampling r;
+  EXPECT_EQ(Resample(parsed.values, u, f, INT64_MAX, r), RunOutcome::Computed);
+  return r.resampled;
+}
+
+void ExpectLinesOf(const std::string& written, const std::vector<double>& values, int digits) {
+  const std::vector<std::string> lines = CrLfLines(written);
+  ASSERT_EQ(lines.size(), values.size());
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    ASSERT_EQ(lines[j], FormatNumber(values[j], digits)) << "line " << j + 1;
+  }
+}
+
+struct RecordingCase {
+  const char* file;
+  int rate;
+  friend void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.file << " " << c.rate; }
+};
+
+class Recordings : public ToolTest, public ::testing::WithParamInterface<RecordingCase> {};
+
+TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
+  const RecordingCase& c = GetParam();
+  const fs::path input = CopyRecording(c.file);
+  const Outcome o = Run("--unit ms --rate " + std::to_string(c.rate) + " " + c.file);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<double> expected = EngineResult(Slurp(input), 1000, c.rate);
+  const std::string written = Slurp(dir_ / "output.txt");
+  ExpectLinesOf(written, expected, 6);
+  EXPECT_EQ(written.find('\n'), written.find("\r\n") + 1) << "a bare line feed";
+  EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to output.txt"),
+            std::string::npos)
+      << o.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Public, Recordings,
+                         ::testing::Values(RecordingCase{"rest_rri.txt", 4},
+                                           RecordingCase{"rest_rri.txt", 1},
+                                           RecordingCase{"08012805.txt", 4},
+                                           RecordingCase{"08012805.txt", 2}),
+                         [](const auto& info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.')) + "_" +
+                                  std::to_string(info.param.rate) + "Hz";
+                         });
+
+TEST_F(ToolTest, RecordingEndingInZeroIsRefusedAtItsLine) {
+  CopyRecording("real_rri.txt");
+  const Outcome o = Run("--unit ms --rate 4 real_rri.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("real_rri.txt:772: value 772 is not a positive interval: 0"),
+            std::string::npos)
+      << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "output.txt"));
+}
+
+TEST_F(ToolTest, PolarFileIsRefusedAtItsHeader) {
+  CopyRecording("14121501.hrm");
+  const Outcome o = Run("--unit ms --rate 4 14121501.hrm");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("14121501.hrm:1:1: not a number: \"[Params]\""), std::string::npos) << o.err;
+  EXPECT_FALSE(fs::exists(dir_ / "output.txt"));
+}
+
+TEST_F(ToolTest, SeventeenDigitsGiveTheEngineDoublesExactly) {
+  const fs::path input = CopyRecording("rest_rri.txt");
+  ASSERT_EQ(Run("--unit ms --rate 4 --digits 17 -o exact.txt rest_rri.txt").status, 0);
+  const std::vector<double> expected = EngineResult(Slurp(input), 1000, 4);
+  const std::vector<std::string> lines = CrLfLines(Slurp(dir_ / "exact.txt"));
+  ASSERT_EQ(lines.size(), expected.size());
+  for (std::size_t j = 0; j < lines.size(); ++j) {
+    double back = 0;
+    std::from_chars(lines[j].data(), lines[j].data() + lines[j].size(), back);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(expected[j]))
+        << lines[j];
+  }
+}
+
+TEST_F(ToolTest, StandardInputToStandardOutputGivesTheHelpExample) {
+  const Outcome o = Run("--unit cs --rate 4 -", "88\n85\n92\n80\n76\n");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out,
+            "88\r\n85.5791\r\n84.19\r\n84.8645\r\n88.0908\r\n91.7282\r\n92.8428\r\n88.8694\r\n"
+            "82.3178\r\n79.3883\r\n84.8104\r\n89.2711\r\n76\r\n");
+  EXPECT_EQ(Run("--unit cs --rate 1 -o - -", "88\n85\n92\n80\n76").out, "88\r\n92.8428\r\n76\r\n");
+}
+
+struct AutoCase {
+  const char* name;
+  const char* text;
+  const char* unit;  // what auto must choose
+  int u;
+};
+
+TEST_F(ToolTest, AutoUnitChoosesFromTheMedianAndSaysSo) {
+  const AutoCase cases[] = {
+      {"seconds", "0.88\n0.85\n0.92\n0.80\n0.76\n", "s", 1},
+      {"hundredths", "88\n85\n92\n80\n76\n", "cs", 100},
+      {"hundredths at rest", "110\n112\n105\n108\n", "cs", 100},
+      {"milliseconds", "880\n850\n920\n800\n760\n", "ms", 1000},
+      {"fast milliseconds", "300\n290\n310\n305\n", "ms", 1000},
+  };
+  for (const AutoCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run("--unit auto --rate 4 -", c.text);
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find(std::string("--unit auto chose ") + c.unit + " "), std::string::npos)
+        << o.err;
+    ExpectLinesOf(o.out, EngineResult(c.text, c.u, 4), 6);
+  }
+}
+
+TEST_F(ToolTest, LongRecordingBeyondTheDialogCapacityRuns) {
+  std::string text;
+  for (int i = 0; i < 30000; ++i) text += std::to_string(700 + (i * 37) % 300) + "\n";
+  const Outcome o = Run("--unit ms --rate 4 --digits 9 -", text);
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<double> expected = EngineResult(text, 1000, 4);
+  EXPECT_GT(expected.size(), 25000u);
+  ExpectLinesOf(o.out, expected, 9);
+}
+
+TEST_F(ToolTest, OneBadFileDoesNotStopTheOthers) {
+  CopyRecording("rest_rri.txt", "in");
+  CopyRecording("14121501.hrm", "in");
+  CopyRecording("08012805.txt", "in");
+  fs::create_directory(dir_ / "out");
+  const Outcome o =
+      Run("--unit ms --rate 4 --out-dir out in/rest_rri.txt in/14121501.hrm in/08012805.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(fs::exists(dir_ / "out/rest_rri.resampled.txt"));
+  EXPECT_TRUE(fs::exists(dir_ / "out/08012805.resampled.txt"));
+  EXPECT_FALSE(fs::exists(dir_ / "out/14121501.resampled.txt"));
+  EXPECT_NE(o.err.find("in/14121501.hrm:1:1: not a number"), std::string::npos) << o.err;
+  ExpectLinesOf(Slurp(dir_ / "out/08012805.resampled.txt"),
+                EngineResult(Slurp(dir_ / "in/08012805.txt"), 1000, 4), 6);
+}
+
+TEST_F(ToolTest, TwoInputsOfOneNameDoNotShareAResult) {
+  fs::create_directories(dir_ / "a");
+  fs::create_directories(dir_ / "b");
+  fs::create_directories(dir_ / "out");
+  Spit(dir_ / "a/x.txt", "88\n85\n92\n80\n76\n");
+  Spit(dir_ / "b/x.txt", "880\n850\n920\n800\n760\n");
+  const Outcome o = Run("--unit cs --rate 4 --out-dir out a/x.txt b/x.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("b/x.txt: not written"), std::string::npos) << o.err;
+  EXPECT_EQ(CrLfLines(Slurp(dir_ / "out/x.resampled.txt"))[1], "85.5791");
+}
+
+TEST_F(ToolTest, InputsAreNeverOverwritten) {
+  const std::string help = "88\n85\n92\n80\n76\n";
+  Spit(dir_ / "in.txt", help);
+  Spit(dir_ / "output.txt", help);
+  fs::create_hard_link(dir_ / "in.txt", dir_ / "link.txt");
+  fs::create_directories(dir_ / "d");
+  Spit(dir_ / "d/x.txt", help);
+  Spit(dir_ / "d/x.resampled.txt", help);
+
+  // -o naming the input, or another name of it.
+  EXPECT_EQ(Run("--unit cs --rate 4 -o in.txt in.txt").status, 1);
+  EXPECT_EQ(Run("--unit cs --rate 4 -o ./link.txt in.txt").status, 1);
+  // The default output.txt is the input itself.
+  const Outcome o = Run("--unit cs --rate 4 output.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("not written: output.txt is the input"), std::string::npos) << o.err;
+  // The result of the first input would replace the second input.
+  EXPECT_EQ(Run("--unit cs --rate 4 --out-dir d d/x.txt d/x.resampled.txt").status, 1);
+
+  for (const char* name : {"in.txt", "output.txt", "d/x.txt", "d/x.resampled.txt"}) {
+    EXPECT_EQ(Slurp(dir_ / name), help) << name;
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "d/x.resampled.resampled.txt"));
+}
+
+struct RefusalCase {
+  const char* name;
+  const char* input;
+  const char* args;
+  const char* message;
+};
+
+TEST_F(ToolTest, EachRefusalHasItsOwnMessage) {
+  const RefusalCase cases[] = {
+      {"letters", "88abc\n85\n", "--unit cs --rate 4", "<stdin>:1:1: not a number: \"88abc\""},
+      {"decimal comma", "88\n8,5\n", "--unit cs --rate 4", "<stdin>:2:1: not a number: \"8,5\""},
+      {"control byte", "88\n\x01\n", "--unit cs --rate 4", "<stdin>:2:1: not a number: \"\\x01\""},
+      {"overflow", "88\n1e400\n", "--unit cs --rate 4", "<stdin>:2:1: number out of range: \"1e400\""},
+      {"empty", "", "--unit cs --rate 4", "<stdin>: no numbers in the input"},
+      {"blank", "\r\n\r\n", "--unit cs --rate 4", "<stdin>: no numbers in the input"},
+      {"first zero", "0\n85\n", "--unit cs --rate 4", "<stdin>:1: the first value is 0"},
+      {"one value", "88\n", "--unit cs --rate 4", "<stdin>: only one value"},
+      {"negative interval", "88\n\n-5\n", "--unit cs --rate 4",
+       "<stdin>:3: value 2 is not a positive interval: -5"},
+      {"zero interval", "880\n0\n", "--unit ms --rate 4", "<stdin>:2: value 2 is not a positive"},
+      {"span overflows", "1\n1.7e308\n1.7e308\n", "--unit ms --rate 4",
+       "<stdin>: the sum of the intervals is too large"},
+      {"too short", "880\n850\n", "--unit ms --rate 1",
+       "<stdin>: the beats span 850 milliseconds, too short for one sample at 1 Hz (at least 1000"},
+      {"too many samples", "1\n1e300\n", "--unit s --rate 4", "samples, more than the limit of"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Run(std::string(c.args) + " -", c.input);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(ToolTest, UsageErrorsExitWithTwo) {
+  Spit(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
+  const char* const cases[] = {
+      "",
+      "x.txt",
+      "--rate 4 x.txt",
+      "--unit cs x.txt",
+      "--unit cs --rate 4",
+      "--unit min --rate 4 x.txt",
+      "--unit cs --rate 0 x.txt",
+      "--unit cs --rate 1001 x.txt",
+      "--unit cs --rate 2.5 x.txt",
+      "--unit cs --rate 4 --digits 0 x.txt",
+      "--unit cs --rate 4 --digits 18 x.txt",
+      "--unit cs --rate 4 x.txt x.txt",
+      "--unit cs --rate 4 -o y.txt --out-dir . x.txt",
+      "--unit cs --rate 4 --out-dir missing x.txt",
+      "--unit cs --rate 4 --out-dir . -",
+      "--unit cs --rate 4 -o y.txt - -",
+      "--unit cs --rate 4 --frequency 4 x.txt",
+  };
+  for (const char* args : cases) {
+    SCOPED_TRACE(args);
+    const Outcome o = Run(args);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_FALSE(o.err.empty());
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "output.txt"));
+}
+
+TEST_F(ToolTest, HelpAndVersion) {
+  const Outcome help = Run("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--unit"), std::string::npos);
+  EXPECT_NE(help.out.find("--out-dir"), std::string::npos);
+  const Outcome version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "vesk-resample " VESK_VERSION "\n");
+}
+
+}  // namespace
+}  // namespace vesk
