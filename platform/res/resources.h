@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -40,14 +41,22 @@ std::span<const std::byte> EmbeddedResources();
 
 // Every entry of a .res file, in file order. Returns std::nullopt when the
 // bytes are not a well-formed .res file (truncated headers, sizes that run
-// past the end). The spans point into `resFile`.
+// past the end). The spans point into `resFile`. The empty entry that opens
+// every 32-bit .res file is required and not listed.
 std::optional<std::vector<ResourceEntry>> ParseResourceFile(std::span<const std::byte> resFile);
 
 // The data of the first entry of `type` and `name` (any language), or
-// std::nullopt.
+// std::nullopt (also when `resFile` is malformed). String ids match without
+// regard to ASCII case, as the loader's do (the resource compiler stores
+// them in upper case).
 std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
                                                         const ResourceId& type,
                                                         const ResourceId& name);
+
+// The same for an ordinal type and name, e.g. FindResource(res,
+// kResourceTypeDialog, 101) (a plain int does not convert to ResourceId).
+std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
+                                                        std::uint16_t type, std::uint16_t name);
 
 // One control of a dialog template. Strings are UTF-8 (the stand-in's ANSI
 // code page); the template itself stores UTF-16.
@@ -62,6 +71,9 @@ struct DialogItemTemplate {
                                 // combo box; 0 when className names the class
   std::string className;
   std::string text;
+  // Set when the title is an ordinal (0xFFFF + id, e.g. the icon of a static
+  // control) instead of a string; text is then empty.
+  std::optional<std::uint16_t> textOrdinal;
   std::vector<std::byte> creationData;
 };
 
@@ -75,7 +87,8 @@ struct DialogTemplate {
   ResourceId menu = std::uint16_t{0};        // 0: no menu
   ResourceId windowClass = std::uint16_t{0};  // 0: the predefined dialog class
   std::string title;
-  // Present when style has DS_SETFONT (or DS_SHELLFONT).
+  // Present when style has DS_SETFONT (or DS_SHELLFONT). The older template
+  // stores only pointSize and typeface; weight, italic and charset stay 0.
   std::uint16_t pointSize = 0;
   std::uint16_t weight = 0;
   bool italic = false;
@@ -87,6 +100,10 @@ struct DialogTemplate {
 // Decodes a dialog template as stored in an RT_DIALOG resource. Returns
 // std::nullopt when the bytes are truncated or malformed.
 std::optional<DialogTemplate> ParseDialogTemplate(std::span<const std::byte> bytes);
+
+// UTF-16 (as resources store text) to UTF-8. Surrogate pairs become one
+// four-byte sequence; an unpaired surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
 
 }  // namespace vesk::platform
 
