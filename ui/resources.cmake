@@ -8,6 +8,7 @@
 #                   vesk.res, which windres compiles from vesk.rc (dialogs 101
 #                   and 104, icon group 107, the manifest); links vesk_resfile,
 #                   the parser, publicly
+#   VESK_RES_FILE   (variable) the path of the compiled vesk.res
 #
 # Install: the desktop entry to share/applications, the icon PNGs to
 # share/icons/hicolor/NxN/apps/vesk.png.
@@ -73,6 +74,8 @@ add_custom_command(
   DEPENDS ${_vesk_res_bin}/vesk.res ${VESK_EMBED_BYTES_SCRIPT}
   COMMENT "Embedding vesk.res"
   VERBATIM)
+
+set(VESK_RES_FILE ${_vesk_res_bin}/vesk.res)
 
 add_library(vesk_resources STATIC ${_vesk_res_bin}/embedded_resources.cpp)
 target_link_libraries(vesk_resources PUBLIC vesk_resfile)
