@@ -1,0 +1,122 @@
+// The entry point and the main dialog: load, run, help and exit.
+
+#include <windows.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "engine/app_state.h"
+#include "files/output_writer.h"
+#include "files/series_reader.h"
+#include "ui/dialogs.h"
+#include "ui/resource.h"
+
+// The program's state: zero-filled before the dialog opens, kept until exit.
+static vesk::AppState appState;
+
+OPENFILENAMEA ofn;
+char filename[1024];
+
+namespace {
+
+const char kErrorCaption[] = "エラー";
+
+void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, kErrorCaption, MB_OK); }
+
+void LoadInputFile() {
+  if (!ChooseInputFile(filename)) return;  // cancelled: nothing changes
+  switch (vesk::ReadSeries(filename, appState)) {
+    case vesk::ReadOutcome::Loaded:
+      break;
+    case vesk::ReadOutcome::Invalid:
+      ShowError(NULL, "入力データが不正です。");
+      break;
+    case vesk::ReadOutcome::TooManyValues:
+      ShowError(NULL, "入力データが多すぎます。最大データ数は25000です。");
+      break;
+  }
+}
+
+void RunAndWriteOutput(HWND hwnd) {
+  // A button found unchecked changes nothing: the selections are sticky.
+  if (IsDlgButtonChecked(hwnd, IDC_UNIT_SECONDS) == BST_CHECKED) appState.unitsPerSecond = 1;
+  if (IsDlgButtonChecked(hwnd, IDC_UNIT_CENTISECONDS) == BST_CHECKED) appState.unitsPerSecond = 100;
+  if (IsDlgButtonChecked(hwnd, IDC_UNIT_MILLISECONDS) == BST_CHECKED) appState.unitsPerSecond = 1000;
+  if (IsDlgButtonChecked(hwnd, IDC_RATE_1HZ) == BST_CHECKED) appState.sampleRateHz = 1;
+  if (IsDlgButtonChecked(hwnd, IDC_RATE_2HZ) == BST_CHECKED) appState.sampleRateHz = 2;
+  if (IsDlgButtonChecked(hwnd, IDC_RATE_4HZ) == BST_CHECKED) appState.sampleRateHz = 4;
+
+  switch (vesk::RunResampling(appState)) {
+    case vesk::RunOutcome::Computed: {
+      // fout stays open until the message is dismissed.
+      std::ofstream fout = vesk::OpenOutputFile("output.txt");
+      if (vesk::WriteOutput(fout, appState)) {
+        MessageBoxA(hwnd, "output.txtに出力しました。", "完成", MB_OK);
+      } else {
+        ShowError(hwnd, "output.txtに出力できませんでした。");
+      }
+      break;
+    }
+    case vesk::RunOutcome::NoData:
+      ShowError(hwnd, "データを入力してください。");
+      break;
+    case vesk::RunOutcome::NeedUnitAndRate:
+      ShowError(hwnd, "単位と周波数を選択してください。");
+      break;
+    case vesk::RunOutcome::TooFewValues:
+      ShowError(hwnd, "データが少なすぎます。2つ以上のデータを入力してください。");
+      break;
+    case vesk::RunOutcome::NoSamples:
+      ShowError(hwnd, "出力データがありません。単位と周波数を確認してください。");
+      break;
+    case vesk::RunOutcome::TooManySamples:
+      ShowError(hwnd, "出力データ数が25000を超えます。周波数を下げるか、データを分けてください。");
+      break;
+    case vesk::RunOutcome::BadInterval:
+      ShowError(hwnd, "0以下のR-R間隔があります。入力データを確認してください。");
+      break;
+  }
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+  DialogBoxParamA(hInstance, MAKEINTRESOURCEA(IDD_MAIN), NULL, MainDialogProc, 0);
+  return 0;
+}
+
+bool ChooseInputFile(char* filename) {
+  std::memset(&ofn, 0, sizeof ofn);
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = "text file(*.txt)\0*.txt\0all file(*.*)\0*.*\0";
+  ofn.nFilterIndex = 0;
+  ofn.lpstrFile = filename;
+  ofn.nMaxFile = sizeof ::filename;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
+  ofn.lpstrDefExt = "txt";
+  return GetOpenFileNameA(&ofn) == 1;
+}
+
+INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return TRUE;
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDC_LOAD:
+          LoadInputFile();
+          return TRUE;
+        case IDC_RUN:
+          RunAndWriteOutput(hwnd);
+          return TRUE;
+        case IDC_EXIT:
+          EndDialog(hwnd, 0);
+          return TRUE;
+        case IDC_HELP_BUTTON:
+          DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_HELP), hwnd, HelpDialogProc, 0);
+          return TRUE;
+      }
+      return FALSE;  // the radio buttons and IDCANCEL (Escape) included
+  }
+  return FALSE;
+}
