@@ -187,6 +187,30 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, CompiledDialogTest,
                          ::testing::Values(&kMainDialog, &kHelpDialog),
                          [](const auto& info) { return info.index == 0 ? "Main" : "Help"; });
 
+// The UTF-8 script comes out as UTF-16 in the templates, checked on the raw
+// bytes against the compiler's own UTF-16 literals (not through the
+// parser's conversion): the captions, the typeface with its halfwidth kana,
+// and a control text.
+TEST(CompiledDialogs, StoreTheJapaneseTextsAsUtf16) {
+  auto contains = [](std::span<const std::byte> haystack, std::u16string_view text) {
+    std::vector<std::byte> needle;
+    for (char16_t unit : text) {
+      needle.push_back(std::byte(unit & 0xFF));
+      needle.push_back(std::byte(unit >> 8));
+    }
+    needle.insert(needle.end(), 2, std::byte{0});  // the terminator
+    return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) !=
+           haystack.end();
+  };
+  const auto main = Data(kResourceTypeDialog, IDD_MAIN);
+  const auto help = Data(kResourceTypeDialog, IDD_HELP);
+  EXPECT_TRUE(contains(main, u"Vesk -心拍R-R間隔データ補間プログラム- Ver1.4"));
+  EXPECT_TRUE(contains(main, u"HG丸ｺﾞｼｯｸM-PRO"));
+  EXPECT_TRUE(contains(main, u"サンプリング周波数を選択してください"));
+  EXPECT_TRUE(contains(help, u"Vesk -心拍R-R間隔データ補間プログラム- ヘルプ"));
+  EXPECT_TRUE(contains(help, u"HG丸ｺﾞｼｯｸM-PRO"));
+}
+
 // The keyboard behaviour that follows from the styles: Tab stops on the four
 // push buttons only; each radio group starts with WS_GROUP and runs to the
 // next WS_GROUP.
