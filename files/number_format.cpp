@@ -26,68 +26,177 @@ std::size_t FormatNonFinite(double value, char* out) {
   return Copy(std::signbit(value) ? "-1.#QNAN" : "1.#QNAN", out);
 }
 
+// Decimal exponents of the fast path and their powers of ten. 1e0 .. 1e22
+// are exact doubles; the negative powers are not, which the range checks
+// of FastRound absorb.
+constexpr int kFastMinExponent = -5;
+constexpr int kFastMaxExponent = 15;
+constexpr double kPow10[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
+                             1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kDoubt[] = {1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+                             1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0};
+constexpr int kFastMaxDigits = 15;
+
+// The rounded digits as an integer, without the 17-digit text, for the
+// common case.
+//
+// With X the decimal exponent of `magnitude`, t = magnitude * 10^(P-1-X)
+// lies in [10^(P-1), 10^P), and its integer part and the side of one half
+// its fraction falls on decide the rounding. One multiplication or division
+// by an exact power of ten puts t within t * 2^-53 of its true value, and
+// the 17-digit form lies within 0.5 * 10^(P-17) of it (in units of t). Where
+// the fraction is farther than both from one half, rounding the 17-digit
+// form gives the same digits; otherwise, and outside the range, this
+// returns false and the caller takes the exact way.
+bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
+  if (digits > kFastMaxDigits || !(magnitude >= kPow10[0]) ||
+      !(magnitude < kPow10[kFastMaxExponent - kFastMinExponent + 1])) {
+    return false;
+  }
+  // X is floor(e2 * log10(2)) or one more, e2 the binary exponent.
+  const int e2 = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
+  int x = (e2 * 78913) >> 18;
+  if (x < kFastMinExponent) x = kFastMinExponent;
+  if (magnitude >= kPow10[x - kFastMinExponent + 1]) ++x;
+  const int scale = digits - 1 - x;
+  const double t = scale >= 0 ? magnitude * kExactPow10[scale] : magnitude / kExactPow10[-scale];
+  const double low = kExactPow10[digits - 1];
+  if (!(t >= low && t < low * 10.0)) return false;
+  const auto truncated = static_cast<std::uint64_t>(t);      // t > 0: the floor
+  const double fraction = t - static_cast<double>(truncated);  // exact: t < 2^53
+  if (std::fabs(fraction - 0.5) <= t * 4e-16 + kDoubt[digits]) return false;
+  std::uint64_t rounded = truncated + (fraction > 0.5 ? 1 : 0);
+  if (rounded == static_cast<std::uint64_t>(low * 10.0)) {  // 99..9.5 became 10^P
+    rounded /= 10;
+    ++x;
+  }
+  *n = rounded;
+  *exponent = x;
+  return true;
+}
+
+// The same by the exact way: the 17-digit text, then half away from zero.
+void ExactRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
+  char sci[kMaxFormattedLength];
+  const auto conv = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific,
+                                  kMaxDigits - 1);
+  assert(conv.ec == std::errc{});
+  const char* e = sci + 2 + (kMaxDigits - 1);  // "d.dddddddddddddddde+XX"
+  int x = 0;
+  std::from_chars(e[1] == '+' ? e + 2 : e + 1, conv.ptr, x);
+  std::uint64_t rounded = static_cast<std::uint64_t>(sci[0] - '0');
+  for (int i = 1; i < digits; ++i) rounded = rounded * 10 + static_cast<std::uint64_t>(sci[i + 1] - '0');
+  if (digits < kMaxDigits && sci[digits + 1] >= '5') {
+    ++rounded;
+    if (rounded == static_cast<std::uint64_t>(kExactPow10[digits])) {  // 9.99..9 became 10
+      rounded /= 10;
+      ++x;
+    }
+  }
+  *n = rounded;
+  *exponent = x;
+}
+
+// n / 10^k, and n % 10^k in *rest, with constant divisors. 0 <= k <= 16.
+std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
+  std::uint64_t q = n;
+  switch (k) {
+#define VESK_DIV_CASE(K, P) \
+  case K:                   \
+    q = n / P;              \
+    break;
+    VESK_DIV_CASE(1, 10u) VESK_DIV_CASE(2, 100u) VESK_DIV_CASE(3, 1000u)
+    VESK_DIV_CASE(4, 10000u) VESK_DIV_CASE(5, 100000u) VESK_DIV_CASE(6, 1000000u)
+    VESK_DIV_CASE(7, 10000000u) VESK_DIV_CASE(8, 100000000u) VESK_DIV_CASE(9, 1000000000u)
+    VESK_DIV_CASE(10, 10000000000u) VESK_DIV_CASE(11, 100000000000u)
+    VESK_DIV_CASE(12, 1000000000000u) VESK_DIV_CASE(13, 10000000000000u)
+    VESK_DIV_CASE(14, 100000000000000u) VESK_DIV_CASE(15, 1000000000000000u)
+    VESK_DIV_CASE(16, 10000000000000000u)
+#undef VESK_DIV_CASE
+    default:
+      break;
+  }
+  *rest = n - q * static_cast<std::uint64_t>(kExactPow10[k]);
+  return q;
+}
+
+// Writes exactly `width` digits of v (zero-padded in front) to end[-width ..
+// -1], two at a time from the right.
+void WriteDigits(char* end, std::uint64_t v, int width) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (; width >= 2; width -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (width == 1) end[-1] = static_cast<char>('0' + v);
+}
+
+// Drops the trailing zeros of a fraction and then a bare point. There is a
+// point somewhere before `end`.
+char* TrimFraction(char* end) {
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  return end;
+}
+
 }  // namespace
 
 std::size_t FormatNumber(double value, int digits, char* out) {
   assert(digits >= 1 && digits <= kMaxDigits);
   if (!std::isfinite(value)) return FormatNonFinite(value, out);
 
-  // Phase 1: the 17 significant digits and the decimal exponent.
-  char sci[kMaxFormattedLength];
-  const auto conv = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
-                                  std::chars_format::scientific, kMaxDigits - 1);
-  assert(conv.ec == std::errc{});
-  char d[kMaxDigits];
-  d[0] = sci[0];
-  std::memcpy(d + 1, sci + 2, kMaxDigits - 1);  // skip the point
-  const char* e = sci + 2 + (kMaxDigits - 1);   // at the "e"
-  int exponent = 0;
-  std::from_chars(e[1] == '+' ? e + 2 : e + 1, conv.ptr, exponent);
-
-  // Phase 2: round half away from zero to `digits` digits.
-  if (digits < kMaxDigits && d[digits] >= '5') {
-    int i = digits - 1;
-    while (i >= 0 && d[i] == '9') d[i--] = '0';
-    if (i >= 0) {
-      ++d[i];
-    } else {
-      d[0] = '1';  // 9.99..9 became 10.0..0
-      ++exponent;
-    }
+  // Phase 1: the value rounded to `digits` significant digits, as the
+  // integer n of exactly that many digits and the decimal exponent x.
+  const double magnitude = std::fabs(value);
+  std::uint64_t n = 0;
+  int x = 0;
+  if (magnitude == 0.0) {
+    n = 0;
+    digits = 1;
+  } else if (!FastRound(magnitude, digits, &n, &x)) {
+    ExactRound(magnitude, digits, &n, &x);
   }
-  int used = digits;  // significant digits left after dropping trailing zeros
-  while (used > 1 && d[used - 1] == '0') --used;
 
-  // Phase 3: lay out the plain or the exponent form.
+  // Phase 2: lay out the exponent form or the plain form.
   char* p = out;
   if (std::signbit(value)) *p++ = '-';
-  if (exponent < -4 || exponent >= digits) {
-    *p++ = d[0];
-    if (used > 1) {
-      *p++ = '.';
-      std::memcpy(p, d + 1, static_cast<std::size_t>(used - 1));
-      p += used - 1;
+  if (x < -4 || x >= digits) {
+    std::uint64_t rest = 0;
+    *p++ = static_cast<char>('0' + DivPow10(n, digits - 1, &rest));
+    if (digits > 1) {
+      *p = '.';
+      WriteDigits(p + digits, rest, digits - 1);
+      p = TrimFraction(p + digits);
     }
-    *p++ = 'e';
-    *p++ = exponent < 0 ? '-' : '+';
-    const int magnitude = exponent < 0 ? -exponent : exponent;
-    *p++ = static_cast<char>('0' + magnitude / 100);
-    *p++ = static_cast<char>('0' + magnitude / 10 % 10);
-    *p++ = static_cast<char>('0' + magnitude % 10);
-  } else if (exponent >= 0) {
-    std::memcpy(p, d, static_cast<std::size_t>(exponent + 1));
-    p += exponent + 1;
-    if (used > exponent + 1) {
-      *p++ = '.';
-      std::memcpy(p, d + exponent + 1, static_cast<std::size_t>(used - exponent - 1));
-      p += used - exponent - 1;
+    const int e = x < 0 ? -x : x;
+    p[0] = 'e';
+    p[1] = x < 0 ? '-' : '+';
+    p[2] = static_cast<char>('0' + e / 100);
+    p[3] = static_cast<char>('0' + e / 10 % 10);
+    p[4] = static_cast<char>('0' + e % 10);
+    p += 5;
+  } else if (x >= 0) {
+    const int whole = x + 1;
+    std::uint64_t fraction = 0;
+    WriteDigits(p + whole, DivPow10(n, digits - whole, &fraction), whole);
+    p += whole;
+    if (digits > whole) {
+      *p = '.';
+      WriteDigits(p + 1 + (digits - whole), fraction, digits - whole);
+      p = TrimFraction(p + 1 + (digits - whole));
     }
   } else {
-    *p++ = '0';
-    *p++ = '.';
-    for (int z = -1; z > exponent; --z) *p++ = '0';
-    std::memcpy(p, d, static_cast<std::size_t>(used));
-    p += used;
+    std::memcpy(p, "0.0000", 6);
+    p += 1 - x;  // "0." and -x - 1 zeros
+    WriteDigits(p + digits, n, digits);
+    p = TrimFraction(p + digits);
   }
   return static_cast<std::size_t>(p - out);
 }
