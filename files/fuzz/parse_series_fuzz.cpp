@@ -1,0 +1,86 @@
+// libFuzzer target for the parser.
+//
+// The first byte chooses the block size of the stream parser and the
+// maximum count; the rest is the file. Checked for every input: the stream
+// parser, cutting the data into tiny blocks, agrees with the whole-text
+// parser in every field; the results keep their invariants; and every value
+// read, written with 17 digits, reads back as the same double.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "files/number_format.h"
+#include "files/series_parser.h"
+
+namespace {
+
+#define FUZZ_CHECK(condition)                                              \
+  do {                                                                     \
+    if (!(condition)) {                                                    \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
+                   #condition);                                            \
+      std::abort();                                                        \
+    }                                                                      \
+  } while (false)
+
+bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  vesk::ParseOptions options;
+  options.maxCount = 1 + data[0] % 64;
+  options.recordLines = true;
+  const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const vesk::ParseResult whole = vesk::ParseSeries(text, options);
+  options.blockSize = 1 + data[0] / 64 * 3;  // 1, 4, 7 or 10
+  std::istringstream in{std::string(text)};
+  const vesk::ParseResult streamed = vesk::ParseSeries(in, options);
+
+  FUZZ_CHECK(whole.status == streamed.status);
+  FUZZ_CHECK(SameValues(whole.values, streamed.values));
+  FUZZ_CHECK(whole.lines == streamed.lines);
+  FUZZ_CHECK(whole.line == streamed.line && whole.column == streamed.column);
+  FUZZ_CHECK(whole.text == streamed.text);
+
+  FUZZ_CHECK(whole.values.size() <= options.maxCount);
+  FUZZ_CHECK(whole.lines.size() == whole.values.size());
+  for (std::size_t i = 1; i < whole.lines.size(); ++i) FUZZ_CHECK(whole.lines[i - 1] <= whole.lines[i]);
+  if (whole.status == vesk::ParseStatus::Ok) {
+    FUZZ_CHECK(!whole.values.empty());
+  } else {
+    FUZZ_CHECK(whole.line >= 1 && whole.column >= 1);
+    FUZZ_CHECK(whole.text.size() <= vesk::kMaxErrorText + 3);
+  }
+  if (whole.status == vesk::ParseStatus::NotANumber || whole.status == vesk::ParseStatus::OutOfRange) {
+    FUZZ_CHECK(!whole.text.empty());
+  }
+
+  std::string written;
+  for (const double v : whole.values) {
+    FUZZ_CHECK(v - v == 0.0);  // finite
+    written += vesk::FormatNumber(v, vesk::kMaxDigits) + "\r\n";
+    FUZZ_CHECK(vesk::ParseSeries(vesk::FormatNumber(v, 1 + data[0] % 17)).status ==
+               vesk::ParseStatus::Ok);
+  }
+  if (!whole.values.empty()) {
+    const vesk::ParseResult back = vesk::ParseSeries(written);
+    FUZZ_CHECK(back.status == vesk::ParseStatus::Ok);
+    FUZZ_CHECK(SameValues(back.values, whole.values));
+  }
+  return 0;
+}
