@@ -91,7 +91,10 @@ struct DialogBaseUnits {
 
 enum class ControlKind {
   PushButton,     // BS_PUSHBUTTON
-  DefPushButton,  // BS_DEFPUSHBUTTON: a push button drawn with the default frame
+  DefPushButton,  // BS_DEFPUSHBUTTON: a push button drawn with the default frame.
+                  // Only the dialog's default button (the first
+                  // BS_DEFPUSHBUTTON of the template) has this kind; later
+                  // ones come as PushButton, as a dialog shows one default.
   CheckBox,       // BS_CHECKBOX, BS_AUTOCHECKBOX
   RadioButton,    // BS_RADIOBUTTON, BS_AUTORADIOBUTTON
   GroupBox,       // BS_GROUPBOX: a frame with a caption, never takes input
@@ -298,7 +301,9 @@ class Driver {
 // window. argc and argv are main's (a toolkit may take its options from
 // them; they live as long as the process). Returns nullptr, without
 // aborting, when the backend cannot run, for example when there is no
-// display; it may first write one line naming the reason to stderr.
+// display; it then writes one line to stderr that names the reason and
+// the way out (a virtual display, the windowless command). The entry point
+// adds nothing to that line and ends the process with status 1.
 std::unique_ptr<Driver> CreateDriver(int& argc, char** argv);
 
 }  // namespace vesk::platform

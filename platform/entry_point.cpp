@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <string>
 
 #include "platform/dialog_manager.h"
@@ -10,14 +9,8 @@
 int main(int argc, char** argv) {
   auto& manager = vesk::platform::DialogManager::Get();
   manager.SetProcessArguments(argc, argv);
-  if (!manager.EnsureDriver()) {
-    std::fputs(
-        "vesk: cannot open a window here (no display?).\n"
-        "  Run it on a desktop, or under a virtual display: xvfb-run vesk\n"
-        "  Without windows, resample a file with: vesk-resample --help\n",
-        stderr);
-    return 1;
-  }
+  // A backend that cannot start (no display) has said why on stderr.
+  if (!manager.EnsureDriver()) return 1;
 
   // WinMain's command line: the arguments after the program name.
   std::string commandLine;
