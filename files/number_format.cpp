@@ -65,10 +65,11 @@ bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   const double t = scale >= 0 ? magnitude * kExactPow10[scale] : magnitude / kExactPow10[-scale];
   const double low = kExactPow10[digits - 1];
   if (!(t >= low && t < low * 10.0)) return false;
-  const auto truncated = static_cast<std::uint64_t>(t);      // t > 0: the floor
+  // Signed conversions: single instructions, and t < 10^15 fits.
+  const auto truncated = static_cast<std::int64_t>(t);         // t > 0: the floor
   const double fraction = t - static_cast<double>(truncated);  // exact: t < 2^53
   if (std::fabs(fraction - 0.5) <= t * 4e-16 + kDoubt[digits]) return false;
-  std::uint64_t rounded = truncated + (fraction > 0.5 ? 1 : 0);
+  auto rounded = static_cast<std::uint64_t>(truncated + (fraction > 0.5 ? 1 : 0));
   if (rounded == static_cast<std::uint64_t>(low * 10.0)) {  // 99..9.5 became 10^P
     rounded /= 10;
     ++x;
@@ -101,7 +102,7 @@ void ExactRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
 }
 
 // n / 10^k, and n % 10^k in *rest, with constant divisors. 0 <= k <= 16.
-std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
+inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
   std::uint64_t q = n;
   switch (k) {
 #define VESK_DIV_CASE(K, P) \
@@ -119,7 +120,24 @@ std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
     default:
       break;
   }
-  *rest = n - q * static_cast<std::uint64_t>(kExactPow10[k]);
+  static constexpr std::uint64_t kPowers[] = {1u,
+                                              10u,
+                                              100u,
+                                              1000u,
+                                              10000u,
+                                              100000u,
+                                              1000000u,
+                                              10000000u,
+                                              100000000u,
+                                              1000000000u,
+                                              10000000000u,
+                                              100000000000u,
+                                              1000000000000u,
+                                              10000000000000u,
+                                              100000000000000u,
+                                              1000000000000000u,
+                                              10000000000000000u};
+  *rest = n - q * kPowers[k];
   return q;
 }
 
