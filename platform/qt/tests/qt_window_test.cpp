@@ -37,6 +37,8 @@
 
 #include "platform/dialog_manager.h"
 #include "platform/qt/qt_driver.h"
+#include "ui/dialogs.h"
+#include "ui/resource.h"
 
 namespace vesk::platform::qt {
 namespace {
@@ -387,6 +389,27 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
   EXPECT_TRUE(script.Finished()) << "stopped at: " << script.Current();
   EXPECT_EQ(ReadFile(output), expectedOutput);
   QDir::setCurrent(savedDirectory);
+}
+
+// When Qt ends the session (QCoreApplication::exit: the application was
+// asked to quit) while the help dialog runs over the main dialog, both modal
+// loops end: the dialogs return -1 and their windows are gone. The session
+// stays ended for the rest of the process, so this test runs last.
+TEST(QtWindowTest, QuittingTheApplicationEndsEveryModalLoop) {
+  ASSERT_TRUE(EnsureQt());
+  Script script({
+      {"the main dialog opens", nullptr, [] { return VisibleWindow(kMainCaption) != nullptr; }},
+      {"ヘルプ opens the help over it", [] { Click(VisibleWindow(kMainCaption), QStringLiteral("ヘルプ")); },
+       [] { return VisibleWindow(kHelpCaption) != nullptr; }},
+      {"the application is asked to quit", [] { QCoreApplication::exit(0); }, nullptr},
+  });
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0), -1);
+  EXPECT_TRUE(script.Finished()) << "stopped at: " << script.Current();
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    EXPECT_FALSE(window->isVisible()) << window->windowTitle().toStdString();
+  }
+  // Later dialogs fail at once.
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(IDD_MAIN), nullptr, MainDialogProc, 0), -1);
 }
 
 // Ends the session as main does after WinMain: the driver and its
