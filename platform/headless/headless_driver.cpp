@@ -138,6 +138,15 @@ std::vector<std::string> HeadlessDriver::OpenDialogs() const {
   return captions;
 }
 
+std::vector<std::string> HeadlessDriver::DisabledDialogs() const {
+  std::vector<std::string> captions;
+  for (WindowRef ref : order_) {
+    const Window* w = Find(ref);
+    if (w && w->kind == Window::Kind::Dialog && w->shown && !w->enabled) captions.push_back(w->text);
+  }
+  return captions;
+}
+
 // ---- Driver ---------------------------------------------------------------
 
 DialogBaseUnits HeadlessDriver::MeasureDialogFont(const DialogFont&) { return kBaseUnits; }
@@ -211,7 +220,7 @@ void HeadlessDriver::ShowMessageBox(const MessageBoxSpec& spec) {
   box.shown = true;
   windows_[spec.ref] = box;
   order_.push_back(spec.ref);
-  messageBoxes_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner)});
+  messageBoxes_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner), DisabledDialogs()});
 }
 
 void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& spec) {
@@ -222,7 +231,7 @@ void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& spec) {
   dialog.shown = true;
   windows_[spec.ref] = dialog;
   order_.push_back(spec.ref);
-  openFileDialogs_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner)});
+  openFileDialogs_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner), DisabledDialogs()});
 }
 
 DriverEvent HeadlessDriver::Fail(std::string message) {

@@ -73,11 +73,14 @@ class HeadlessDriver : public Driver {
     MessageBoxSpec spec;
     std::string ownerCaption;   // "" when unowned
     bool ownerEnabled = false;  // at the time it was shown
+    std::vector<std::string> disabledDialogs;  // captions of the open dialogs
+                                               // that were disabled then
   };
   struct ShownOpenFile {
     OpenFileSpec spec;
     std::string ownerCaption;
     bool ownerEnabled = false;
+    std::vector<std::string> disabledDialogs;
   };
   struct ShownDialog {
     std::string caption;
@@ -121,6 +124,8 @@ class HeadlessDriver : public Driver {
   const Window* FocusedControl(const std::string& dialogCaption) const;
   // Captions of the open dialogs, oldest first.
   std::vector<std::string> OpenDialogs() const;
+  // Captions of the open dialogs that are disabled, oldest first.
+  std::vector<std::string> DisabledDialogs() const;
 
   // ---- Driver ----
   DialogBaseUnits MeasureDialogFont(const DialogFont& font) override;

@@ -120,9 +120,9 @@ class Dialogs : public ::testing::Test {
           ASSERT_EQ(box.spec.buttons.size(), 1u);
           EXPECT_EQ(box.spec.buttons[0].result, IDOK);
           EXPECT_EQ(box.spec.icon, vesk::platform::MessageBoxIcon::None);
-          if (!box.ownerCaption.empty()) {
-            EXPECT_FALSE(box.ownerEnabled);
-          }
+          // An owned box disables the main dialog; an unowned one nothing.
+          EXPECT_EQ(box.disabledDialogs, box.ownerCaption.empty() ? std::vector<std::string>{}
+                                                                  : std::vector<std::string>{kMain});
         }
         seen = shown.size();
         // Whatever happened, the main dialog is open again and enabled.
@@ -199,7 +199,6 @@ TEST_F(Dialogs, OpenFileDialogAndKeyboard) {
       // Enter on the focused load button opens the open-file dialog, which
       // leaves the main dialog enabled.
       H::Press(Key::Enter),
-      H::Inspect([&] { EXPECT_TRUE(d->FindDialog(kMain)->enabled); }),
       H::ChooseFile((dir_ / "input" / "example").string()),  // the default extension is added
       H::Click(IDC_EXIT),
   });
@@ -212,6 +211,7 @@ TEST_F(Dialogs, OpenFileDialogAndKeyboard) {
   ASSERT_EQ(d->openFileDialogs().size(), 1u);
   const auto& shown = d->openFileDialogs()[0];
   EXPECT_EQ(shown.ownerCaption, "");
+  EXPECT_TRUE(shown.disabledDialogs.empty());  // the main dialog stays enabled
   ASSERT_EQ(shown.spec.filters.size(), 2u);
   EXPECT_EQ(shown.spec.filters[0].description, "text file(*.txt)");
   EXPECT_EQ(shown.spec.filters[0].patterns, "*.txt");
@@ -433,6 +433,22 @@ TEST_F(Dialogs, TemplatesAreRealisedAsTheControlsTheyDescribe) {
   EXPECT_EQ(helpSeen.ids, (std::vector<int>{1020, 1011}));
   EXPECT_EQ(helpSeen.kinds, (std::vector<K>{K::Edit, K::Edit}));
   EXPECT_EQ(helpSeen.visible, (std::vector<bool>{false, true}));
+}
+
+TEST_F(Dialogs, DialogBoxParamFindsTemplatesOfTheExecutableOnly) {
+  // The help template by "#104" and by ordinal under the module handle; a
+  // missing template or a foreign module fails with -1 and shows nothing.
+  auto driver = std::make_unique<H>(Actions{H::Press(Key::Escape), H::Press(Key::Escape)});
+  H* d = driver.get();
+  DialogManager::Get().InstallDriver(std::move(driver));
+  EXPECT_EQ(DialogBoxParamA(nullptr, "#104", nullptr, HelpDialogProc, 0), 0);
+  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HELP), nullptr, HelpDialogProc, 0), 0);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), nullptr, HelpDialogProc, 0), -1);
+  EXPECT_EQ(DialogBoxParamA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(IDD_HELP), nullptr,
+                            HelpDialogProc, 0),
+            -1);
+  EXPECT_EQ(d->dialogsShown().size(), 2u);
+  EXPECT_EQ(d->errors(), std::vector<std::string>{});
 }
 
 }  // namespace
