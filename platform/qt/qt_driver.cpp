@@ -44,6 +44,10 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#if VESK_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -51,6 +55,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -926,12 +931,43 @@ bool QtDriver::FilterInput(QWidget* target, QEvent* event) {
   return true;  // never to the native focus chain
 }
 
-bool HasDisplay() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-    const char* value = std::getenv(name);
-    if (value != nullptr && *value != '\0') return true;
+const char* Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Qt ends the process (qFatal) when its platform cannot start. Say why
+// instead, for the two common cases: no display at all, and an X display
+// named by DISPLAY that cannot be reached (a closed virtual display, a
+// remote login without X forwarding). An explicit QT_QPA_PLATFORM other
+// than xcb is taken as the user's choice.
+bool DisplayUsable() {
+  const char* platform = Environment("QT_QPA_PLATFORM");
+  const char* x11 = Environment("DISPLAY");
+  if (platform == nullptr && x11 == nullptr && Environment("WAYLAND_DISPLAY") == nullptr) {
+    std::fputs(
+        "vesk: no display found. Start it on a desktop, under a virtual display (xvfb-run -a vesk), "
+        "or use the windowless command vesk-resample.\n",
+        stderr);
+    return false;
   }
-  return false;
+#if VESK_HAVE_XCB
+  const bool xcb = platform != nullptr ? std::string_view(platform).starts_with("xcb")
+                                       : Environment("WAYLAND_DISPLAY") == nullptr;
+  if (xcb && x11 != nullptr) {
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const bool reachable = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    if (!reachable) {
+      std::fprintf(stderr,
+                   "vesk: cannot open the display %s. Start it on a desktop, under a virtual display "
+                   "(xvfb-run -a vesk), or use the windowless command vesk-resample.\n",
+                   x11);
+      return false;
+    }
+  }
+#endif
+  return true;
 }
 
 }  // namespace
@@ -947,13 +983,7 @@ std::unique_ptr<Driver> CreateDriver(int& argc, char** argv) {
     }
     return std::make_unique<qt::QtDriver>(nullptr);
   }
-  if (!qt::HasDisplay()) {
-    std::fputs(
-        "vesk: no display found. Start it on a desktop, under a virtual display (xvfb-run -a vesk), "
-        "or use the windowless command vesk-resample.\n",
-        stderr);
-    return nullptr;
-  }
+  if (!qt::DisplayUsable()) return nullptr;
   static int fallbackArgc = 1;
   static char fallbackName[] = "vesk";
   static char* fallbackArgv[] = {fallbackName, nullptr};
