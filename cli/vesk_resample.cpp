@@ -284,8 +284,10 @@ class Command {
     ok = ok && !out.fail();
     if (!ok) {
       const int error = errno;
+      // A partial result must not pass for a whole one; devices and pipes
+      // are left alone.
       std::error_code ec;
-      fs::remove(job.output, ec);  // a partial result must not pass for a whole one
+      if (fs::is_regular_file(job.output, ec)) fs::remove(job.output, ec);
       Complain(where, "cannot write " + shownOut + ": " + std::strerror(error));
       return false;
     }

@@ -266,6 +266,14 @@ TEST_F(ToolTest, InputsAreNeverOverwritten) {
   EXPECT_TRUE(fs::exists(dir_ / "d/x.resampled.resampled.txt"));
 }
 
+TEST_F(ToolTest, FailedWriteIsAnErrorAndLeavesDevicesAlone) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  const Outcome o = Run("--unit cs --rate 4 -o /dev/full -", "88\n85\n92\n80\n76\n");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("cannot write /dev/full"), std::string::npos) << o.err;
+  EXPECT_TRUE(fs::exists("/dev/full"));
+}
+
 struct RefusalCase {
   const char* name;
   const char* input;
