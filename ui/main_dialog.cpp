@@ -86,6 +86,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
 }
 
 bool ChooseInputFile(char* filename) {
+  // Each time from an empty name; the dialog opens in the current
+  // directory, which is the folder of the file chosen last.
+  filename[0] = '\0';
   std::memset(&ofn, 0, sizeof ofn);
   ofn.lStructSize = sizeof ofn;
   ofn.lpstrFilter = "text file(*.txt)\0*.txt\0all file(*.*)\0*.*\0";
