@@ -326,7 +326,7 @@ int Main(int argc, char** argv) {
   CLI::Option* outputOption =
       app.add_option("-o,--output", output,
                      "Output file (one input only); - writes to standard output. "
-                     "Default: output.txt in the input's folder")
+                     "Default: output.txt in the input's folder, standard output for input -")
           ->type_name("OUTPUT");
   CLI::Option* outDirOption =
       app.add_option("--out-dir", outDir,
