@@ -26,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -96,6 +97,12 @@ void Click(QWidget* window, const QString& text) {
   QAbstractButton* button = Button(window, text);
   ASSERT_NE(button, nullptr) << text.toStdString();
   QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The caption of the button with the keyboard focus, if any.
+QString FocusText() {
+  auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+  return button != nullptr ? button->text() : QString();
 }
 
 bool IsChecked(const QString& text) {
@@ -281,6 +288,17 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          EXPECT_FALSE(main()->close());
        },
        [&] { return main() != nullptr; }},
+      {"Tab moves the focus to the next tab stop (1000, 1009, 1010, 1014)",
+       [&] {
+         EXPECT_EQ(FocusText(), QStringLiteral("データ読込"));
+         QTest::keyClick(main(), Qt::Key_Tab);
+       },
+       [&] { return FocusText() == QStringLiteral("実行"); }},
+      {"Tab again, past the radio buttons", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); },
+       [&] { return FocusText() == QStringLiteral("終了"); }},
+      {"Shift-Tab goes back",
+       [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier); },
+       [&] { return FocusText() == QStringLiteral("実行"); }},
       {"データ読込 opens Qt's file dialog with the two filters",
        [&] { Click(main(), QStringLiteral("データ読込")); },
        [&] { return VisibleFileDialog() != nullptr; }},
@@ -368,6 +386,10 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          EXPECT_FALSE(text->toPlainText().contains(QLatin1Char('\r')));
          EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("【更新履歴】")));
          SaveScreenshot(window, "help.png");
+         // Its end, with the update history's tab-aligned columns.
+         text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());
+         SaveScreenshot(window, "help-end.png");
+         text->verticalScrollBar()->setValue(0);
          // The hidden edit 1020 exists but is not shown.
          EXPECT_EQ(window->findChildren<QLineEdit*>().size(), 1);
          EXPECT_FALSE(window->findChildren<QLineEdit*>().front()->isVisible());
