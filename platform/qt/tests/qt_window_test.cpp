@@ -7,7 +7,8 @@
 // waits until the windows reach its expected state. A screenshot of every
 // dialog and message box goes to VESK_SCREENSHOT_DIR.
 //
-// Runs on the offscreen platform (QT_QPA_PLATFORM=offscreen, set by ctest).
+// ctest runs it on the offscreen platform (QT_QPA_PLATFORM=offscreen) and,
+// where xvfb-run is installed, once more on X11 under a virtual display.
 
 #include <windows.h>
 
@@ -112,8 +113,12 @@ bool IsChecked(const QString& text) {
 
 void SaveScreenshot(QWidget* window, const char* name) {
   ASSERT_NE(window, nullptr) << name;
-  QDir().mkpath(QStringLiteral(VESK_SCREENSHOT_DIR));
-  const QString path = QStringLiteral(VESK_SCREENSHOT_DIR "/") + QString::fromLatin1(name);
+  // The build tree's screenshots/, or the folder VESK_SCREENSHOT_DIR names.
+  const QString folder = qEnvironmentVariableIsEmpty("VESK_SCREENSHOT_DIR")
+                             ? QStringLiteral(VESK_SCREENSHOT_DIR)
+                             : qEnvironmentVariable("VESK_SCREENSHOT_DIR");
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(QString::fromLatin1(name));
   EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
 }
 
