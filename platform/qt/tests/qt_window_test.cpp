@@ -304,6 +304,27 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
       {"Shift-Tab goes back",
        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier); },
        [&] { return FocusText() == QStringLiteral("実行"); }},
+      {"Space presses the focused 実行: nothing is loaded yet",
+       [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space); },
+       [&] { return VisibleWindow(QStringLiteral("エラー")) != nullptr; }},
+      {"the refusal reads データを入力してください。",
+       [&] {
+         QWidget* window = VisibleWindow(QStringLiteral("エラー"));
+         auto* text = window->findChild<QLabel*>(QStringLiteral("text"));
+         ASSERT_NE(text, nullptr);
+         EXPECT_EQ(text->text(), QStringLiteral("データを入力してください。"));
+         EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("icon")), nullptr);
+         EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);  // MB_OK: Escape and the close box answer OK
+         SaveScreenshot(window, "no-data.png");
+       },
+       nullptr},
+      {"Enter answers it",
+       [&] {
+         QWidget* window = VisibleWindow(QStringLiteral("エラー"));
+         QWidget* focus = QApplication::focusWidget();
+         QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Return);
+       },
+       [&] { return VisibleWindow(QStringLiteral("エラー")) == nullptr && main() != nullptr; }},
       {"データ読込 opens Qt's file dialog with the two filters",
        [&] { Click(main(), QStringLiteral("データ読込")); },
        [&] { return VisibleFileDialog() != nullptr; }},
