@@ -34,6 +34,8 @@ test: test-asan test-dev
 
 bench: build
 	build/dev/bench/vesk_engine_bench
+	build/dev/bench/vesk_files_bench
+	/usr/bin/python3 bench/compare_python.py --exe build/dev/cli/vesk-resample
 
 clean:
 	rm -rf build
