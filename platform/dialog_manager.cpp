@@ -170,31 +170,31 @@ INT_PTR DialogManager::RunDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC
 
   const WindowRef ownerRef = DialogOf(owner);
 
-  DialogSpec spec;
-  spec.ref = NewRef();
-  spec.owner = ownerRef;
-  spec.caption = tmpl.title;
+  DialogSpec params;
+  params.ref = NewRef();
+  params.owner = ownerRef;
+  params.caption = tmpl.title;
   if (tmpl.style & DS_SETFONT) {
-    spec.font.typeface = tmpl.typeface;
-    spec.font.pointSize = tmpl.pointSize;
-    spec.font.weight = tmpl.weight == 0 ? 400 : tmpl.weight;
-    spec.font.italic = tmpl.italic;
-    spec.font.charset = tmpl.charset;
+    params.font.typeface = tmpl.typeface;
+    params.font.pointSize = tmpl.pointSize;
+    params.font.weight = tmpl.weight == 0 ? 400 : tmpl.weight;
+    params.font.italic = tmpl.italic;
+    params.font.charset = tmpl.charset;
   }
-  DialogBaseUnits units = driver_->MeasureDialogFont(spec.font);
+  DialogBaseUnits units = driver_->MeasureDialogFont(params.font);
   if (units.baseWidth <= 0 || units.baseHeight <= 0) units = {8, 16};
   auto px = [&](int v) { return DialogUnitsToPixels(v, units.baseWidth, 4); };
   auto py = [&](int v) { return DialogUnitsToPixels(v, units.baseHeight, 8); };
-  spec.client = {px(tmpl.x), py(tmpl.y), px(tmpl.cx), py(tmpl.cy)};
-  spec.centered = (tmpl.style & DS_CENTER) != 0;
-  spec.titleBar = (tmpl.style & WS_CAPTION) == WS_CAPTION;
-  spec.closeBox = spec.titleBar && (tmpl.style & WS_SYSMENU) != 0;
-  spec.modalFrame = (tmpl.style & DS_MODALFRAME) != 0;
-  spec.style = tmpl.style;
-  spec.exStyle = tmpl.exStyle;
+  params.client = {px(tmpl.x), py(tmpl.y), px(tmpl.cx), py(tmpl.cy)};
+  params.centered = (tmpl.style & DS_CENTER) != 0;
+  params.titleBar = (tmpl.style & WS_CAPTION) == WS_CAPTION;
+  params.closeBox = params.titleBar && (tmpl.style & WS_SYSMENU) != 0;
+  params.modalFrame = (tmpl.style & DS_MODALFRAME) != 0;
+  params.style = tmpl.style;
+  params.exStyle = tmpl.exStyle;
 
   Dialog dialog;
-  dialog.ref = spec.ref;
+  dialog.ref = params.ref;
   dialog.owner = ownerRef;
   dialog.proc = proc;
   dialog.caption = tmpl.title;
@@ -253,7 +253,7 @@ INT_PTR DialogManager::RunDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC
     }
     cs.style = item.style;
     cs.exStyle = item.exStyle;
-    spec.controls.push_back(std::move(cs));
+    params.controls.push_back(std::move(cs));
 
     dialog.controls.push_back(control.ref);
     controls_.emplace(control.ref, std::move(control));
@@ -261,7 +261,7 @@ INT_PTR DialogManager::RunDialog(const DialogTemplate& tmpl, HWND owner, DLGPROC
 
   const WindowRef ref = dialog.ref;
   dialogs_.emplace(ref, std::move(dialog));
-  driver_->CreateDialog(spec);
+  driver_->CreateDialog(params);
 
   // WM_INITDIALOG carries the control that gets the focus when the
   // procedure returns TRUE: the first tab stop.
@@ -633,41 +633,41 @@ HWND DialogManager::FocusedControl() const {
 int DialogManager::ShowMessage(HWND owner, const char* text, const char* caption, UINT type) {
   if (!EnsureDriver() || sessionEnded_) return 0;
 
-  MessageBoxSpec spec;
-  spec.ref = NewRef();
-  spec.owner = DialogOf(owner);
-  spec.caption = caption ? caption : "エラー";
-  spec.text = text ? text : "";
+  MessageBoxSpec params;
+  params.ref = NewRef();
+  params.owner = DialogOf(owner);
+  params.caption = caption ? caption : "エラー";
+  params.text = text ? text : "";
   switch (type & MB_ICONMASK) {
-    case MB_ICONHAND: spec.icon = MessageBoxIcon::Error; break;
-    case MB_ICONQUESTION: spec.icon = MessageBoxIcon::Question; break;
-    case MB_ICONEXCLAMATION: spec.icon = MessageBoxIcon::Warning; break;
-    case MB_ICONASTERISK: spec.icon = MessageBoxIcon::Information; break;
-    default: spec.icon = MessageBoxIcon::None; break;
+    case MB_ICONHAND: params.icon = MessageBoxIcon::Error; break;
+    case MB_ICONQUESTION: params.icon = MessageBoxIcon::Question; break;
+    case MB_ICONEXCLAMATION: params.icon = MessageBoxIcon::Warning; break;
+    case MB_ICONASTERISK: params.icon = MessageBoxIcon::Information; break;
+    default: params.icon = MessageBoxIcon::None; break;
   }
   std::vector<int> results;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: results = {IDOK, IDCANCEL}; spec.escapeResult = IDCANCEL; break;
+    case MB_OKCANCEL: results = {IDOK, IDCANCEL}; params.escapeResult = IDCANCEL; break;
     case MB_ABORTRETRYIGNORE: results = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: results = {IDYES, IDNO, IDCANCEL}; spec.escapeResult = IDCANCEL; break;
+    case MB_YESNOCANCEL: results = {IDYES, IDNO, IDCANCEL}; params.escapeResult = IDCANCEL; break;
     case MB_YESNO: results = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: results = {IDRETRY, IDCANCEL}; spec.escapeResult = IDCANCEL; break;
-    default: results = {IDOK}; spec.escapeResult = IDOK; break;  // MB_OK and unknown types
+    case MB_RETRYCANCEL: results = {IDRETRY, IDCANCEL}; params.escapeResult = IDCANCEL; break;
+    default: results = {IDOK}; params.escapeResult = IDOK; break;  // MB_OK and unknown types
   }
-  for (int r : results) spec.buttons.push_back(Button(r));
+  for (int r : results) params.buttons.push_back(Button(r));
   const int defaultButton = static_cast<int>((type & MB_DEFMASK) >> 8);
-  spec.defaultButton = defaultButton < static_cast<int>(spec.buttons.size()) ? defaultButton : 0;
+  params.defaultButton = defaultButton < static_cast<int>(params.buttons.size()) ? defaultButton : 0;
 
-  const WindowRef ref = spec.ref;
+  const WindowRef ref = params.ref;
   popups_.emplace(ref, Popup{});
-  const bool ownerDisabled = DisableOwner(spec.owner);
-  driver_->ShowMessageBox(spec);
+  const bool ownerDisabled = DisableOwner(params.owner);
+  driver_->ShowMessageBox(params);
   const bool answered = RunUntil([this, ref] { return popups_.at(ref).done; });
   int result = answered ? popups_.at(ref).result : 0;
   if (answered && std::find(results.begin(), results.end(), result) == results.end()) {
-    result = spec.escapeResult.value_or(results.front());
+    result = params.escapeResult.value_or(results.front());
   }
-  ReenableOwner(spec.owner, ownerDisabled);
+  ReenableOwner(params.owner, ownerDisabled);
   if (driver_) driver_->DestroyWindow(ref);
   popups_.erase(ref);
   return result;
@@ -696,10 +696,10 @@ BOOL DialogManager::OpenFile(OPENFILENAMEA* ofn) {
     return FALSE;
   }
 
-  OpenFileSpec spec;
-  spec.ref = NewRef();
-  spec.owner = DialogOf(ofn->hwndOwner);
-  if (ofn->lpstrTitle) spec.title = ofn->lpstrTitle;
+  OpenFileSpec params;
+  params.ref = NewRef();
+  params.owner = DialogOf(ofn->hwndOwner);
+  if (ofn->lpstrTitle) params.title = ofn->lpstrTitle;
   if (const char* p = ofn->lpstrFilter) {
     // Pairs of strings, each NUL-terminated, ended by an empty string.
     while (*p) {
@@ -709,26 +709,26 @@ BOOL DialogManager::OpenFile(OPENFILENAMEA* ofn) {
       if (!*p) break;
       filter.patterns = p;
       p += filter.patterns.size() + 1;
-      spec.filters.push_back(std::move(filter));
+      params.filters.push_back(std::move(filter));
     }
   }
-  if (ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= spec.filters.size()) {
-    spec.initialFilter = static_cast<int>(ofn->nFilterIndex - 1);
+  if (ofn->nFilterIndex >= 1 && ofn->nFilterIndex <= params.filters.size()) {
+    params.initialFilter = static_cast<int>(ofn->nFilterIndex - 1);
   }
-  if (ofn->lpstrInitialDir) spec.initialDirectory = ofn->lpstrInitialDir;
-  spec.initialFileName.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
-  if (ofn->lpstrDefExt) spec.defaultExtension = ofn->lpstrDefExt;
-  spec.fileMustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
-  spec.pathMustExist = (ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0;
-  spec.hideReadOnly = (ofn->Flags & OFN_HIDEREADONLY) != 0;
+  if (ofn->lpstrInitialDir) params.initialDirectory = ofn->lpstrInitialDir;
+  params.initialFileName.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+  if (ofn->lpstrDefExt) params.defaultExtension = ofn->lpstrDefExt;
+  params.fileMustExist = (ofn->Flags & OFN_FILEMUSTEXIST) != 0;
+  params.pathMustExist = (ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) != 0;
+  params.hideReadOnly = (ofn->Flags & OFN_HIDEREADONLY) != 0;
 
-  const WindowRef ref = spec.ref;
+  const WindowRef ref = params.ref;
   popups_.emplace(ref, Popup{});
-  const bool ownerDisabled = DisableOwner(spec.owner);
-  driver_->ShowOpenFileDialog(spec);
+  const bool ownerDisabled = DisableOwner(params.owner);
+  driver_->ShowOpenFileDialog(params);
   const bool ended = RunUntil([this, ref] { return popups_.at(ref).done; });
   const Popup popup = popups_.at(ref);
-  ReenableOwner(spec.owner, ownerDisabled);
+  ReenableOwner(params.owner, ownerDisabled);
   if (driver_) driver_->DestroyWindow(ref);
   popups_.erase(ref);
 
@@ -746,13 +746,13 @@ BOOL DialogManager::OpenFile(OPENFILENAMEA* ofn) {
     return FALSE;
   }
   const std::string path = chosen.string();
-  if (spec.fileMustExist) {
+  if (params.fileMustExist) {
     const auto status = fs::status(chosen, error);
     if (error || !fs::exists(status) || fs::is_directory(status)) {
       commonDialogError_ = FNERR_INVALIDFILENAME;
       return FALSE;
     }
-  } else if (spec.pathMustExist && !fs::is_directory(chosen.parent_path(), error)) {
+  } else if (params.pathMustExist && !fs::is_directory(chosen.parent_path(), error)) {
     commonDialogError_ = FNERR_INVALIDFILENAME;
     return FALSE;
   }
@@ -774,9 +774,9 @@ BOOL DialogManager::OpenFile(OPENFILENAMEA* ofn) {
     std::memcpy(ofn->lpstrFileTitle, name.data(), n);
     ofn->lpstrFileTitle[n] = '\0';
   }
-  if (!spec.filters.empty()) {
+  if (!params.filters.empty()) {
     ofn->nFilterIndex = static_cast<DWORD>(
-        std::clamp(popup.filterIndex, 0, static_cast<int>(spec.filters.size()) - 1) + 1);
+        std::clamp(popup.filterIndex, 0, static_cast<int>(params.filters.size()) - 1) + 1);
   }
   ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
   if (ofn->lpstrDefExt) {

@@ -215,7 +215,7 @@ struct DriverEvent {
     MessageBoxClosed,
     // Open-file dialog `window` ended: `path` holds the chosen file as an
     // absolute UTF-8 path (default extension applied, existence checked as
-    // the spec asked), or std::nullopt when the user cancelled or the dialog
+    // OpenFileSpec asked for), or std::nullopt when the user cancelled or the dialog
     // failed. `filterIndex` is the index into OpenFileSpec::filters in force
     // when the user accepted. The driver has already hidden it.
     OpenFileClosed,
@@ -243,10 +243,10 @@ class Driver {
   virtual DialogBaseUnits MeasureDialogFont(const DialogFont& font) = 0;
 
   // Creates the dialog window with all its controls, hidden. Geometry is in
-  // pixels (converted by the manager). Controls keep their spec's text,
+  // pixels (converted by the manager). Controls keep their ControlSpec's text,
   // visibility and enabled state until told otherwise; every check box and
   // radio button starts unchecked. The dialog itself starts enabled.
-  virtual void CreateDialog(const DialogSpec& spec) = 0;
+  virtual void CreateDialog(const DialogSpec& params) = 0;
 
   // Shows a dialog created by CreateDialog, raises and activates it. Called
   // once, after WM_INITDIALOG has been handled.
@@ -279,14 +279,14 @@ class Driver {
   // Shows a message box and returns at once; its answer arrives as a
   // MessageBoxClosed event. The box is modal only in the sense that the
   // manager has disabled its owner; an unowned box blocks no other window.
-  virtual void ShowMessageBox(const MessageBoxSpec& spec) = 0;
+  virtual void ShowMessageBox(const MessageBoxSpec& params) = 0;
 
   // Shows the open-file dialog and returns at once; its end arrives as an
   // OpenFileClosed event. As with message boxes, it blocks only what the
   // manager disabled (nothing when unowned). The driver does not change the
   // current directory and knows nothing of buffer sizes: the manager does
   // both once for every backend.
-  virtual void ShowOpenFileDialog(const OpenFileSpec& spec) = 0;
+  virtual void ShowOpenFileDialog(const OpenFileSpec& params) = 0;
 
   // Blocks until the next event and returns it. Runs the native event loop
   // meanwhile (repaints, window moves, the inner working of message boxes

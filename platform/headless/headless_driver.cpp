@@ -151,20 +151,20 @@ std::vector<std::string> HeadlessDriver::DisabledDialogs() const {
 
 DialogBaseUnits HeadlessDriver::MeasureDialogFont(const DialogFont&) { return kBaseUnits; }
 
-void HeadlessDriver::CreateDialog(const DialogSpec& spec) {
+void HeadlessDriver::CreateDialog(const DialogSpec& params) {
   Window dialog;
   dialog.kind = Window::Kind::Dialog;
-  dialog.ref = spec.ref;
-  dialog.parent = spec.owner;
-  dialog.dialog = spec;
-  dialog.text = spec.caption;
-  windows_[spec.ref] = dialog;
-  order_.push_back(spec.ref);
-  for (const ControlSpec& c : spec.controls) {
+  dialog.ref = params.ref;
+  dialog.parent = params.owner;
+  dialog.dialog = params;
+  dialog.text = params.caption;
+  windows_[params.ref] = dialog;
+  order_.push_back(params.ref);
+  for (const ControlSpec& c : params.controls) {
     Window control;
     control.kind = Window::Kind::Control;
     control.ref = c.ref;
-    control.parent = spec.ref;
+    control.parent = params.ref;
     control.control = c;
     control.text = c.text;
     control.enabled = c.enabled;
@@ -211,27 +211,27 @@ void HeadlessDriver::SetFocus(WindowRef ref) {
   if (Window* w = Find(ref); w && w->kind == Window::Kind::Control) focus_[w->parent] = ref;
 }
 
-void HeadlessDriver::ShowMessageBox(const MessageBoxSpec& spec) {
+void HeadlessDriver::ShowMessageBox(const MessageBoxSpec& params) {
   Window box;
   box.kind = Window::Kind::MessageBox;
-  box.ref = spec.ref;
-  box.parent = spec.owner;
-  box.text = spec.caption;
+  box.ref = params.ref;
+  box.parent = params.owner;
+  box.text = params.caption;
   box.shown = true;
-  windows_[spec.ref] = box;
-  order_.push_back(spec.ref);
-  messageBoxes_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner), DisabledDialogs()});
+  windows_[params.ref] = box;
+  order_.push_back(params.ref);
+  messageBoxes_.push_back({params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
 }
 
-void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& spec) {
+void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   Window dialog;
   dialog.kind = Window::Kind::OpenFile;
-  dialog.ref = spec.ref;
-  dialog.parent = spec.owner;
+  dialog.ref = params.ref;
+  dialog.parent = params.owner;
   dialog.shown = true;
-  windows_[spec.ref] = dialog;
-  order_.push_back(spec.ref);
-  openFileDialogs_.push_back({spec, CaptionOf(spec.owner), IsEnabled(spec.owner), DisabledDialogs()});
+  windows_[params.ref] = dialog;
+  order_.push_back(params.ref);
+  openFileDialogs_.push_back({params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
 }
 
 DriverEvent HeadlessDriver::Fail(std::string message) {
@@ -304,10 +304,10 @@ DriverEvent HeadlessDriver::WaitEvent() {
           std::error_code error;
           fs::path path = fs::absolute(fs::path(action.path), error);
           if (error) path = action.path;
-          const auto& spec = openFileDialogs_.back().spec;
-          if (!spec.defaultExtension.empty() && !path.filename().has_extension() &&
+          const auto& params = openFileDialogs_.back().params;
+          if (!params.defaultExtension.empty() && !path.filename().has_extension() &&
               !fs::exists(path, error)) {
-            path += "." + spec.defaultExtension;
+            path += "." + params.defaultExtension;
           }
           event.path = path.string();
           event.filterIndex = action.filterIndex;
@@ -319,16 +319,16 @@ DriverEvent HeadlessDriver::WaitEvent() {
       case Action::Type::Answer: {
         const Window* box = Newest(Window::Kind::MessageBox);
         if (!box) return Fail("no message box to answer");
-        const MessageBoxSpec* spec = nullptr;
+        const MessageBoxSpec* params = nullptr;
         for (const ShownMessageBox& shown : messageBoxes_) {
-          if (shown.spec.ref == box->ref) spec = &shown.spec;
+          if (shown.params.ref == box->ref) params = &shown.params;
         }
         const bool offered =
-            std::any_of(spec->buttons.begin(), spec->buttons.end(),
+            std::any_of(params->buttons.begin(), params->buttons.end(),
                         [&](const MessageBoxButton& b) { return b.result == action.result; }) ||
-            spec->escapeResult == action.result;
+            params->escapeResult == action.result;
         if (!offered) {
-          return Fail("message box \"" + spec->text + "\" has no answer " +
+          return Fail("message box \"" + params->text + "\" has no answer " +
                       std::to_string(action.result));
         }
         event.type = DriverEvent::Type::MessageBoxClosed;

@@ -70,14 +70,14 @@ class HeadlessDriver : public Driver {
 
   // What a message box or open-file dialog showed, and its owner's state.
   struct ShownMessageBox {
-    MessageBoxSpec spec;
+    MessageBoxSpec params;
     std::string ownerCaption;   // "" when unowned
     bool ownerEnabled = false;  // at the time it was shown
     std::vector<std::string> disabledDialogs;  // captions of the open dialogs
                                                // that were disabled then
   };
   struct ShownOpenFile {
-    OpenFileSpec spec;
+    OpenFileSpec params;
     std::string ownerCaption;
     bool ownerEnabled = false;
     std::vector<std::string> disabledDialogs;
@@ -129,7 +129,7 @@ class HeadlessDriver : public Driver {
 
   // ---- Driver ----
   DialogBaseUnits MeasureDialogFont(const DialogFont& font) override;
-  void CreateDialog(const DialogSpec& spec) override;
+  void CreateDialog(const DialogSpec& params) override;
   void ShowDialog(WindowRef dialog) override;
   void DestroyWindow(WindowRef window) override;
   void SetText(WindowRef window, const std::string& text) override;
@@ -137,8 +137,8 @@ class HeadlessDriver : public Driver {
   void SetEnabled(WindowRef window, bool enabled) override;
   void SetVisible(WindowRef control, bool visible) override;
   void SetFocus(WindowRef control) override;
-  void ShowMessageBox(const MessageBoxSpec& spec) override;
-  void ShowOpenFileDialog(const OpenFileSpec& spec) override;
+  void ShowMessageBox(const MessageBoxSpec& params) override;
+  void ShowOpenFileDialog(const OpenFileSpec& params) override;
   DriverEvent WaitEvent() override;
 
  private:

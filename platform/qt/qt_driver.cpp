@@ -174,7 +174,7 @@ class DialogWindow final : public QWidget {
 
 class MessageBoxWindow final : public QWidget {
  public:
-  MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& spec, QWidget* owner, QStyle* style);
+  MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& params, QWidget* owner, QStyle* style);
 
   void Answer(int result);
   QPushButton* DefaultButton() const { return defaultButton_; }
@@ -208,7 +208,7 @@ class QtDriver final : public Driver {
   ~QtDriver() override;
 
   DialogBaseUnits MeasureDialogFont(const DialogFont& font) override;
-  void CreateDialog(const DialogSpec& spec) override;
+  void CreateDialog(const DialogSpec& params) override;
   void ShowDialog(WindowRef dialog) override;
   void DestroyWindow(WindowRef window) override;
   void SetText(WindowRef window, const std::string& text) override;
@@ -216,8 +216,8 @@ class QtDriver final : public Driver {
   void SetEnabled(WindowRef window, bool enabled) override;
   void SetVisible(WindowRef control, bool visible) override;
   void SetFocus(WindowRef control) override;
-  void ShowMessageBox(const MessageBoxSpec& spec) override;
-  void ShowOpenFileDialog(const OpenFileSpec& spec) override;
+  void ShowMessageBox(const MessageBoxSpec& params) override;
+  void ShowOpenFileDialog(const OpenFileSpec& params) override;
   DriverEvent WaitEvent() override;
 
   // For the widgets and the filter.
@@ -244,7 +244,7 @@ class QtDriver final : public Driver {
   };
 
   QWidget* WidgetOf(WindowRef ref) const;
-  QWidget* CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& spec, QWidget* parent);
+  QWidget* CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& params, QWidget* parent);
   void Styled(QWidget* widget) const;
   void PlaceWindow(QWidget* window, const PixelRect& client, bool centered, QWidget* owner) const;
   // The most recently shown window that takes input, for a click on a
@@ -273,16 +273,16 @@ void DialogWindow::closeEvent(QCloseEvent* event) {
   driver_.OnCloseRequested(ref_);
 }
 
-MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& spec, QWidget* owner,
+MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& params, QWidget* owner,
                                    QStyle* style)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         (spec.escapeResult ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                         (params.escapeResult ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                             : Qt::WindowFlags())),
       driver_(driver),
-      ref_(spec.ref),
-      escapeResult_(spec.escapeResult) {
+      ref_(params.ref),
+      escapeResult_(params.escapeResult) {
   if (style != nullptr) setStyle(style);
-  setWindowTitle(Utf8(spec.caption));
+  setWindowTitle(Utf8(params.caption));
   // The message font of a Japanese desktop, 9 points.
   DialogFont messageFont;
   messageFont.typeface = "Meiryo UI";
@@ -303,7 +303,7 @@ MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& spec,
   bodyLayout->setContentsMargins(24, 24, 24, 24);
   bodyLayout->setSpacing(12);
   QStyle::StandardPixmap pixmap = QStyle::SP_CustomBase;
-  switch (spec.icon) {
+  switch (params.icon) {
     case MessageBoxIcon::None: break;
     case MessageBoxIcon::Error: pixmap = QStyle::SP_MessageBoxCritical; break;
     case MessageBoxIcon::Question: pixmap = QStyle::SP_MessageBoxQuestion; break;
@@ -317,7 +317,7 @@ MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& spec,
     icon->setAlignment(Qt::AlignTop);
     bodyLayout->addWidget(icon);
   }
-  QString text = Utf8(spec.text);
+  QString text = Utf8(params.text);
   text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   auto* label = new QLabel(text, body);
   label->setObjectName(QStringLiteral("text"));
@@ -339,15 +339,15 @@ MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& spec,
   barLayout->setContentsMargins(12, 10, 12, 10);
   barLayout->setSpacing(8);
   barLayout->addStretch(1);
-  for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-    const MessageBoxButton& spec_button = spec.buttons[i];
+  for (std::size_t i = 0; i < params.buttons.size(); ++i) {
+    const MessageBoxButton& spec_button = params.buttons[i];
     auto* button = new QPushButton(Utf8(spec_button.label), bar);
     if (style != nullptr) button->setStyle(style);
     button->setMinimumSize(88, 26);
     button->setAutoDefault(true);  // Enter presses the focused button
     const int result = spec_button.result;
     QObject::connect(button, &QPushButton::clicked, this, [this, result] { Answer(result); });
-    if (static_cast<int>(i) == spec.defaultButton) {
+    if (static_cast<int>(i) == params.defaultButton) {
       button->setDefault(true);
       defaultButton_ = button;
     }
@@ -470,18 +470,18 @@ void QtDriver::PlaceWindow(QWidget* window, const PixelRect& client, bool center
   window->setGeometry(QRect(topLeft, QSize(client.width, client.height)));
 }
 
-QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& spec,
+QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& params,
                                  QWidget* parent) {
-  QRect rect(spec.rect.x, spec.rect.y, spec.rect.width, spec.rect.height);
+  QRect rect(params.rect.x, params.rect.y, params.rect.width, params.rect.height);
   ControlRecord record;
   record.dialog = dialogRef;
-  record.kind = spec.kind;
-  record.visible = spec.visible;
+  record.kind = params.kind;
+  record.visible = params.visible;
 
   // WS_EX_CLIENTEDGE around a button or static: a 2-pixel sunken frame with
   // the control inside it, as Windows insets the client area. Edits draw
   // their own sunken frame.
-  const bool edgeFrame = spec.clientEdge && spec.kind != ControlKind::Edit && spec.kind != ControlKind::GroupBox;
+  const bool edgeFrame = params.clientEdge && params.kind != ControlKind::Edit && params.kind != ControlKind::GroupBox;
   if (edgeFrame) {
     auto* edge = new QFrame(parent);
     Styled(edge);
@@ -494,24 +494,24 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
     rect.adjust(2, 2, -2, -2);
   }
 
-  const QString text = Utf8(spec.text);
+  const QString text = Utf8(params.text);
   QWidget* widget = nullptr;
-  switch (spec.kind) {
+  switch (params.kind) {
     case ControlKind::PushButton:
     case ControlKind::DefPushButton: {
       auto* button = new QPushButton(text, parent);
       button->setAutoDefault(false);
-      button->setDefault(spec.kind == ControlKind::DefPushButton);
+      button->setDefault(params.kind == ControlKind::DefPushButton);
       widget = button;
       break;
     }
     case ControlKind::CheckBox:
     case ControlKind::RadioButton: {
       QAbstractButton* button = nullptr;
-      if (spec.pushLike) {
+      if (params.pushLike) {
         button = new ManagedButton<QPushButton>(text, parent);
         static_cast<QPushButton*>(button)->setAutoDefault(false);
-      } else if (spec.kind == ControlKind::CheckBox) {
+      } else if (params.kind == ControlKind::CheckBox) {
         button = new ManagedButton<QCheckBox>(text, parent);
       } else {
         button = new ManagedButton<QRadioButton>(text, parent);
@@ -531,18 +531,18 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
       break;
     }
     case ControlKind::Edit: {
-      const bool framed = spec.border || spec.clientEdge;
-      if (spec.multiLine) {
+      const bool framed = params.border || params.clientEdge;
+      if (params.multiLine) {
         auto* edit = new QPlainTextEdit(parent);
         QString content = text;
         content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         edit->setPlainText(content);
-        edit->setReadOnly(spec.readOnly);
-        edit->setVerticalScrollBarPolicy(spec.vScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy(spec.hScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setReadOnly(params.readOnly);
+        edit->setVerticalScrollBarPolicy(params.vScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(params.hScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
         // Without a horizontal scroll the text wraps at the edge, anywhere
         // in Japanese text, at word boundaries in Latin text.
-        if (spec.hScroll || spec.autoHScroll) {
+        if (params.hScroll || params.autoHScroll) {
           edit->setLineWrapMode(QPlainTextEdit::NoWrap);
         } else {
           edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -552,8 +552,8 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
         // Tab stops every 32 horizontal dialog units, as in Windows edits.
         const DialogBaseUnits units = MeasureQFont(parent->font());
         edit->setTabStopDistance(8.0 * units.baseWidth);
-        record.wantReturn = spec.wantReturn;
-        if (spec.readOnly) {
+        record.wantReturn = params.wantReturn;
+        if (params.readOnly) {
           // Read-only edits are drawn on the dialog's colour.
           QPalette palette = edit->palette();
           palette.setColor(QPalette::Base, palette.color(QPalette::Window));
@@ -563,7 +563,7 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
         widget = edit;
       } else {
         auto* edit = new QLineEdit(text, parent);
-        edit->setReadOnly(spec.readOnly);
+        edit->setReadOnly(params.readOnly);
         edit->setFrame(framed);
         edit->setFocusPolicy(Qt::ClickFocus);
         widget = edit;
@@ -577,8 +577,8 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
       label->setTextFormat(Qt::PlainText);
       label->setWordWrap(true);
       label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-      if (spec.border) label->setFrameStyle(QFrame::Box | QFrame::Plain);
-      if (spec.clientEdge) label->setFrameStyle(QFrame::NoFrame);  // the edge frame draws it
+      if (params.border) label->setFrameStyle(QFrame::Box | QFrame::Plain);
+      if (params.clientEdge) label->setFrameStyle(QFrame::NoFrame);  // the edge frame draws it
       widget = label;
       break;
     }
@@ -588,19 +588,19 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
   widget->setGeometry(rect);
   // Buttons take the focus only from the manager (SetFocus); a click on a
   // button does not move it, so the manager's idea of the focus holds.
-  if (spec.kind != ControlKind::Edit) widget->setFocusPolicy(Qt::NoFocus);
-  widget->setEnabled(spec.enabled);
-  if (record.edge) record.edge->setEnabled(spec.enabled);
-  if (!spec.visible) {
+  if (params.kind != ControlKind::Edit) widget->setFocusPolicy(Qt::NoFocus);
+  widget->setEnabled(params.enabled);
+  if (record.edge) record.edge->setEnabled(params.enabled);
+  if (!params.visible) {
     widget->hide();
     if (record.edge) record.edge->hide();
   }
   record.widget = widget;
-  controls_[spec.ref] = record;
-  dialog.controls.push_back(spec.ref);
+  controls_[params.ref] = record;
+  dialog.controls.push_back(params.ref);
 
-  if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && spec.kind != ControlKind::GroupBox) {
-    const WindowRef controlRef = spec.ref;
+  if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && params.kind != ControlKind::GroupBox) {
+    const WindowRef controlRef = params.ref;
     QObject::connect(button, &QAbstractButton::clicked, button, [this, controlRef] {
       auto control = controls_.find(controlRef);
       if (control == controls_.end()) return;
@@ -616,29 +616,29 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
   return widget;
 }
 
-void QtDriver::CreateDialog(const DialogSpec& spec) {
+void QtDriver::CreateDialog(const DialogSpec& params) {
   QWidget* owner = nullptr;
-  if (auto it = dialogs_.find(spec.owner); it != dialogs_.end()) owner = it->second.window;
+  if (auto it = dialogs_.find(params.owner); it != dialogs_.end()) owner = it->second.window;
 
   Qt::WindowFlags flags = owner != nullptr ? Qt::Dialog : Qt::Window;
-  if (spec.titleBar) {
+  if (params.titleBar) {
     flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-    if (spec.closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (params.closeBox) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   } else {
     flags |= Qt::FramelessWindowHint;
   }
 
-  DialogRecord& record = dialogs_[spec.ref];
-  auto* window = new DialogWindow(*this, spec.ref, owner, flags);
+  DialogRecord& record = dialogs_[params.ref];
+  auto* window = new DialogWindow(*this, params.ref, owner, flags);
   record.window = window;
   Styled(window);
-  window->setWindowTitle(Utf8(spec.caption));
-  window->setFont(DialogQFont(spec.font));
-  window->setFixedSize(spec.client.width, spec.client.height);
-  PlaceWindow(window, spec.client, spec.centered, owner);
+  window->setWindowTitle(Utf8(params.caption));
+  window->setFont(DialogQFont(params.font));
+  window->setFixedSize(params.client.width, params.client.height);
+  PlaceWindow(window, params.client, params.centered, owner);
 
-  for (const ControlSpec& control : spec.controls) {
-    CreateControl(spec.ref, record, control, window);
+  for (const ControlSpec& control : params.controls) {
+    CreateControl(params.ref, record, control, window);
   }
 }
 
@@ -742,11 +742,11 @@ void QtDriver::SetFocus(WindowRef control) {
   it->second.widget->setFocus(Qt::OtherFocusReason);
 }
 
-void QtDriver::ShowMessageBox(const MessageBoxSpec& spec) {
+void QtDriver::ShowMessageBox(const MessageBoxSpec& params) {
   QWidget* owner = nullptr;
-  if (auto it = dialogs_.find(spec.owner); it != dialogs_.end()) owner = it->second.window;
-  auto* box = new MessageBoxWindow(*this, spec, owner, style_.get());
-  messageBoxes_[spec.ref] = box;
+  if (auto it = dialogs_.find(params.owner); it != dialogs_.end()) owner = it->second.window;
+  auto* box = new MessageBoxWindow(*this, params, owner, style_.get());
+  messageBoxes_[params.ref] = box;
   box->setWindowModality(Qt::NonModal);  // the manager disabled the owner, if any
   // Centred on the owner, or on the screen.
   const QSize size = box->size();
@@ -766,24 +766,24 @@ void QtDriver::ShowMessageBox(const MessageBoxSpec& spec) {
   shownOrder_.push_back(box);
 }
 
-void QtDriver::ShowOpenFileDialog(const OpenFileSpec& spec) {
+void QtDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   QWidget* owner = nullptr;
-  if (auto it = dialogs_.find(spec.owner); it != dialogs_.end()) owner = it->second.window;
+  if (auto it = dialogs_.find(params.owner); it != dialogs_.end()) owner = it->second.window;
   auto* dialog = new QFileDialog(owner);
-  fileDialogs_[spec.ref] = dialog;
+  fileDialogs_[params.ref] = dialog;
   // Qt's own dialog, the same on every desktop and drivable by tests.
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
-  dialog->setFileMode(spec.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-  dialog->setWindowTitle(spec.title.empty() ? QStringLiteral("開く") : Utf8(spec.title));
+  dialog->setFileMode(params.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setWindowTitle(params.title.empty() ? QStringLiteral("開く") : Utf8(params.title));
   dialog->setWindowModality(Qt::NonModal);  // the manager disabled the owner, if any
-  dialog->setDirectory(spec.initialDirectory.empty() ? QDir::currentPath() : Utf8(spec.initialDirectory));
+  dialog->setDirectory(params.initialDirectory.empty() ? QDir::currentPath() : Utf8(params.initialDirectory));
 
   // A filter is shown as its description; Qt reads the patterns from the
   // parenthesised list at its end, so one is appended when the description
   // does not already end with exactly these patterns.
   QStringList filters;
-  for (const FileFilter& filter : spec.filters) {
+  for (const FileFilter& filter : params.filters) {
     QString patterns = Utf8(filter.patterns);
     patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
     QString name = Utf8(filter.description);
@@ -794,13 +794,13 @@ void QtDriver::ShowOpenFileDialog(const OpenFileSpec& spec) {
   }
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);
-    const int initial = spec.initialFilter >= 0 && spec.initialFilter < filters.size() ? spec.initialFilter : 0;
+    const int initial = params.initialFilter >= 0 && params.initialFilter < filters.size() ? params.initialFilter : 0;
     dialog->selectNameFilter(filters.at(initial));
   }
-  if (!spec.defaultExtension.empty()) dialog->setDefaultSuffix(Utf8(spec.defaultExtension));
-  if (!spec.initialFileName.empty()) dialog->selectFile(Utf8(spec.initialFileName));
+  if (!params.defaultExtension.empty()) dialog->setDefaultSuffix(Utf8(params.defaultExtension));
+  if (!params.initialFileName.empty()) dialog->selectFile(Utf8(params.initialFileName));
 
-  const WindowRef ref = spec.ref;
+  const WindowRef ref = params.ref;
   QObject::connect(dialog, &QDialog::finished, dialog, [this, ref, dialog, filters](int result) {
     DriverEvent event;
     event.type = DriverEvent::Type::OpenFileClosed;

@@ -336,14 +336,14 @@ TEST(DialogManager, MessageBoxTypesBecomeButtonsAndEscapeResults) {
     H* driver = Install({H::Answer(c.buttons.back())});
     EXPECT_EQ(MessageBoxA(nullptr, "本文", nullptr, c.type), c.buttons.back());
     ASSERT_EQ(driver->messageBoxes().size(), 1u);
-    const auto& spec = driver->messageBoxes()[0].spec;
-    EXPECT_EQ(spec.caption, "エラー");  // the caption of a NULL caption
-    EXPECT_EQ(spec.text, "本文");
+    const auto& params = driver->messageBoxes()[0].params;
+    EXPECT_EQ(params.caption, "エラー");  // the caption of a NULL caption
+    EXPECT_EQ(params.text, "本文");
     std::vector<int> results;
-    for (const auto& b : spec.buttons) results.push_back(b.result);
+    for (const auto& b : params.buttons) results.push_back(b.result);
     EXPECT_EQ(results, c.buttons);
-    EXPECT_EQ(spec.escapeResult, c.escape);
-    EXPECT_EQ(spec.icon, c.icon);
+    EXPECT_EQ(params.escapeResult, c.escape);
+    EXPECT_EQ(params.icon, c.icon);
   }
 }
 

@@ -58,17 +58,17 @@ TEST_F(OpenFile, AsksForTheFiltersFlagsAndExtensionOfTheStructure) {
   ASSERT_EQ(driver->openFileDialogs().size(), 1u);
   const auto& shown = driver->openFileDialogs()[0];
   EXPECT_EQ(shown.ownerCaption, "");
-  ASSERT_EQ(shown.spec.filters.size(), 2u);
-  EXPECT_EQ(shown.spec.filters[0].description, "text file(*.txt)");
-  EXPECT_EQ(shown.spec.filters[0].patterns, "*.txt");
-  EXPECT_EQ(shown.spec.filters[1].description, "all file(*.*)");
-  EXPECT_EQ(shown.spec.filters[1].patterns, "*.*");
-  EXPECT_EQ(shown.spec.initialFilter, 0);  // nFilterIndex 0: the first pair
-  EXPECT_EQ(shown.spec.defaultExtension, "txt");
-  EXPECT_TRUE(shown.spec.fileMustExist);
-  EXPECT_TRUE(shown.spec.hideReadOnly);
-  EXPECT_EQ(shown.spec.title, "");
-  EXPECT_EQ(shown.spec.initialDirectory, "");
+  ASSERT_EQ(shown.params.filters.size(), 2u);
+  EXPECT_EQ(shown.params.filters[0].description, "text file(*.txt)");
+  EXPECT_EQ(shown.params.filters[0].patterns, "*.txt");
+  EXPECT_EQ(shown.params.filters[1].description, "all file(*.*)");
+  EXPECT_EQ(shown.params.filters[1].patterns, "*.*");
+  EXPECT_EQ(shown.params.initialFilter, 0);  // nFilterIndex 0: the first pair
+  EXPECT_EQ(shown.params.defaultExtension, "txt");
+  EXPECT_TRUE(shown.params.fileMustExist);
+  EXPECT_TRUE(shown.params.hideReadOnly);
+  EXPECT_EQ(shown.params.title, "");
+  EXPECT_EQ(shown.params.initialDirectory, "");
   EXPECT_STREQ(filename, "");
   EXPECT_EQ(fs::current_path(), start_);
 }

@@ -115,11 +115,11 @@ class Dialogs : public ::testing::Test {
         for (std::size_t i = 0; i < row.boxes.size(); ++i) {
           const auto& box = shown[seen + i];
           EXPECT_EQ(box.ownerCaption, row.boxes[i].owner);
-          EXPECT_EQ(box.spec.caption, row.boxes[i].caption);
-          EXPECT_EQ(box.spec.text, row.boxes[i].text);
-          ASSERT_EQ(box.spec.buttons.size(), 1u);
-          EXPECT_EQ(box.spec.buttons[0].result, IDOK);
-          EXPECT_EQ(box.spec.icon, vesk::platform::MessageBoxIcon::None);
+          EXPECT_EQ(box.params.caption, row.boxes[i].caption);
+          EXPECT_EQ(box.params.text, row.boxes[i].text);
+          ASSERT_EQ(box.params.buttons.size(), 1u);
+          EXPECT_EQ(box.params.buttons[0].result, IDOK);
+          EXPECT_EQ(box.params.icon, vesk::platform::MessageBoxIcon::None);
           // An owned box disables the main dialog; an unowned one nothing.
           EXPECT_EQ(box.disabledDialogs, box.ownerCaption.empty() ? std::vector<std::string>{}
                                                                   : std::vector<std::string>{kMain});
@@ -212,17 +212,17 @@ TEST_F(Dialogs, OpenFileDialogAndKeyboard) {
   const auto& shown = d->openFileDialogs()[0];
   EXPECT_EQ(shown.ownerCaption, "");
   EXPECT_TRUE(shown.disabledDialogs.empty());  // the main dialog stays enabled
-  ASSERT_EQ(shown.spec.filters.size(), 2u);
-  EXPECT_EQ(shown.spec.filters[0].description, "text file(*.txt)");
-  EXPECT_EQ(shown.spec.filters[0].patterns, "*.txt");
-  EXPECT_EQ(shown.spec.filters[1].description, "all file(*.*)");
-  EXPECT_EQ(shown.spec.filters[1].patterns, "*.*");
-  EXPECT_EQ(shown.spec.initialFilter, 0);
-  EXPECT_EQ(shown.spec.defaultExtension, "txt");
-  EXPECT_TRUE(shown.spec.fileMustExist);
-  EXPECT_TRUE(shown.spec.hideReadOnly);
-  EXPECT_EQ(shown.spec.title, "");
-  EXPECT_EQ(shown.spec.initialDirectory, "");
+  ASSERT_EQ(shown.params.filters.size(), 2u);
+  EXPECT_EQ(shown.params.filters[0].description, "text file(*.txt)");
+  EXPECT_EQ(shown.params.filters[0].patterns, "*.txt");
+  EXPECT_EQ(shown.params.filters[1].description, "all file(*.*)");
+  EXPECT_EQ(shown.params.filters[1].patterns, "*.*");
+  EXPECT_EQ(shown.params.initialFilter, 0);
+  EXPECT_EQ(shown.params.defaultExtension, "txt");
+  EXPECT_TRUE(shown.params.fileMustExist);
+  EXPECT_TRUE(shown.params.hideReadOnly);
+  EXPECT_EQ(shown.params.title, "");
+  EXPECT_EQ(shown.params.initialDirectory, "");
   // The chosen file's folder became the current directory.
   EXPECT_EQ(fs::current_path(), dir_ / "input");
   EXPECT_EQ(std::string(filename), (dir_ / "input" / "example.txt").string());
