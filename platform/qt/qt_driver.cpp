@@ -31,6 +31,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -41,6 +43,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTextOption>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -67,8 +70,12 @@ namespace vesk::platform::qt {
 namespace {
 
 // Families to try, best first, when a template's font is not installed.
+// fontconfig names a family in the user's language where the font carries
+// such a name, so under a Japanese locale the rounded font is listed by its
+// Japanese name only.
 constexpr const char* kRoundedJapaneseFamilies[] = {
-    "MotoyaLMaru",  // fonts-motoya-l-maruberi
+    "MotoyaLMaru",           // fonts-motoya-l-maruberi
+    "モトヤLマルベリ3等幅",  // the same, under a Japanese locale
 };
 constexpr const char* kJapaneseFamilies[] = {
     "Noto Sans CJK JP",  // fonts-noto-cjk
@@ -108,7 +115,7 @@ QString SubstituteFamily(const DialogFont& font) {
                          named.contains(QStringLiteral("round"), Qt::CaseInsensitive);
     if (rounded) {
       for (const char* family : kRoundedJapaneseFamilies) {
-        if (FamilyInstalled(QString::fromLatin1(family))) return QString::fromLatin1(family);
+        if (FamilyInstalled(QString::fromUtf8(family))) return QString::fromUtf8(family);
       }
     }
     for (const char* family : kJapaneseFamilies) {
@@ -991,6 +998,13 @@ std::unique_ptr<Driver> CreateDriver(int& argc, char** argv) {
   char** useArgv = (argv != nullptr && argc > 0) ? argv : fallbackArgv;
   auto app = std::make_unique<QApplication>(useArgc, useArgv);
   QGuiApplication::setDesktopFileName(QStringLiteral("vesk"));
+  // Qt's own texts (the file dialog's buttons and labels) in the user's
+  // language, as the system's file dialog would show them.
+  auto* translator = new QTranslator(app.get());
+  if (translator->load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
   if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
   return std::make_unique<qt::QtDriver>(std::move(app));
 }

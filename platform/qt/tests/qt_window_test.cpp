@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLocale>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -109,6 +110,14 @@ QString FocusText() {
 bool IsChecked(const QString& text) {
   QAbstractButton* button = Button(VisibleWindow(kMainCaption), text);
   return button != nullptr && button->isChecked();
+}
+
+// The rounded Japanese font by the name fontconfig gives it in this locale:
+// its Latin name, or under a Japanese locale its Japanese one.
+QString RoundedFamily() {
+  return QLocale::system().language() == QLocale::Japanese
+             ? QStringLiteral("モトヤLマルベリ3等幅")
+             : QStringLiteral("MotoyaLMaru");
 }
 
 void SaveScreenshot(QWidget* window, const char* name) {
@@ -210,9 +219,10 @@ TEST(QtFontTest, MissingFontsAreSubstituted) {
   ASSERT_TRUE(EnsureQt());
   // Debian's fonts-motoya-l-maruberi and fonts-noto-cjk (debian-packages.txt).
   struct Case { const char* typeface; int charset; QString family; };
+  const QString rounded = RoundedFamily();
   const Case cases[] = {
-      {"HG丸ｺﾞｼｯｸM-PRO", 128, QStringLiteral("MotoyaLMaru")},  // rounded asks for rounded
-      {"HG丸ｺﾞｼｯｸM-PRO", 0, QStringLiteral("MotoyaLMaru")},    // the name alone says Japanese
+      {"HG丸ｺﾞｼｯｸM-PRO", 128, rounded},  // rounded asks for rounded
+      {"HG丸ｺﾞｼｯｸM-PRO", 0, rounded},    // the name alone says Japanese
       {"ＭＳ ゴシック", 128, QStringLiteral("Noto Sans CJK JP")},
       {"MS UI Gothic", 128, QStringLiteral("Noto Sans CJK JP")},
       {"Noto Sans CJK JP", 128, QStringLiteral("Noto Sans CJK JP")},  // installed: itself
@@ -224,7 +234,7 @@ TEST(QtFontTest, MissingFontsAreSubstituted) {
   }
   // And the substituted font is the one actually drawn.
   const QFont font = DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 9, 400, false, 128});
-  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("MotoyaLMaru"));
+  EXPECT_EQ(QFontInfo(font).family(), rounded);
 }
 
 TEST(QtFontTest, DialogBaseUnitsOfTheTemplateFonts) {
@@ -283,7 +293,7 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
            EXPECT_FALSE(button->isChecked()) << text;
          }
          EXPECT_EQ(QFontInfo(Button(window, QStringLiteral("実行"))->font()).family(),
-                   QStringLiteral("MotoyaLMaru"));
+                   RoundedFamily());
          SaveScreenshot(window, "main.png");
        },
        nullptr},
