@@ -11,7 +11,9 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <ostream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -122,16 +124,27 @@ void BM_FormatNumber(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatNumber)->Arg(6)->Arg(17)->Unit(benchmark::kMicrosecond);
 
-// A day at 4 Hz (about 345000 values) into memory, as vesk-resample writes it.
+// A stream that takes every byte and keeps none, so that the writer's own
+// work is measured, not the growth of a string.
+class Discard : public std::streambuf {
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+// A day at 4 Hz (about 345000 values), as vesk-resample writes it, formatted
+// by the given number of threads (0: the writer's choice).
 void BM_WriteSeries_Day4Hz(benchmark::State& state) {
+  const auto threads = static_cast<unsigned>(state.range(0));
   const std::vector<double> values = ResampledLike(345000);
+  Discard discard;
+  std::ostream out(&discard);
   for (auto _ : state) {
-    std::ostringstream out(std::ios::binary);
-    if (!vesk::WriteSeries(out, values, vesk::kDefaultDigits)) state.SkipWithError("write failed");
-    benchmark::DoNotOptimize(out.str().data());
+    if (!vesk::WriteSeries(out, values, vesk::kDefaultDigits, threads))
+      state.SkipWithError("write failed");
   }
   SetPerNumber(state, values.size());
 }
-BENCHMARK(BM_WriteSeries_Day4Hz)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSeries_Day4Hz)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

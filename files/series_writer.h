@@ -3,10 +3,14 @@
 // The lines are those of output_writer.h (number_format.h's form, CR LF
 // after every line) with any number of significant digits; they are
 // gathered into large blocks and the stream is flushed once at the end.
+// Long series are formatted by several threads at once, each into its own
+// block; the blocks are written in order, so the text does not depend on
+// the number of threads.
 
 #ifndef VESK_FILES_SERIES_WRITER_H_
 #define VESK_FILES_SERIES_WRITER_H_
 
+#include <cstddef>
 #include <ostream>
 #include <span>
 
@@ -16,9 +20,23 @@ namespace vesk {
 // significant digits, and flushes `out`. Returns true when all was written
 // and flushed; false when `out` had failed before or a write or the flush
 // failed (some lines may have been written then).
+//
+// `threads` is the number of threads that format the text, the caller's
+// among them. 0 chooses: one for fewer than 2 * kMinValuesPerThread
+// values, otherwise one per kMinValuesPerThread values, at most
+// std::thread::hardware_concurrency().
 // Preconditions: 1 <= digits <= kMaxDigits of number_format.h; `out` is a
 // binary stream (the CR LF must reach the file as they are).
-bool WriteSeries(std::ostream& out, std::span<const double> values, int digits);
+bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
+                 unsigned threads = 0);
+
+// Below this many values per thread, starting a thread costs more than it
+// saves.
+inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
+
+// The most values one thread formats before its block is written; a block
+// holds at most this many lines.
+inline constexpr std::size_t kMaxValuesPerBlock = std::size_t{1} << 16;
 
 }  // namespace vesk
 

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
+#include <span>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/number_format.h"
@@ -117,6 +122,38 @@ TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {
   EXPECT_EQ(seventeen.str(), "0.10000000000000001\r\n1e+017\r\n");
 }
 
+// The text is cut into blocks and rounds of blocks by count; wherever the
+// cuts fall, it must be the lines in order. Values of many magnitudes, so
+// the lines differ in length.
+TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
+  constexpr std::size_t kBlock = kMaxValuesPerBlock;
+  const std::vector<std::size_t> counts = {0,          1,          2,          3,
+                                           kBlock - 1, kBlock,     kBlock + 1, 2 * kBlock - 1,
+                                           2 * kBlock, 2 * kBlock + 1,          3 * kBlock + 1,
+                                           2 * kMinValuesPerThread - 1, 2 * kMinValuesPerThread,
+                                           7 * kBlock + 5};
+  const std::size_t most = *std::max_element(counts.begin(), counts.end());
+  std::mt19937_64 rng(20240229);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> exponent(-7, 8);
+  std::vector<double> values(most);
+  std::string expected;
+  std::vector<std::size_t> ends = {0};  // ends[k]: length of the first k lines
+  for (double& v : values) {
+    v = mantissa(rng) * std::pow(10.0, exponent(rng)) * (rng() % 5 == 0 ? -1.0 : 1.0);
+    expected += FormatNumber(v, 6) + "\r\n";
+    ends.push_back(expected.size());
+  }
+  for (const unsigned threads : {0u, 1u, 2u, 3u, 7u}) {
+    for (const std::size_t count : counts) {
+      std::ostringstream out(std::ios::binary);
+      ASSERT_TRUE(WriteSeries(out, std::span(values).first(count), 6, threads));
+      EXPECT_TRUE(out.str() == std::string_view(expected).substr(0, ends[count]))
+          << count << " values, " << threads << " threads";
+    }
+  }
+}
+
 TEST(WriteSeries, FailureIsReported) {
   std::ostringstream failed;
   failed.setstate(std::ios::badbit);
@@ -124,6 +161,8 @@ TEST(WriteSeries, FailureIsReported) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
   std::ofstream full("/dev/full", std::ios::binary);
   EXPECT_FALSE(WriteSeries(full, std::vector<double>(10, 1.0), 6));
+  std::ofstream fullToo("/dev/full", std::ios::binary);
+  EXPECT_FALSE(WriteSeries(fullToo, std::vector<double>(3 * kMaxValuesPerBlock, 1.0), 6, 2));
 }
 
 }  // namespace
