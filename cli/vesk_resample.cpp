@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/resample.h"
@@ -101,6 +102,38 @@ struct Job {
   std::string output;  // path, or "-"
 };
 
+// An input's bytes and what the parser made of them.
+struct Loaded {
+  std::string text;
+  ParseResult parsed;
+};
+
+// Reads `in` to its end into `text`; `expected` is the size it probably has
+// (0 when unknown), so that a file is read in one piece. Returns false when
+// the stream failed before its end.
+bool ReadAll(std::istream& in, std::size_t expected, std::string& text) {
+  constexpr std::size_t kMinRead = std::size_t{1} << 16;
+  std::size_t size = 0;
+  // One byte more than expected, so that a file of the expected size ends
+  // in the first read.
+  for (std::size_t want = std::max(expected + 1, kMinRead); in; want = std::max(size, kMinRead)) {
+    text.resize(size + want);
+    in.read(text.data() + size, static_cast<std::streamsize>(want));
+    size += static_cast<std::size_t>(in.gcount());
+  }
+  text.resize(size);
+  return !in.bad();
+}
+
+// The line of value k of `text`, which parsed without error up to it. The
+// parse keeps no lines, as only a refusal needs one; it is found again here.
+std::int64_t LineOfValue(std::string_view text, std::size_t k) {
+  ParseOptions options;
+  options.maxCount = k + 1;
+  options.recordLines = true;
+  return ParseSeries(text, options).lines[k];
+}
+
 std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : path; }
 std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : path; }
 
@@ -121,13 +154,19 @@ class Command {
   // Resamples one input into its output. Returns false when it was refused.
   bool Run(const Job& job) {
     const std::string where = Shown(job.input);
-    std::optional<ParseResult> parsed = Load(job.input, where);
-    if (!parsed) return false;
-    const std::vector<double>& rr = parsed->values;
+    std::optional<Loaded> loaded;
+    try {
+      loaded = Load(job.input, where);
+    } catch (const std::bad_alloc&) {
+      Complain(where, "out of memory");
+      return false;
+    }
+    if (!loaded) return false;
+    const std::vector<double>& rr = loaded->parsed.values;
 
     // As in the dialog, a first value of 0 means that no data is loaded.
     if (rr[0] == 0.0) {
-      Complain(where + ":" + std::to_string(parsed->lines[0]),
+      Complain(where + ":" + std::to_string(LineOfValue(loaded->text, 0)),
                "the first value is 0, which counts as no data");
       return false;
     }
@@ -152,7 +191,7 @@ class Command {
       return false;
     }
     if (outcome != RunOutcome::Computed) {
-      Refuse(where, outcome, *parsed, *unit);
+      Refuse(where, outcome, *loaded, *unit);
       return false;
     }
     if (!Write(job, where, result.resampled)) return false;
@@ -161,13 +200,11 @@ class Command {
   }
 
  private:
-  std::optional<ParseResult> Load(const std::string& input, const std::string& where) {
-    ParseOptions options;
-    options.maxCount = kMaxValues;
-    options.recordLines = true;
-    ParseResult parsed;
+  std::optional<Loaded> Load(const std::string& input, const std::string& where) {
+    Loaded loaded;
+    bool read = false;
     if (input == kStdio) {
-      parsed = ParseSeries(std::cin, options);
+      read = ReadAll(std::cin, 0, loaded.text);
     } else {
       std::ifstream in(input, std::ios::in | std::ios::binary);
       if (!in) {
@@ -179,13 +216,22 @@ class Command {
         Complain(where, "is a directory");
         return std::nullopt;
       }
-      parsed = ParseSeries(in, options);
+      const std::uintmax_t size = fs::is_regular_file(input, ec) ? fs::file_size(input, ec) : 0;
+      read = ReadAll(in, ec ? 0 : static_cast<std::size_t>(size), loaded.text);
     }
+    if (!read) {
+      Complain(where, "read error");
+      return std::nullopt;
+    }
+    ParseOptions options;
+    options.maxCount = kMaxValues;
+    loaded.parsed = ParseSeries(loaded.text, options);
+    const ParseResult& parsed = loaded.parsed;
     const std::string place =
         where + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column);
     switch (parsed.status) {
       case ParseStatus::Ok:
-        return parsed;
+        return loaded;
       case ParseStatus::NotANumber:
         Complain(place, "not a number: " + Quote(parsed.text));
         if (parsed.values.empty()) {
@@ -209,9 +255,9 @@ class Command {
     return std::nullopt;
   }
 
-  void Refuse(const std::string& where, RunOutcome outcome, const ParseResult& parsed,
+  void Refuse(const std::string& where, RunOutcome outcome, const Loaded& loaded,
               const Unit& unit) {
-    const std::vector<double>& rr = parsed.values;
+    const std::vector<double>& rr = loaded.parsed.values;
     switch (outcome) {
       case RunOutcome::TooFewValues:
         Complain(where, "only one value; the spline needs at least two");
@@ -219,7 +265,7 @@ class Command {
       case RunOutcome::BadInterval:
         for (std::size_t i = 1; i < rr.size(); ++i) {
           if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) {
-            Complain(where + ":" + std::to_string(parsed.lines[i]),
+            Complain(where + ":" + std::to_string(LineOfValue(loaded.text, i)),
                      "value " + std::to_string(i + 1) + " is not a positive interval: " +
                          Shortest(rr[i]));
             return;
