@@ -7,7 +7,7 @@
 
 #include <cassert>
 #include <cstddef>
-#include <vector>
+#include <memory>
 
 namespace vesk {
 
@@ -38,7 +38,13 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
   const std::size_t m = s.size();
   assert(n >= 2 && y.size() == n && d.size() >= n && m >= 1 && r.size() >= m);
 
-  std::vector<double> h(n), sub(n), diag(n), sup(n);
+  // Scratch: the knot intervals and the three diagonals of the system. Not
+  // zero-filled, as every entry read below is written first (h[n-1] is
+  // neither).
+  const auto h = std::make_unique_for_overwrite<double[]>(n);
+  const auto sub = std::make_unique_for_overwrite<double[]>(n);
+  const auto diag = std::make_unique_for_overwrite<double[]>(n);
+  const auto sup = std::make_unique_for_overwrite<double[]>(n);
 
   // Phase 1: the system for the knot slopes d[0 .. n-1].
   //
@@ -70,7 +76,7 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
   d[n - 1] = -1.0;
 
   // Phase 2: solve for the slopes.
-  SolveTridiagonal(diag, sup, sub, d.first(n));
+  SolveTridiagonal({diag.get(), n}, {sup.get(), n}, {sub.get(), n}, d.first(n));
 
   // Phase 3: one walk over the instants, shared by all intervals. An instant
   // on or after the interval's right knot moves the walk on, so an instant
