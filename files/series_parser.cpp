@@ -2,6 +2,7 @@
 
 #include "files/series_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -125,6 +126,7 @@ class Parser {
     return std::move(result_);
   }
 
+  void Reserve(std::size_t count) { result_.values.reserve(count); }
   void FailReading(std::int64_t offset) { Fail(ParseStatus::ReadError, offset); }
   bool done() const { return done_; }
 
@@ -183,6 +185,10 @@ ParseResult ParseSeries(std::string_view data, const ParseOptions& options) {
     data = data.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - data.data()));
   }
   Parser parser(options);
+  // One number a line is the usual layout. Room for that many up front
+  // saves moving the values while they grow.
+  const auto lineBreaks = static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
+  parser.Reserve(std::min(lineBreaks + 1, options.maxCount));
   parser.Feed(data.data(), data.size(), 0, /*final=*/true);
   return parser.Finish(static_cast<std::int64_t>(data.size()));
 }
