@@ -6,7 +6,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace vesk {
 namespace {
@@ -178,19 +183,111 @@ class Parser {
   bool done_ = false;
 };
 
+std::size_t LineBreaks(std::string_view data) {
+  return static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
+}
+
+// Parses `data`, which holds no Ctrl-Z, on this thread, with room for
+// `room` values up front (at most options.maxCount are kept).
+ParseResult ParseText(std::string_view data, const ParseOptions& options, std::size_t room) {
+  Parser parser(options);
+  parser.Reserve(std::min(room, options.maxCount));
+  parser.Feed(data.data(), data.size(), 0, /*final=*/true);
+  return parser.Finish(static_cast<std::int64_t>(data.size()));
+}
+
+// `data` cut after line breaks into at most `count` pieces of about equal
+// length. No run of non-white-space bytes crosses a cut.
+std::vector<std::string_view> CutAfterLineBreaks(std::string_view data, unsigned count) {
+  std::vector<std::string_view> pieces;
+  std::size_t start = 0;
+  for (unsigned k = 1; k < count; ++k) {
+    const std::size_t from = std::max(start, data.size() / count * k);
+    const std::size_t lineBreak = data.find('\n', from);
+    if (lineBreak == std::string_view::npos) break;
+    pieces.push_back(data.substr(start, lineBreak + 1 - start));
+    start = lineBreak + 1;
+  }
+  pieces.push_back(data.substr(start));
+  return pieces;
+}
+
+// Parses the pieces of `data` on threads of their own (on this one when no
+// thread can be started) and joins their values. Returns nothing when a
+// piece failed, when no piece held a number or when there are more than
+// options.maxCount numbers: the whole text must then be parsed in one.
+std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptions& options,
+                                         unsigned threads) {
+  const std::vector<std::string_view> pieces = CutAfterLineBreaks(data, threads);
+  std::vector<ParseResult> parts(pieces.size());
+  std::vector<std::exception_ptr> errors(pieces.size());  // e.g. out of memory
+  {
+    // Piece 0 makes room for the values of all, which are joined to it.
+    const std::size_t roomForAll = LineBreaks(data) + 1;
+    const auto parse = [&](std::size_t i) {
+      try {
+        parts[i] = ParseText(pieces[i], options, i == 0 ? roomForAll : LineBreaks(pieces[i]) + 1);
+      } catch (...) {
+        errors[i] = std::current_exception();
+      }
+    };
+    std::vector<std::jthread> workers;  // workers[i - 1] parses piece i
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+      try {
+        workers.emplace_back(parse, i);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    parse(0);
+    for (std::size_t i = workers.size() + 1; i < pieces.size(); ++i) parse(i);
+  }  // the workers are joined here
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+
+  std::size_t total = 0;
+  for (const ParseResult& part : parts) {
+    // A piece of white space only is no failure of the whole.
+    if (part.status != ParseStatus::Ok && part.status != ParseStatus::NoNumbers) return std::nullopt;
+    total += part.values.size();
+  }
+  if (total == 0 || total > options.maxCount) return std::nullopt;
+
+  ParseResult joined;
+  joined.values = std::move(parts[0].values);
+  joined.lines = std::move(parts[0].lines);
+  joined.values.reserve(total);
+  if (options.recordLines) joined.lines.reserve(total);
+  std::int64_t linesBefore = 0;  // line breaks before piece i
+  for (std::size_t i = 1; i < parts.size(); ++i) {
+    linesBefore += static_cast<std::int64_t>(LineBreaks(pieces[i - 1]));
+    joined.values.insert(joined.values.end(), parts[i].values.begin(), parts[i].values.end());
+    for (const std::int64_t line : parts[i].lines) joined.lines.push_back(linesBefore + line);
+  }
+  return joined;
+}
+
+unsigned ChooseThreads(std::size_t bytes) {
+  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kMinBytesPerThread, 1, hardware));
+}
+
 }  // namespace
 
 ParseResult ParseSeries(std::string_view data, const ParseOptions& options) {
   if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
     data = data.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - data.data()));
   }
-  Parser parser(options);
-  // One number a line is the usual layout. Room for that many up front
+  const unsigned threads = options.threads == 0 ? ChooseThreads(data.size()) : options.threads;
+  if (threads > 1) {
+    if (std::optional<ParseResult> joined = ParseInPieces(data, options, threads)) {
+      return std::move(*joined);
+    }
+  }
+  // One number a line is the usual layout; room for that many up front
   // saves moving the values while they grow.
-  const auto lineBreaks = static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
-  parser.Reserve(std::min(lineBreaks + 1, options.maxCount));
-  parser.Feed(data.data(), data.size(), 0, /*final=*/true);
-  return parser.Finish(static_cast<std::int64_t>(data.size()));
+  return ParseText(data, options, LineBreaks(data) + 1);
 }
 
 ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {

@@ -47,7 +47,14 @@ struct ParseOptions {
   bool recordLines = false;
   // Bytes read from a stream per block. Only the stream parser uses it.
   std::size_t blockSize = std::size_t{1} << 20;
+  // Threads that parse a whole text, the caller's among them; the text is
+  // cut after line breaks into one piece per thread. 0 chooses: one per
+  // kMinBytesPerThread bytes, at most std::thread::hardware_concurrency().
+  // The result does not depend on it. The stream parser uses one.
+  unsigned threads = 0;
 };
+
+inline constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 15;
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Ok;
@@ -70,6 +77,8 @@ struct ParseResult {
 inline constexpr std::size_t kMaxErrorText = 40;
 
 // Parses the whole text `data` (the bytes of a file, before text mode).
+// When its pieces are parsed on several threads and one of them fails, the
+// text is parsed again on one, for the place of the first failure.
 ParseResult ParseSeries(std::string_view data, const ParseOptions& options = {});
 
 // Parses the bytes of `in` from its current position to its end, reading

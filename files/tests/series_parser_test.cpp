@@ -149,6 +149,59 @@ TEST_P(ParseTable, StreamInBlocksGivesTheSameResult) {
 INSTANTIATE_TEST_SUITE_P(Grammar, ParseTable, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A whole text is cut after line breaks into one piece per thread; every
+// cut must give the result of the stream parser, which parses on one.
+TEST_P(ParseTable, PiecesOnThreadsGiveTheSameResult) {
+  const ParseCase& c = GetParam();
+  ParseOptions options;
+  options.recordLines = true;
+  std::istringstream in(c.text);
+  const ParseResult streamed = ParseSeries(in, options);
+  for (const unsigned threads : {1u, 2u, 3u, 5u, 8u}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    options.threads = threads;
+    const ParseResult pieces = ParseSeries(c.text, options);
+    ExpectSameResult(pieces, streamed);
+    EXPECT_EQ(pieces.lines, streamed.lines);
+  }
+}
+
+// The same for a recording of some thousand lines, with a failure or the
+// limit in a late piece, and pieces of white space only.
+TEST(ParseSeries, LongTextInPiecesGivesTheSameResult) {
+  std::string recording;
+  for (int i = 0; i < 3000; ++i) recording += std::to_string(700 + i % 200) + (i % 3 ? "\r\n" : "\n");
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t maxCount;
+  };
+  const Case cases[] = {
+      {"whole", recording, 3000},
+      {"failure late", recording + "88abc\n812\n", 5000},
+      {"out of range late", recording + "1e400\n", 5000},
+      {"limit", recording, 2999},
+      {"blank first half", std::string(20000, '\n') + recording, 3000},
+      {"blank only", std::string(20000, '\n') + " \r\n", 3000},
+      {"several a line", recording + "1 2\r3\t4\n", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseOptions options;
+    options.recordLines = true;
+    options.maxCount = c.maxCount;
+    std::istringstream in(c.text);
+    const ParseResult streamed = ParseSeries(in, options);
+    for (const unsigned threads : {0u, 2u, 7u}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      options.threads = threads;
+      const ParseResult pieces = ParseSeries(c.text, options);
+      ExpectSameResult(pieces, streamed);
+      EXPECT_EQ(pieces.lines, streamed.lines);
+    }
+  }
+}
+
 TEST(ParseSeries, StopsAtTheFirstNumberBeyondTheLimit) {
   ParseOptions options;
   options.maxCount = 2;
