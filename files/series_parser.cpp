@@ -222,11 +222,9 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
   std::vector<ParseResult> parts(pieces.size());
   std::vector<std::exception_ptr> errors(pieces.size());  // e.g. out of memory
   {
-    // Piece 0 makes room for the values of all, which are joined to it.
-    const std::size_t roomForAll = LineBreaks(data) + 1;
     const auto parse = [&](std::size_t i) {
       try {
-        parts[i] = ParseText(pieces[i], options, i == 0 ? roomForAll : LineBreaks(pieces[i]) + 1);
+        parts[i] = ParseText(pieces[i], options, LineBreaks(pieces[i]) + 1);
       } catch (...) {
         errors[i] = std::current_exception();
       }
@@ -261,8 +259,9 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
   if (options.recordLines) joined.lines.reserve(total);
   std::int64_t linesBefore = 0;  // line breaks before piece i
   for (std::size_t i = 1; i < parts.size(); ++i) {
-    linesBefore += static_cast<std::int64_t>(LineBreaks(pieces[i - 1]));
     joined.values.insert(joined.values.end(), parts[i].values.begin(), parts[i].values.end());
+    if (!options.recordLines) continue;
+    linesBefore += static_cast<std::int64_t>(LineBreaks(pieces[i - 1]));
     for (const std::int64_t line : parts[i].lines) joined.lines.push_back(linesBefore + line);
   }
   return joined;
