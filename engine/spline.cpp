@@ -38,11 +38,11 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
   const std::size_t m = s.size();
   assert(n >= 2 && y.size() == n && d.size() >= n && m >= 1 && r.size() >= m);
 
-  // Scratch: the knot intervals h and the diagonal and upper diagonal of the
-  // system. The lower diagonal is h itself: sub[i] = h[i] in rows 1 .. n-2,
-  // h[n-1] is set to the last row's 0, and sub[0] is not used. Not
-  // zero-filled, as every entry read below is written first.
+  // Scratch: the knot intervals and the three diagonals of the system. Not
+  // zero-filled, as every entry read below is written first (h[n-1] is
+  // neither).
   const auto h = std::make_unique_for_overwrite<double[]>(n);
+  const auto sub = std::make_unique_for_overwrite<double[]>(n);
   const auto diag = std::make_unique_for_overwrite<double[]>(n);
   const auto sup = std::make_unique_for_overwrite<double[]>(n);
 
@@ -57,24 +57,26 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
   // Row 0 is the natural condition (second derivative zero at the first
   // knot); row n-1 clamps the last slope to -1.0.
   for (std::size_t i = 0; i + 1 < n; ++i) h[i] = x[i + 1] - x[i];
-  h[n - 1] = 0.0;
 
+  sub[0] = 0.0;
   diag[0] = 2.0 * h[0];
   sup[0] = h[0];
   d[0] = (y[1] - y[0]) * 3.0;
 
   for (std::size_t i = 1; i + 1 < n; ++i) {
+    sub[i] = h[i];
     diag[i] = (h[i - 1] + h[i]) * 2.0;
     sup[i] = h[i - 1];
     d[i] = ((y[i] - y[i - 1]) * h[i] / h[i - 1] + (y[i + 1] - y[i]) * h[i - 1] / h[i]) * 3.0;
   }
 
+  sub[n - 1] = 0.0;
   sup[n - 1] = 0.0;
   diag[n - 1] = 1.0;
   d[n - 1] = -1.0;
 
   // Phase 2: solve for the slopes.
-  SolveTridiagonal({diag.get(), n}, {sup.get(), n}, {h.get(), n}, d.first(n));
+  SolveTridiagonal({diag.get(), n}, {sup.get(), n}, {sub.get(), n}, d.first(n));
 
   // Phase 3: one walk over the instants, shared by all intervals. An instant
   // on or after the interval's right knot moves the walk on, so an instant
