@@ -19,35 +19,16 @@
 #include "engine/resample.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
+#include "tests/support/scratch_files.h"
 
 namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Spit(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::vector<std::string> CrLfLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find("\r\n", start);
-    if (end == std::string::npos) {
-      lines.push_back(text.substr(start) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  return lines;
-}
+using test_support::CrLfLines;
+using test_support::ReadBytes;
+using test_support::WriteBytes;
 
 struct Outcome {
   int status = -1;
@@ -56,24 +37,16 @@ struct Outcome {
 
 class ToolTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("vesk-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the tool in dir_ with `args` (shell words) and `input` on stdin.
   Outcome Run(const std::string& args, const std::string& input = "") {
-    Spit(dir_ / ".stdin", input);
-    const std::string command = "cd '" + dir_.string() + "' && '" VESK_RESAMPLE_EXE "' " + args +
-                                " <.stdin >.stdout 2>.stderr";
+    WriteBytes(dir_ / ".stdin", input);
+    const std::string command = "cd '" + dir_.path().string() + "' && '" VESK_RESAMPLE_EXE "' " +
+                                args + " <.stdin >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = Slurp(dir_ / ".stdout");
-    o.err = Slurp(dir_ / ".stderr");
+    o.out = ReadBytes(dir_ / ".stdout");
+    o.err = ReadBytes(dir_ / ".stderr");
     return o;
   }
 
@@ -84,7 +57,7 @@ class ToolTest : public ::testing::Test {
     return target;
   }
 
-  fs::path dir_;
+  test_support::ScratchDir dir_;
 };
 
 // The engine's result for the numbers of `text`, as the tool must write it.
@@ -117,8 +90,8 @@ TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
   const fs::path input = CopyRecording(c.file);
   const Outcome o = Run("--unit ms --rate " + std::to_string(c.rate) + " " + c.file);
   ASSERT_EQ(o.status, 0) << o.err;
-  const std::vector<double> expected = EngineResult(Slurp(input), 1000, c.rate);
-  const std::string written = Slurp(dir_ / "output.txt");
+  const std::vector<double> expected = EngineResult(ReadBytes(input), 1000, c.rate);
+  const std::string written = ReadBytes(dir_ / "output.txt");
   ExpectLinesOf(written, expected, 6);
   EXPECT_EQ(written.find('\n'), written.find("\r\n") + 1) << "a bare line feed";
   EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to output.txt"),
@@ -158,8 +131,8 @@ TEST_F(ToolTest, PolarFileIsRefusedAtItsHeader) {
 TEST_F(ToolTest, SeventeenDigitsGiveTheEngineDoublesExactly) {
   const fs::path input = CopyRecording("rest_rri.txt");
   ASSERT_EQ(Run("--unit ms --rate 4 --digits 17 -o exact.txt rest_rri.txt").status, 0);
-  const std::vector<double> expected = EngineResult(Slurp(input), 1000, 4);
-  const std::vector<std::string> lines = CrLfLines(Slurp(dir_ / "exact.txt"));
+  const std::vector<double> expected = EngineResult(ReadBytes(input), 1000, 4);
+  const std::vector<std::string> lines = CrLfLines(ReadBytes(dir_ / "exact.txt"));
   ASSERT_EQ(lines.size(), expected.size());
   for (std::size_t j = 0; j < lines.size(); ++j) {
     double back = 0;
@@ -225,30 +198,30 @@ TEST_F(ToolTest, OneBadFileDoesNotStopTheOthers) {
   EXPECT_TRUE(fs::exists(dir_ / "out/08012805.resampled.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "out/14121501.resampled.txt"));
   EXPECT_NE(o.err.find("in/14121501.hrm:1:1: not a number"), std::string::npos) << o.err;
-  ExpectLinesOf(Slurp(dir_ / "out/08012805.resampled.txt"),
-                EngineResult(Slurp(dir_ / "in/08012805.txt"), 1000, 4), 6);
+  ExpectLinesOf(ReadBytes(dir_ / "out/08012805.resampled.txt"),
+                EngineResult(ReadBytes(dir_ / "in/08012805.txt"), 1000, 4), 6);
 }
 
 TEST_F(ToolTest, TwoInputsOfOneNameDoNotShareAResult) {
   fs::create_directories(dir_ / "a");
   fs::create_directories(dir_ / "b");
   fs::create_directories(dir_ / "out");
-  Spit(dir_ / "a/x.txt", "88\n85\n92\n80\n76\n");
-  Spit(dir_ / "b/x.txt", "880\n850\n920\n800\n760\n");
+  WriteBytes(dir_ / "a/x.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "b/x.txt", "880\n850\n920\n800\n760\n");
   const Outcome o = Run("--unit cs --rate 4 --out-dir out a/x.txt b/x.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("b/x.txt: not written"), std::string::npos) << o.err;
-  EXPECT_EQ(CrLfLines(Slurp(dir_ / "out/x.resampled.txt"))[1], "85.5791");
+  EXPECT_EQ(CrLfLines(ReadBytes(dir_ / "out/x.resampled.txt"))[1], "85.5791");
 }
 
 TEST_F(ToolTest, InputsAreNeverOverwritten) {
   const std::string help = "88\n85\n92\n80\n76\n";
-  Spit(dir_ / "in.txt", help);
-  Spit(dir_ / "output.txt", help);
+  WriteBytes(dir_ / "in.txt", help);
+  WriteBytes(dir_ / "output.txt", help);
   fs::create_hard_link(dir_ / "in.txt", dir_ / "link.txt");
   fs::create_directories(dir_ / "d");
-  Spit(dir_ / "d/x.txt", help);
-  Spit(dir_ / "d/x.resampled.txt", help);
+  WriteBytes(dir_ / "d/x.txt", help);
+  WriteBytes(dir_ / "d/x.resampled.txt", help);
 
   // -o naming the input, or another name of it.
   EXPECT_EQ(Run("--unit cs --rate 4 -o in.txt in.txt").status, 1);
@@ -261,7 +234,7 @@ TEST_F(ToolTest, InputsAreNeverOverwritten) {
   EXPECT_EQ(Run("--unit cs --rate 4 --out-dir d d/x.txt d/x.resampled.txt").status, 1);
 
   for (const char* name : {"in.txt", "output.txt", "d/x.txt", "d/x.resampled.txt"}) {
-    EXPECT_EQ(Slurp(dir_ / name), help) << name;
+    EXPECT_EQ(ReadBytes(dir_ / name), help) << name;
   }
   EXPECT_TRUE(fs::exists(dir_ / "d/x.resampled.resampled.txt"));
 }
@@ -310,7 +283,7 @@ TEST_F(ToolTest, EachRefusalHasItsOwnMessage) {
 }
 
 TEST_F(ToolTest, UsageErrorsExitWithTwo) {
-  Spit(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
   const char* const cases[] = {
       "",
       "x.txt",

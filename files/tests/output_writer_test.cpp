@@ -19,26 +19,20 @@
 
 #include "files/number_format.h"
 #include "files/series_writer.h"
+#include "tests/support/scratch_files.h"
 
 namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadBytes;
 
 class WriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("vesk-writer-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
     state_ = std::make_unique<AppState>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   void Run(const std::vector<double>& rr, int u, int f) {
     std::copy(rr.begin(), rr.end(), state_->rrValues.begin());
@@ -48,7 +42,7 @@ class WriterTest : public ::testing::Test {
     ASSERT_EQ(RunResampling(*state_), RunOutcome::Computed);
   }
 
-  fs::path dir_;
+  test_support::ScratchDir dir_;
   std::unique_ptr<AppState> state_;
 };
 
@@ -62,7 +56,7 @@ TEST_F(WriterTest, HelpExampleGivesThirteenCrLfLinesFlushedBeforeClose) {
   std::ofstream fout = OpenOutputFile(path.string().c_str());
   ASSERT_TRUE(WriteOutput(fout, *state_));
   // Still open: every line must already be in the file.
-  EXPECT_EQ(Slurp(path), kHelpExampleAt4Hz);
+  EXPECT_EQ(ReadBytes(path), kHelpExampleAt4Hz);
 }
 
 TEST_F(WriterTest, SecondRunTruncatesTheLongerResult) {
@@ -77,7 +71,7 @@ TEST_F(WriterTest, SecondRunTruncatesTheLongerResult) {
     std::ofstream fout = OpenOutputFile(path.string().c_str());
     ASSERT_TRUE(WriteOutput(fout, *state_));
   }
-  EXPECT_EQ(Slurp(path), "85\r\n");
+  EXPECT_EQ(ReadBytes(path), "85\r\n");
 }
 
 TEST_F(WriterTest, FileThatCannotBeCreatedIsReported) {
@@ -103,7 +97,7 @@ TEST_F(WriterTest, SampleCountOutsideTheSeriesWritesNothing) {
   state_->sampleCount = -1;
   EXPECT_FALSE(WriteOutput(fout, *state_));
   fout.close();
-  EXPECT_EQ(Slurp(path), "");
+  EXPECT_EQ(ReadBytes(path), "");
 }
 
 TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_files.h"
+
 namespace vesk {
 namespace {
 
@@ -20,16 +22,12 @@ namespace fs = std::filesystem;
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           ("vesk-reader-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::create_directories(dir_);
     state_ = std::make_unique<AppState>();
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::string& bytes, const std::string& name = "input.txt") {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    test_support::WriteBytes(path, bytes);
     return path.string();
   }
 
@@ -43,7 +41,7 @@ class ReaderTest : public ::testing::Test {
     return {state_->rrValues.begin(), state_->rrValues.begin() + static_cast<std::ptrdiff_t>(n)};
   }
 
-  fs::path dir_;
+  test_support::ScratchDir dir_;
   std::unique_ptr<AppState> state_;
 };
 

@@ -24,6 +24,7 @@
 #include "platform/headless/headless_driver.h"
 #include "ui/dialogs.h"
 #include "ui/resource.h"
+#include "tests/support/scratch_files.h"
 
 namespace {
 
@@ -61,42 +62,21 @@ Actions PressRun() { return {H::Click(IDC_RUN), H::Answer()}; }
 Actions Load(const fs::path& path) { return {H::Click(IDC_LOAD), H::ChooseFile(path.string())}; }
 
 std::vector<std::string> Lines(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<std::string> lines;
-  std::size_t at = 0;
-  while (at < all.size()) {
-    const std::size_t end = all.find("\r\n", at);
-    if (end == std::string::npos) {
-      lines.push_back(all.substr(at) + "<no CR LF>");
-      break;
-    }
-    lines.push_back(all.substr(at, end - at));
-    at = end + 2;
-  }
-  return lines;
+  return vesk::test_support::CrLfLines(vesk::test_support::ReadBytes(path));
 }
 
-void Write(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using vesk::test_support::WriteBytes;
 
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     start_ = fs::current_path();
-    dir_ = fs::temp_directory_path() /
-           ("vesk_ui_" + std::to_string(::getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "input");
-    Write(dir_ / "input" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
-    Write(dir_ / "input" / "bad.txt", "88abc\r\n85");
+    WriteBytes(dir_ / "input" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+    WriteBytes(dir_ / "input" / "bad.txt", "88abc\r\n85");
   }
-  void TearDown() override {
-    fs::current_path(start_);
-    fs::remove_all(dir_);
-  }
+  // Back out of the scratch folder before it is removed.
+  void TearDown() override { fs::current_path(start_); }
 
   // Runs WinMain with `rows` as the user, then the exit button; checks every
   // row's message boxes and that each shows OK only, no icon, with its owner
@@ -139,7 +119,8 @@ class Dialogs : public ::testing::Test {
     EXPECT_TRUE(d->OpenDialogs().empty());
   }
 
-  fs::path start_, dir_;
+  fs::path start_;
+  vesk::test_support::ScratchDir dir_;
 };
 
 // Must stay the first session of the process: it starts from the fresh state.
@@ -233,13 +214,13 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
   const fs::path in = dir_ / "input";
   std::string many;
   for (int i = 0; i < 25001; ++i) many += i ? "\r\n80" : "80";
-  Write(in / "many.txt", many);
-  Write(in / "one.txt", "88");
-  Write(in / "zero_interval.txt", "88\r\n0\r\n85");
-  Write(in / "short_span.txt", "880\r\n850");    // 850 ms at 1 Hz: no sample
-  Write(in / "long_span.txt", "1\r\n10000");     // 10000 s at 4 Hz: 40000 samples
+  WriteBytes(in / "many.txt", many);
+  WriteBytes(in / "one.txt", "88");
+  WriteBytes(in / "zero_interval.txt", "88\r\n0\r\n85");
+  WriteBytes(in / "short_span.txt", "880\r\n850");    // 850 ms at 1 Hz: no sample
+  WriteBytes(in / "long_span.txt", "1\r\n10000");     // 10000 s at 4 Hz: 40000 samples
   fs::create_directories(dir_ / "blocked" / "output.txt");  // a folder where the file should go
-  Write(dir_ / "blocked" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+  WriteBytes(dir_ / "blocked" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
 
   const std::vector<Row> rows = {
       {"more than 25000 values", Load(in / "many.txt") + Actions{H::Answer()},
