@@ -1,10 +1,11 @@
 // libFuzzer target for the parser.
 //
-// The first byte chooses the block size of the stream parser and the
-// maximum count; the rest is the file. Checked for every input: the stream
-// parser, cutting the data into tiny blocks, agrees with the whole-text
-// parser in every field; the results keep their invariants; and every value
-// read, written with 17 digits, reads back as the same double.
+// The first byte chooses the block size of the stream parser, the maximum
+// count and a thread count; the rest is the file. Checked for every input:
+// the stream parser, cutting the data into tiny blocks, and the whole-text
+// parser cutting it into pieces for several threads agree with the
+// whole-text parser in every field; the results keep their invariants; and
+// every value read, written with 17 digits, reads back as the same double.
 
 #include <bit>
 #include <cstddef>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "files/number_format.h"
 #include "files/series_parser.h"
@@ -37,6 +39,11 @@ bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
   return true;
 }
 
+bool SameResult(const vesk::ParseResult& a, const vesk::ParseResult& b) {
+  return a.status == b.status && SameValues(a.values, b.values) && a.lines == b.lines &&
+         a.line == b.line && a.column == b.column && a.text == b.text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -51,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::istringstream in{std::string(text)};
   const vesk::ParseResult streamed = vesk::ParseSeries(in, options);
 
-  FUZZ_CHECK(whole.status == streamed.status);
-  FUZZ_CHECK(SameValues(whole.values, streamed.values));
-  FUZZ_CHECK(whole.lines == streamed.lines);
-  FUZZ_CHECK(whole.line == streamed.line && whole.column == streamed.column);
-  FUZZ_CHECK(whole.text == streamed.text);
+  FUZZ_CHECK(SameResult(whole, streamed));
+
+  // Short texts are parsed on one thread unless told otherwise.
+  vesk::ParseOptions inPieces = options;
+  inPieces.threads = 2 + data[0] % 3;
+  FUZZ_CHECK(SameResult(whole, vesk::ParseSeries(text, inPieces)));
 
   FUZZ_CHECK(whole.values.size() <= options.maxCount);
   FUZZ_CHECK(whole.lines.size() == whole.values.size());
