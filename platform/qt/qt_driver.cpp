@@ -786,19 +786,24 @@ void QtDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   dialog->setWindowModality(Qt::NonModal);  // the manager disabled the owner, if any
   dialog->setDirectory(params.initialDirectory.empty() ? QDir::currentPath() : Utf8(params.initialDirectory));
 
-  // A filter is shown as its description; Qt reads the patterns from the
-  // parenthesised list at its end, so one is appended when the description
-  // does not already end with exactly these patterns.
+  // Qt reads a filter's patterns from the parenthesised list at the end of
+  // its text. Each description gets that list appended, and the dialog hides
+  // it again (HideNameFilterDetails), so exactly the description is shown.
+  // "*.*" matches every name on Windows, with or without a dot; Qt's "*.*"
+  // would need a dot, so it becomes "*".
   QStringList filters;
+  QStringList descriptions;  // what selectedNameFilter() gives back with the details hidden
   for (const FileFilter& filter : params.filters) {
-    QString patterns = Utf8(filter.patterns);
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-    QString name = Utf8(filter.description);
-    if (!name.endsWith(QLatin1Char('(') + patterns + QLatin1Char(')'))) {
-      name += QStringLiteral(" (") + patterns + QLatin1Char(')');
+    descriptions << Utf8(filter.description);
+    QStringList patterns = Utf8(filter.patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& pattern : patterns) {
+      pattern = pattern.trimmed();
+      if (pattern == QStringLiteral("*.*")) pattern = QStringLiteral("*");
     }
-    filters << name;
+    filters << Utf8(filter.description) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
   }
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);
     const int initial = params.initialFilter >= 0 && params.initialFilter < filters.size() ? params.initialFilter : 0;
@@ -808,13 +813,15 @@ void QtDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   if (!params.initialFileName.empty()) dialog->selectFile(Utf8(params.initialFileName));
 
   const WindowRef ref = params.ref;
-  QObject::connect(dialog, &QDialog::finished, dialog, [this, ref, dialog, filters](int result) {
+  QObject::connect(dialog, &QDialog::finished, dialog, [this, ref, dialog, filters, descriptions](int result) {
     DriverEvent event;
     event.type = DriverEvent::Type::OpenFileClosed;
     event.window = ref;
     if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
       event.path = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath().toStdString();
-      event.filterIndex = std::max<int>(0, static_cast<int>(filters.indexOf(dialog->selectedNameFilter())));
+      const QString selected = dialog->selectedNameFilter();
+      const qsizetype index = filters.contains(selected) ? filters.indexOf(selected) : descriptions.indexOf(selected);
+      event.filterIndex = std::max<int>(0, static_cast<int>(index));
     }
     dialog->hide();
     Post(std::move(event));

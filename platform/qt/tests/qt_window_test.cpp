@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLocale>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -341,9 +342,17 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
       {"type the input's path and accept",
        [&] {
          QFileDialog* dialog = VisibleFileDialog();
-         EXPECT_EQ(dialog->nameFilters(),
-                   QStringList({QStringLiteral("text file(*.txt)"), QStringLiteral("all file(*.*)")}));
+         // The user sees exactly the two descriptions; Qt matches "*" for
+         // "*.*", which on Windows matches names without a dot too.
+         EXPECT_EQ(dialog->nameFilters(), QStringList({QStringLiteral("text file(*.txt) (*.txt)"),
+                                                       QStringLiteral("all file(*.*) (*)")}));
          EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("text file(*.txt)"));
+         const auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+         ASSERT_NE(types, nullptr);
+         ASSERT_EQ(types->count(), 2);
+         EXPECT_EQ(types->itemText(0), QStringLiteral("text file(*.txt)"));
+         EXPECT_EQ(types->itemText(1), QStringLiteral("all file(*.*)"));
+         EXPECT_EQ(types->currentIndex(), 0);
          EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
          EXPECT_EQ(dialog->defaultSuffix(), QStringLiteral("txt"));
          EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
