@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <initializer_list>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -49,6 +50,22 @@ void ExpectSameResult(const ParseResult& a, const ParseResult& b) {
   EXPECT_EQ(a.line, b.line);
   EXPECT_EQ(a.column, b.column);
   EXPECT_EQ(a.text, b.text);
+}
+
+// Parsing `text` in pieces on each of `threads` gives the stream parser's
+// result, the line of every value included.
+void ExpectPiecesMatchStream(const std::string& text, ParseOptions options,
+                             std::initializer_list<unsigned> threads) {
+  options.recordLines = true;
+  std::istringstream in(text);
+  const ParseResult streamed = ParseSeries(in, options);
+  for (const unsigned count : threads) {
+    SCOPED_TRACE("threads " + std::to_string(count));
+    options.threads = count;
+    const ParseResult pieces = ParseSeries(text, options);
+    ExpectSameResult(pieces, streamed);
+    EXPECT_EQ(pieces.lines, streamed.lines);
+  }
 }
 
 const std::vector<ParseCase>& Cases() {
@@ -152,18 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Grammar, ParseTable, ::testing::ValuesIn(Cases()),
 // A whole text is cut after line breaks into one piece per thread; every
 // cut must give the result of the stream parser, which parses on one.
 TEST_P(ParseTable, PiecesOnThreadsGiveTheSameResult) {
-  const ParseCase& c = GetParam();
-  ParseOptions options;
-  options.recordLines = true;
-  std::istringstream in(c.text);
-  const ParseResult streamed = ParseSeries(in, options);
-  for (const unsigned threads : {1u, 2u, 3u, 5u, 8u}) {
-    SCOPED_TRACE("threads " + std::to_string(threads));
-    options.threads = threads;
-    const ParseResult pieces = ParseSeries(c.text, options);
-    ExpectSameResult(pieces, streamed);
-    EXPECT_EQ(pieces.lines, streamed.lines);
-  }
+  ExpectPiecesMatchStream(GetParam().text, ParseOptions{}, {1u, 2u, 3u, 5u, 8u});
 }
 
 // The same for a recording of some thousand lines, with a failure or the
@@ -188,17 +194,8 @@ TEST(ParseSeries, LongTextInPiecesGivesTheSameResult) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ParseOptions options;
-    options.recordLines = true;
     options.maxCount = c.maxCount;
-    std::istringstream in(c.text);
-    const ParseResult streamed = ParseSeries(in, options);
-    for (const unsigned threads : {0u, 2u, 7u}) {
-      SCOPED_TRACE("threads " + std::to_string(threads));
-      options.threads = threads;
-      const ParseResult pieces = ParseSeries(c.text, options);
-      ExpectSameResult(pieces, streamed);
-      EXPECT_EQ(pieces.lines, streamed.lines);
-    }
+    ExpectPiecesMatchStream(c.text, options, {0u, 2u, 7u});
   }
 }
 
