@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 #include "engine/resample.h"
 #include "engine/sample_grid.h"
 #include "engine/spline.h"

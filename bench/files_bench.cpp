@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
-#include "files/series_reader.h"
+#include "model/series_reader.h"
 #include "files/series_writer.h"
 
 namespace {

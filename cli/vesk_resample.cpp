@@ -1,7 +1,7 @@
 // vesk-resample: the windowless command. Loads R-R interval files with the
 // dialog's reader rules, resamples them with the same engine and writes the
-// results in the same output form, without the dialog's limit of
-// kSeriesCapacity values.
+// results in the same output form, without the dialog's limit of 25000
+// values.
 //
 // Exit status: 0 when every input was resampled and written, 1 when an
 // input was refused or a result could not be written (the other inputs are
@@ -27,7 +27,6 @@
 #include <vector>
 
 #include "engine/resample.h"
-#include "engine/sample_grid.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
 #include "files/series_writer.h"
@@ -183,15 +182,15 @@ class Command {
     }
 
     Resampling result;
-    RunOutcome outcome;
+    SeriesCheck check;
     try {
-      outcome = Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, result);
+      check = Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, result);
     } catch (const std::bad_alloc&) {
       Complain(where, "out of memory");
       return false;
     }
-    if (outcome != RunOutcome::Computed) {
-      Refuse(where, outcome, *loaded, *unit);
+    if (check.verdict != SeriesVerdict::Ok) {
+      Refuse(where, check, *loaded, *unit);
       return false;
     }
     if (!Write(job, where, result.resampled)) return false;
@@ -255,45 +254,35 @@ class Command {
     return std::nullopt;
   }
 
-  void Refuse(const std::string& where, RunOutcome outcome, const Loaded& loaded,
+  void Refuse(const std::string& where, const SeriesCheck& check, const Loaded& loaded,
               const Unit& unit) {
     const std::vector<double>& rr = loaded.parsed.values;
-    switch (outcome) {
-      case RunOutcome::TooFewValues:
+    switch (check.verdict) {
+      case SeriesVerdict::TooFewValues:
         Complain(where, "only one value; the spline needs at least two");
         return;
-      case RunOutcome::BadInterval:
-        for (std::size_t i = 1; i < rr.size(); ++i) {
-          if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) {
-            Complain(where + ":" + std::to_string(LineOfValue(loaded.text, i)),
-                     "value " + std::to_string(i + 1) + " is not a positive interval: " +
-                         Shortest(rr[i]));
-            return;
-          }
-        }
+      case SeriesVerdict::BadInterval:
+        Complain(where + ":" + std::to_string(LineOfValue(loaded.text, check.index)),
+                 "value " + std::to_string(check.index + 1) + " is not a positive interval: " +
+                     Shortest(rr[check.index]));
+        return;
+      case SeriesVerdict::SpanNotFinite:
         Complain(where, "the sum of the intervals is too large for a double");
         return;
-      case RunOutcome::NoSamples: {
-        const double span = SeriesSpan(rr);
+      case SeriesVerdict::NoSamples: {
         const std::int32_t needed = (unit.unitsPerSecond + rate_ - 1) / rate_;
-        Complain(where, "the beats span " + Shortest(span) + " " + unit.text +
+        Complain(where, "the beats span " + Shortest(check.span) + " " + unit.text +
                             ", too short for one sample at " + std::to_string(rate_) +
                             " Hz (at least " + std::to_string(needed) + " needed)");
         return;
       }
-      case RunOutcome::TooManySamples: {
-        const std::int64_t m = SampleCountForSpan(SeriesSpan(rr), unit.unitsPerSecond, rate_);
-        Complain(where, "would give " + (m == INT64_MAX ? "too many" : std::to_string(m)) +
+      case SeriesVerdict::TooManySamples:
+        Complain(where, "would give " +
+                            (check.sampleCount == INT64_MAX ? std::string("too many")
+                                                            : std::to_string(check.sampleCount)) +
                             " samples, more than the limit of " + std::to_string(kMaxSamples));
         return;
-      }
-      case RunOutcome::NoData:
-        Complain(where, "no data");
-        return;
-      case RunOutcome::NeedUnitAndRate:
-        Complain(where, "no unit or rate chosen");
-        return;
-      case RunOutcome::Computed:
+      case SeriesVerdict::Ok:
         return;
     }
   }

@@ -4,47 +4,58 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstddef>
 
 #include "engine/sample_grid.h"
 #include "engine/spline.h"
 
 namespace vesk {
 
-RunOutcome CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                       std::int64_t maxSamples, std::int64_t* sampleCount) {
-  assert(u >= 1 && f >= 1 && sampleCount != nullptr);
-  if (rr.size() < 2) return RunOutcome::TooFewValues;
+SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                        std::int64_t maxSamples) {
+  assert(u >= 1 && f >= 1);
+  SeriesCheck check;
+  if (rr.size() < 2) {
+    check.verdict = SeriesVerdict::TooFewValues;
+    return check;
+  }
 
-  // The spline needs strictly increasing beat times. The first value only
-  // places the first beat, so it is not an interval between two knots.
+  // The spline needs strictly increasing beat times.
   for (std::size_t i = 1; i < rr.size(); ++i) {
-    if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) return RunOutcome::BadInterval;
+    if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) {
+      check.verdict = SeriesVerdict::BadInterval;
+      check.index = i;
+      return check;
+    }
   }
   const double span = SeriesSpan(rr);
-  if (!std::isfinite(span)) return RunOutcome::BadInterval;
+  if (!std::isfinite(span)) {
+    check.verdict = SeriesVerdict::SpanNotFinite;
+    return check;
+  }
 
-  const std::int64_t m = SampleCountForSpan(span, u, f);
-  if (m < 1) return RunOutcome::NoSamples;
-  if (m > maxSamples) return RunOutcome::TooManySamples;
-  *sampleCount = m;
-  return RunOutcome::Computed;
+  check.span = span;
+  check.sampleCount = SampleCountForSpan(span, u, f);
+  if (check.sampleCount < 1) {
+    check.verdict = SeriesVerdict::NoSamples;
+  } else if (check.sampleCount > maxSamples) {
+    check.verdict = SeriesVerdict::TooManySamples;
+  }
+  return check;
 }
 
-RunOutcome Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                    std::int64_t maxSamples, Resampling& out) {
-  std::int64_t m = 0;
-  const RunOutcome outcome = CheckSeries(rr, u, f, maxSamples, &m);
-  if (outcome != RunOutcome::Computed) return outcome;
+SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                     std::int64_t maxSamples, Resampling& out) {
+  const SeriesCheck check = CheckSeries(rr, u, f, maxSamples);
+  if (check.verdict != SeriesVerdict::Ok) return check;
 
-  const auto samples = static_cast<std::size_t>(m);
+  const auto samples = static_cast<std::size_t>(check.sampleCount);
   out.beatTimes.resize(rr.size());
   out.slopes.resize(rr.size());
   out.sampleTimes.resize(samples);
   out.resampled.resize(samples);
   BuildSampleGrid(rr, u, f, out.beatTimes, out.sampleTimes);
   SplineResample(out.beatTimes, rr, out.sampleTimes, out.resampled, out.slopes);
-  return RunOutcome::Computed;
+  return check;
 }
 
 }  // namespace vesk

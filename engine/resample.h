@@ -1,31 +1,52 @@
 // Resampling of a series of any length into growable arrays.
 //
-// The checks here are the ones RunResampling makes after its two selection
-// tests; RunResampling applies them with the capacity of AppState, the
-// windowless command with whatever limit memory allows.
+// CheckSeries decides, before anything is computed, whether a series of R-R
+// intervals can be resampled, and says what it found: the first value that
+// is not an interval, the span of the beats and the sample count. The
+// dialog's run command applies it with the capacity of its fixed series,
+// the windowless command with whatever limit memory allows.
 
 #ifndef VESK_ENGINE_RESAMPLE_H_
 #define VESK_ENGINE_RESAMPLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include "engine/app_state.h"
-
 namespace vesk {
 
+enum class SeriesVerdict {
+  Ok,              // can be resampled; sampleCount holds m
+  TooFewValues,    // fewer than 2 values: a spline needs two knots
+  BadInterval,     // value `index` (after the first) is <= 0 or not finite
+  SpanNotFinite,   // the sum of the intervals overflows a double
+  NoSamples,       // the span is too short for the unit and rate: m < 1
+  TooManySamples,  // m is above the limit
+};
+
+// What CheckSeries found. Fields beyond the verdict's own are 0.
+struct SeriesCheck {
+  SeriesVerdict verdict = SeriesVerdict::Ok;
+  std::size_t index = 0;        // BadInterval: the first offending value
+  double span = 0.0;            // from NoSamples on: T[n-1] - T[0]
+  std::int64_t sampleCount = 0; // Ok, TooManySamples: m (INT64_MAX when it
+                                // saturates); NoSamples: m <= 0
+};
+
 // Decides whether `rr` can be resampled with u units per second at f hertz
-// into at most `maxSamples` values. Returns, in this order of checks:
+// into at most `maxSamples` values. The checks, in this order:
 //   TooFewValues    rr.size() < 2
-//   BadInterval     an interval after the first is <= 0 or not finite, or
-//                   the span of the beats is not finite
+//   BadInterval     an interval after the first is <= 0 or not finite
+//   SpanNotFinite   the span of the beats is not finite
 //   NoSamples       the sample count is below 1
 //   TooManySamples  the sample count is above maxSamples
-//   Computed        otherwise; *sampleCount then holds m
-// Nothing is computed beyond the span. Requires u >= 1 and f >= 1.
-RunOutcome CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                       std::int64_t maxSamples, std::int64_t* sampleCount);
+//   Ok              otherwise
+// The first value only places the first beat, so it is not checked here.
+// One pass over the values; nothing is computed beyond the span.
+// Requires u >= 1 and f >= 1.
+SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                        std::int64_t maxSamples);
 
 struct Resampling {
   std::vector<double> beatTimes;    // n entries
@@ -34,10 +55,12 @@ struct Resampling {
   std::vector<double> resampled;    // m entries
 };
 
-// CheckSeries, then on Computed fills `out` (resized to n and m) with the
-// same arithmetic as RunResampling. On a refusal `out` is left unchanged.
-RunOutcome Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                    std::int64_t maxSamples, Resampling& out);
+// CheckSeries, then on Ok fills `out` (resized to n and m) with the beat
+// times, instants, knot slopes and resampled values, by the same arithmetic
+// as BuildSampleGrid and SplineResample. On a refusal `out` is left
+// unchanged. Returns what CheckSeries found.
+SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                     std::int64_t maxSamples, Resampling& out);
 
 }  // namespace vesk
 

@@ -6,12 +6,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <exception>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "files/fan_out.h"
 
 namespace vesk {
 namespace {
@@ -220,29 +219,9 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
                                          unsigned threads) {
   const std::vector<std::string_view> pieces = CutAfterLineBreaks(data, threads);
   std::vector<ParseResult> parts(pieces.size());
-  std::vector<std::exception_ptr> errors(pieces.size());  // e.g. out of memory
-  {
-    const auto parse = [&](std::size_t i) {
-      try {
-        parts[i] = ParseText(pieces[i], options, LineBreaks(pieces[i]) + 1);
-      } catch (...) {
-        errors[i] = std::current_exception();
-      }
-    };
-    std::vector<std::jthread> workers;  // workers[i - 1] parses piece i
-    for (std::size_t i = 1; i < pieces.size(); ++i) {
-      try {
-        workers.emplace_back(parse, i);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    parse(0);
-    for (std::size_t i = workers.size() + 1; i < pieces.size(); ++i) parse(i);
-  }  // the workers are joined here
-  for (const std::exception_ptr& error : errors) {
-    if (error) std::rethrow_exception(error);
-  }
+  FanOut(pieces.size(), [&](std::size_t i) {
+    parts[i] = ParseText(pieces[i], options, LineBreaks(pieces[i]) + 1);
+  });
 
   std::size_t total = 0;
   for (const ParseResult& part : parts) {
@@ -267,18 +246,14 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
   return joined;
 }
 
-unsigned ChooseThreads(std::size_t bytes) {
-  const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(bytes / kMinBytesPerThread, 1, hardware));
-}
-
 }  // namespace
 
 ParseResult ParseSeries(std::string_view data, const ParseOptions& options) {
   if (const void* z = std::memchr(data.data(), kCtrlZ, data.size())) {
     data = data.substr(0, static_cast<std::size_t>(static_cast<const char*>(z) - data.data()));
   }
-  const unsigned threads = options.threads == 0 ? ChooseThreads(data.size()) : options.threads;
+  const unsigned threads =
+      options.threads == 0 ? ThreadsFor(data.size(), kMinBytesPerThread) : options.threads;
   if (threads > 1) {
     if (std::optional<ParseResult> joined = ParseInPieces(data, options, threads)) {
       return std::move(*joined);

@@ -49,7 +49,7 @@ struct ParseOptions {
   std::size_t blockSize = std::size_t{1} << 20;
   // Threads that parse a whole text, the caller's among them; the text is
   // cut after line breaks into one piece per thread. 0 chooses: one per
-  // kMinBytesPerThread bytes, at most std::thread::hardware_concurrency().
+  // kMinBytesPerThread bytes, at most one per CPU (ThreadsFor, fan_out.h).
   // The result does not depend on it. The stream parser uses one.
   unsigned threads = 0;
 };

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "engine/app_state.h"
-#include "files/output_writer.h"
-#include "files/series_reader.h"
+#include "model/app_state.h"
+#include "model/output_writer.h"
+#include "model/series_reader.h"
 #include "ui/dialogs.h"
 #include "ui/resource.h"
 

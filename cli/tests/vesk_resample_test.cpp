@@ -65,7 +65,7 @@ std::vector<double> EngineResult(const std::string& text, int u, int f) {
   const ParseResult parsed = ParseSeries(text);
   EXPECT_EQ(parsed.status, ParseStatus::Ok);
   Resampling r;
-  EXPECT_EQ(Resample(parsed.values, u, f, INT64_MAX, r), RunOutcome::Computed);
+  EXPECT_EQ(Resample(parsed.values, u, f, INT64_MAX, r).verdict, SeriesVerdict::Ok);
   return r.resampled;
 }
 

@@ -2,7 +2,7 @@
 // of them, every double with 17 significant digits, for the scipy comparison.
 //
 // Input, per case:   u f n  v[0] ... v[n-1]
-// Output, per case:  outcome m, then m lines "sampleTime resampled",
+// Output, per case:  verdict m (0: resampled), then m lines "sampleTime resampled",
 //                    then n lines "beatTime slope".
 
 #include <cstdio>
@@ -18,8 +18,8 @@ int main() {
       if (std::scanf("%lf", &v) != 1) return 2;
     }
     vesk::Resampling r;
-    const vesk::RunOutcome outcome = vesk::Resample(rr, u, f, 10'000'000, r);
-    std::printf("%d %zu\n", static_cast<int>(outcome), r.resampled.size());
+    const vesk::SeriesCheck check = vesk::Resample(rr, u, f, 10'000'000, r);
+    std::printf("%d %zu\n", static_cast<int>(check.verdict), r.resampled.size());
     for (std::size_t j = 0; j < r.resampled.size(); ++j) {
       std::printf("%.17g %.17g\n", r.sampleTimes[j], r.resampled[j]);
     }

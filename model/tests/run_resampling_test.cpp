@@ -1,6 +1,6 @@
 // The run command's decision and its refusals.
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The load command's reader: what lands in AppState after each kind of file.
 
-#include "files/series_reader.h"
+#include "model/series_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -4,10 +4,10 @@
 // grammar, white space after the last number accepted) and must hold at
 // least one and at most kSeriesCapacity numbers.
 
-#ifndef VESK_FILES_SERIES_READER_H_
-#define VESK_FILES_SERIES_READER_H_
+#ifndef VESK_MODEL_SERIES_READER_H_
+#define VESK_MODEL_SERIES_READER_H_
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 
 namespace vesk {
 
@@ -38,4 +38,4 @@ ReadOutcome ReadSeries(const char* path, AppState& state);
 
 }  // namespace vesk
 
-#endif  // VESK_FILES_SERIES_READER_H_
+#endif  // VESK_MODEL_SERIES_READER_H_

@@ -1,15 +1,16 @@
 // The run command's writer: the resampled series of the last run as text.
 //
 // One line per value, resampled[0] first: the value as number_format.h
-// writes it with six significant digits, then CR LF. No byte-order mark and
-// nothing after the last line break.
+// writes it with six significant digits, then CR LF (the lines of
+// files/series_writer.h). No byte-order mark and nothing after the last
+// line break.
 
-#ifndef VESK_FILES_OUTPUT_WRITER_H_
-#define VESK_FILES_OUTPUT_WRITER_H_
+#ifndef VESK_MODEL_OUTPUT_WRITER_H_
+#define VESK_MODEL_OUTPUT_WRITER_H_
 
 #include <fstream>
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 
 namespace vesk {
 
@@ -28,4 +29,4 @@ bool WriteOutput(std::ofstream& fout, const AppState& state);
 
 }  // namespace vesk
 
-#endif  // VESK_FILES_OUTPUT_WRITER_H_
+#endif  // VESK_MODEL_OUTPUT_WRITER_H_

@@ -1,6 +1,6 @@
 // The load command's reader. See series_reader.h.
 
-#include "files/series_reader.h"
+#include "model/series_reader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,4 +1,9 @@
-// The program-wide state and the run command.
+// The dialog's program-wide state and its run command.
+//
+// This is the legacy program's model: fixed series of kSeriesCapacity
+// values, filled by the load command and the run command. It uses the
+// engine (engine/) for the checks and the arithmetic; the windowless command
+// works on growable series of its own and never touches an AppState.
 //
 // One AppState lives for the whole process: zero-filled before the main
 // dialog opens, written by the load command (input series), the run handler
@@ -9,8 +14,8 @@
 // All times and intervals stay in the input's own unit (seconds, 1/100
 // seconds or milliseconds); the unit selection enters only the sample count.
 
-#ifndef VESK_ENGINE_APP_STATE_H_
-#define VESK_ENGINE_APP_STATE_H_
+#ifndef VESK_MODEL_APP_STATE_H_
+#define VESK_MODEL_APP_STATE_H_
 
 #include <array>
 #include <cstdint>
@@ -62,4 +67,4 @@ RunOutcome RunResampling(AppState& state);
 
 }  // namespace vesk
 
-#endif  // VESK_ENGINE_APP_STATE_H_
+#endif  // VESK_MODEL_APP_STATE_H_

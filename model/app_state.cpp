@@ -1,6 +1,6 @@
 // The run command. See app_state.h.
 
-#include "engine/app_state.h"
+#include "model/app_state.h"
 
 #include <cassert>
 #include <cstddef>
@@ -11,6 +11,21 @@
 #include "engine/spline.h"
 
 namespace vesk {
+namespace {
+
+RunOutcome OutcomeOf(SeriesVerdict verdict) {
+  switch (verdict) {
+    case SeriesVerdict::Ok: return RunOutcome::Computed;
+    case SeriesVerdict::TooFewValues: return RunOutcome::TooFewValues;
+    case SeriesVerdict::BadInterval:
+    case SeriesVerdict::SpanNotFinite: return RunOutcome::BadInterval;
+    case SeriesVerdict::NoSamples: return RunOutcome::NoSamples;
+    case SeriesVerdict::TooManySamples: return RunOutcome::TooManySamples;
+  }
+  return RunOutcome::BadInterval;
+}
+
+}  // namespace
 
 RunOutcome RunResampling(AppState& state) {
   assert(state.valueCount <= kSeriesCapacity);
@@ -22,12 +37,10 @@ RunOutcome RunResampling(AppState& state) {
 
   const std::span<const double> rr(state.rrValues.data(),
                                    static_cast<std::size_t>(state.valueCount < 0 ? 0 : state.valueCount));
-  std::int64_t m = 0;
-  const RunOutcome outcome =
-      CheckSeries(rr, state.unitsPerSecond, state.sampleRateHz, kSeriesCapacity, &m);
-  if (outcome != RunOutcome::Computed) return outcome;
+  const SeriesCheck check = CheckSeries(rr, state.unitsPerSecond, state.sampleRateHz, kSeriesCapacity);
+  if (check.verdict != SeriesVerdict::Ok) return OutcomeOf(check.verdict);
 
-  const auto samples = static_cast<std::size_t>(m);
+  const auto samples = static_cast<std::size_t>(check.sampleCount);
   state.sampleCount = static_cast<std::int32_t>(
       BuildSampleGrid(rr, state.unitsPerSecond, state.sampleRateHz, state.beatTimes,
                       std::span<double>(state.sampleTimes).first(samples)));

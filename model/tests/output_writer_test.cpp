@@ -1,0 +1,96 @@
+// The run command's writer: output.txt from an AppState.
+
+#include "model/output_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/scratch_files.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::ReadBytes;
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    state_ = std::make_unique<AppState>();
+  }
+
+  void Run(const std::vector<double>& rr, int u, int f) {
+    std::copy(rr.begin(), rr.end(), state_->rrValues.begin());
+    state_->valueCount = static_cast<int>(rr.size());
+    state_->unitsPerSecond = u;
+    state_->sampleRateHz = f;
+    ASSERT_EQ(RunResampling(*state_), RunOutcome::Computed);
+  }
+
+  test_support::ScratchDir dir_;
+  std::unique_ptr<AppState> state_;
+};
+
+const char kHelpExampleAt4Hz[] =
+    "88\r\n85.5791\r\n84.19\r\n84.8645\r\n88.0908\r\n91.7282\r\n92.8428\r\n88.8694\r\n"
+    "82.3178\r\n79.3883\r\n84.8104\r\n89.2711\r\n76\r\n";
+
+TEST_F(WriterTest, HelpExampleGivesThirteenCrLfLinesFlushedBeforeClose) {
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  const fs::path path = dir_ / "output.txt";
+  std::ofstream fout = OpenOutputFile(path.string().c_str());
+  ASSERT_TRUE(WriteOutput(fout, *state_));
+  // Still open: every line must already be in the file.
+  EXPECT_EQ(ReadBytes(path), kHelpExampleAt4Hz);
+}
+
+TEST_F(WriterTest, SecondRunTruncatesTheLongerResult) {
+  const fs::path path = dir_ / "output.txt";
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  {
+    std::ofstream fout = OpenOutputFile(path.string().c_str());
+    ASSERT_TRUE(WriteOutput(fout, *state_));
+  }
+  Run({88, 85}, 100, 2);  // a single sample: the last input value
+  {
+    std::ofstream fout = OpenOutputFile(path.string().c_str());
+    ASSERT_TRUE(WriteOutput(fout, *state_));
+  }
+  EXPECT_EQ(ReadBytes(path), "85\r\n");
+}
+
+TEST_F(WriterTest, FileThatCannotBeCreatedIsReported) {
+  Run({88, 85}, 100, 4);
+  std::ofstream fout = OpenOutputFile((dir_ / "no-such-folder" / "output.txt").string().c_str());
+  EXPECT_FALSE(fout.is_open());
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+}
+
+TEST_F(WriterTest, FailedWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "needs /dev/full";
+  Run({88, 85, 92, 80, 76}, 100, 4);
+  std::ofstream fout = OpenOutputFile("/dev/full");
+  ASSERT_TRUE(fout.is_open());
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+}
+
+TEST_F(WriterTest, SampleCountOutsideTheSeriesWritesNothing) {
+  const fs::path path = dir_ / "output.txt";
+  std::ofstream fout = OpenOutputFile(path.string().c_str());
+  state_->sampleCount = kSeriesCapacity + 1;
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+  state_->sampleCount = -1;
+  EXPECT_FALSE(WriteOutput(fout, *state_));
+  fout.close();
+  EXPECT_EQ(ReadBytes(path), "");
+}
+
+}  // namespace
+}  // namespace vesk
