@@ -36,8 +36,6 @@ constexpr double kPow10[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3
 constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-constexpr double kDoubt[] = {1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
-                             1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0};
 constexpr int kFastMaxDigits = 15;
 
 // The rounded digits as an integer, without the 17-digit text, for the
@@ -45,12 +43,19 @@ constexpr int kFastMaxDigits = 15;
 //
 // With X the decimal exponent of `magnitude`, t = magnitude * 10^(P-1-X)
 // lies in [10^(P-1), 10^P), and its integer part and the side of one half
-// its fraction falls on decide the rounding. One multiplication or division
-// by an exact power of ten puts t within t * 2^-53 of its true value, and
-// the 17-digit form lies within 0.5 * 10^(P-17) of it (in units of t). Where
-// the fraction is farther than both from one half, rounding the 17-digit
-// form gives the same digits; otherwise, and outside the range, this
-// returns false and the caller takes the exact way.
+// its fraction falls on decide the rounding. The product (or quotient) by
+// an exact power of ten is the true t, T, correctly rounded, and the
+// 17-digit form puts T at most w = 0.5 * 10^(P-17) from a digit string S.
+// Rounding S half away from zero gives the answer; the fast way rounds t:
+//   - S above one half: T > k + 1/2, so t >= k + 1/2;
+//   - S below one half: T < k + 1/2, so t <= k + 1/2;
+//   - S exactly one half: |T - (k + 1/2)| <= w, which is below half the
+//     spacing of doubles near t (t * 2^-54 > 5.5e-18 * 10^P), and k + 1/2
+//     is a double (t < 10^15), so t is k + 1/2 exactly.
+// So a fraction other than exactly one half decides by its side, and only
+// exactly one half needs the 17-digit form (100.0025 rounds up from it,
+// 0.95 down). Outside the range this returns false too and the caller
+// takes the exact way.
 bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   if (digits > kFastMaxDigits || !(magnitude >= kPow10[0]) ||
       !(magnitude < kPow10[kFastMaxExponent - kFastMinExponent + 1])) {
@@ -68,7 +73,7 @@ bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   // Signed conversions: single instructions, and t < 10^15 fits.
   const auto truncated = static_cast<std::int64_t>(t);         // t > 0: the floor
   const double fraction = t - static_cast<double>(truncated);  // exact: t < 2^53
-  if (std::fabs(fraction - 0.5) <= t * 4e-16 + kDoubt[digits]) return false;
+  if (fraction == 0.5) return false;  // the 17-digit form decides
   auto rounded = static_cast<std::uint64_t>(truncated + (fraction > 0.5 ? 1 : 0));
   if (rounded == static_cast<std::uint64_t>(low * 10.0)) {  // 99..9.5 became 10^P
     rounded /= 10;

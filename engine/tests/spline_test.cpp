@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -15,6 +16,8 @@
 
 namespace vesk {
 namespace {
+
+constexpr std::int64_t kMaxSamples = 25000;
 
 // Six significant digits, the precision the output file shows.
 std::vector<std::string> SixDigits(const std::vector<double>& values) {
@@ -41,7 +44,7 @@ class WorkedExample : public ::testing::TestWithParam<ExampleCase> {};
 TEST_P(WorkedExample, MatchesToSixDigits) {
   const ExampleCase& c = GetParam();
   Resampling r;
-  ASSERT_EQ(Resample(c.rr, c.unitsPerSecond, c.rateHz, kSeriesCapacity, r), RunOutcome::Computed);
+  ASSERT_EQ(Resample(c.rr, c.unitsPerSecond, c.rateHz, kMaxSamples, r).verdict, SeriesVerdict::Ok);
   EXPECT_EQ(SixDigits(r.resampled), c.expected);
   // The first instant is the first knot (unless m = 1) and the last value
   // is set by rule.
@@ -107,7 +110,7 @@ TEST(SplineSlopes, ExactToTheLastBit) {
   };
   for (const Case& c : cases) {
     Resampling r;
-    ASSERT_EQ(Resample(c.rr, c.u, 4, kSeriesCapacity, r), RunOutcome::Computed);
+    ASSERT_EQ(Resample(c.rr, c.u, 4, kMaxSamples, r).verdict, SeriesVerdict::Ok);
     ASSERT_EQ(r.slopes.size(), c.slopes.size());
     for (std::size_t i = 0; i < c.slopes.size(); ++i) {
       EXPECT_EQ(r.slopes[i], c.slopes[i]) << "u=" << c.u << " knot " << i;
@@ -118,21 +121,41 @@ TEST(SplineSlopes, ExactToTheLastBit) {
 TEST(SplineResample, RoundingCaseEvaluatesTheShortLastInstantThenReplacesIt) {
   Resampling r;
   const std::vector<double> rr = {870, 885, 1068, 1073};
-  ASSERT_EQ(Resample(rr, 1000, 4, kSeriesCapacity, r), RunOutcome::Computed);
+  ASSERT_EQ(Resample(rr, 1000, 4, kMaxSamples, r).verdict, SeriesVerdict::Ok);
   ASSERT_EQ(r.sampleTimes.size(), 12u);
   EXPECT_EQ(r.sampleTimes.back(), 3895.9999999999995);
   EXPECT_LT(r.sampleTimes.back(), r.beatTimes.back());
   EXPECT_EQ(r.resampled.back(), 1073.0);
 }
 
+std::string Seventeen(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
 TEST(SplineResample, InstantOnAKnotIsEvaluatedInTheIntervalStartingThere) {
   // Knots at 0, 1, 2, 3; instants exactly on every knot.
-  const std::vector<double> x = {0, 1, 2, 3};
-  const std::vector<double> y = {5, 7, 4, 6};
-  const std::vector<double> s = {0, 1, 2, 3};
-  std::vector<double> r(4), d(4);
-  SplineResample(x, y, s, r, d);
-  EXPECT_EQ(r, y);  // t = 0 in each interval gives the knot value exactly
+  {
+    const std::vector<double> x = {0, 1, 2, 3};
+    const std::vector<double> y = {5, 7, 4, 6};
+    std::vector<double> r(4), d(4);
+    SplineResample(x, y, x, r, d);
+    EXPECT_EQ(r, y);  // t = 0 in each interval gives the knot value exactly
+  }
+  // Intervals in seconds, so the knots 1.186, 2.034, 2.971, 3.838 are not
+  // whole numbers. The interval that ends at 2.034 would give
+  // 0.84800000000000009 there (t = w); the one that starts there gives the
+  // knot's own value.
+  {
+    const std::vector<double> y = {1.186, 0.848, 0.937, 0.867};
+    std::vector<double> x = {y[0]};
+    for (std::size_t i = 1; i < y.size(); ++i) x.push_back(x.back() + y[i]);
+    std::vector<double> r(4), d(4);
+    SplineResample(x, y, x, r, d);
+    EXPECT_EQ(Seventeen(r[1]), "0.84799999999999998");
+    EXPECT_EQ(Seventeen(r[2]), "0.93700000000000006");
+  }
 }
 
 TEST(SolveTridiagonal, SolvesASystemWithAKnownSolution) {
