@@ -1,13 +1,14 @@
 # The two commands a newcomer needs:
 #   make run    install what is missing, build, start the tool
 #   make test   install what is missing, build and run every test
-#               (Clang with ASan+UBSan and the fuzz target, then GCC)
+#               (Clang with ASan+UBSan and the fuzz targets, Clang with
+#               TSan on the threaded code, then GCC)
 # CI=true (as CI sets it) turns compiler warnings into errors.
 
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test test-asan test-dev bench clean
+.PHONY: all deps build run test test-asan test-tsan test-dev bench clean
 
 all: build
 
@@ -26,11 +27,17 @@ test-asan: deps
 	cmake --build --preset asan
 	ctest --preset asan
 
+# ThreadSanitizer on the tests of the threaded parser and writer.
+test-tsan: deps
+	cmake --preset tsan -DVESK_WERROR=$(WERROR)
+	cmake --build --preset tsan
+	ctest --preset tsan
+
 test-dev: build
 	ctest --preset dev
 
 # GCC last, so the run ends with ctest's summary of the main build.
-test: test-asan test-dev
+test: test-asan test-tsan test-dev
 
 bench: build
 	build/dev/bench/vesk_engine_bench
