@@ -8,6 +8,12 @@
 // Driver (driver.h). The functions of windows.h forward to the one
 // DialogManager of the process.
 //
+// The member functions are defined by concern: dialog_manager.cpp (the
+// driver, lookup), dialog_create.cpp (a dialog from its template),
+// dialog_loop.cpp (the modal loop and input), dialog_windows.cpp (the
+// window and control functions), message_box.cpp, open_file.cpp and
+// dialog_box.cpp (the template lookup).
+//
 // Window handles (HWND) are the WindowRefs the manager gives out: never
 // reused, so a stale handle is simply not found and the call fails as on
 // Windows (FALSE, 0 or NULL) instead of touching another window.
@@ -151,6 +157,18 @@ class DialogManager {
   // control; kNoWindow for anything else.
   WindowRef DialogOf(HWND window) const;
   Control* ControlById(Dialog& dialog, int id);
+
+  // Creating a dialog is kept apart from running it. CreateDialogWindow
+  // (dialog_create.cpp) builds `tmpl` owned by `owner` (kNoWindow: none):
+  // the records, the pixel geometry, the driver's hidden window, then
+  // WM_INITDIALOG with `param` and the initial focus. Precondition: a
+  // driver. RunModal (dialog_loop.cpp) then disables the owner, shows the
+  // dialog unless WM_INITDIALOG already ended it, runs events until
+  // EndDialog or the session's end, re-enables the owner, sends WM_DESTROY
+  // and destroys the dialog; it returns RunDialog's result.
+  WindowRef CreateDialogWindow(const DialogTemplate& tmpl, WindowRef owner, DLGPROC proc,
+                               LPARAM param);
+  INT_PTR RunModal(WindowRef dialog);
 
   INT_PTR Send(WindowRef dialog, UINT message, WPARAM wParam, LPARAM lParam);
   void SendCommand(WindowRef dialog, int id, WindowRef from);

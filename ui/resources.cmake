@@ -1,14 +1,17 @@
-# Vesk's resources, compiled and embedded. platform/res/CMakeLists.txt
-# includes this file (it needs vesk_resfile and embed_bytes.cmake from
-# there); ui/CMakeLists.txt may include it too, which then does nothing.
+# Vesk's resources, compiled and embedded; included from ui/CMakeLists.txt.
+# It needs vesk_resfile and embed_bytes.cmake from platform/res.
 #
 #   vesk_icons      icon/vesk.ico and the desktop icon PNGs, drawn at build
 #                   time from icon/vesk.mvg by icon/make-icon.sh
-#   vesk_resources  library: EmbeddedResources() returns the bytes of
+#   vesk_resources  object library: EmbeddedResources() returns the bytes of
 #                   vesk.res, which windres compiles from vesk.rc (dialogs 101
 #                   and 104, icon group 107, the manifest); links vesk_resfile,
-#                   the parser, publicly
+#                   the parser, publicly. Every program that shows the dialogs
+#                   links it; an object library, so that the definition is
+#                   linked in whatever the order of libraries on the link line
 #   VESK_RES_FILE   (variable) the path of the compiled vesk.res
+#   vesk_resources_fuzz_seed  with VESK_FUZZ: vesk.res copied into the work
+#                   corpus of the resource parser's fuzzer
 #
 # Install: the desktop entry to share/applications, the icon PNGs to
 # share/icons/hicolor/NxN/apps/vesk.png.
@@ -17,9 +20,8 @@
 # binutils-mingw-w64-x86-64, convert from imagemagick, icotool from icoutils.
 # windres preprocesses the script with the C++ compiler in C mode.
 
-include_guard(GLOBAL)
 if(NOT TARGET vesk_resfile OR NOT DEFINED VESK_EMBED_BYTES_SCRIPT)
-  message(FATAL_ERROR "ui/resources.cmake is included from platform/res/CMakeLists.txt")
+  message(FATAL_ERROR "ui/resources.cmake needs platform/res (vesk_resfile, embed_bytes.cmake)")
 endif()
 
 set(_vesk_res_src ${CMAKE_CURRENT_LIST_DIR})
@@ -77,9 +79,21 @@ add_custom_command(
 
 set(VESK_RES_FILE ${_vesk_res_bin}/vesk.res)
 
-add_library(vesk_resources STATIC ${_vesk_res_bin}/embedded_resources.cpp)
+add_library(vesk_resources OBJECT ${_vesk_res_bin}/embedded_resources.cpp)
 target_link_libraries(vesk_resources PUBLIC vesk_resfile)
 add_dependencies(vesk_resources vesk_icons)
+
+# The fuzzer's seed: the compiled script as built, copied into its corpus.
+if(TARGET vesk_resources_fuzz)
+  get_target_property(_vesk_fuzz_corpus vesk_resources_fuzz VESK_FUZZ_CORPUS)
+  add_custom_command(
+    OUTPUT ${_vesk_fuzz_corpus}/vesk.res
+    COMMAND ${CMAKE_COMMAND} -E copy ${VESK_RES_FILE} ${_vesk_fuzz_corpus}/vesk.res
+    DEPENDS ${VESK_RES_FILE}
+    VERBATIM)
+  add_custom_target(vesk_resources_fuzz_seed ALL DEPENDS ${_vesk_fuzz_corpus}/vesk.res)
+  add_dependencies(vesk_resources_fuzz vesk_resources_fuzz_seed)
+endif()
 
 install(FILES ${_vesk_res_src}/vesk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 foreach(_size IN LISTS VESK_DESKTOP_ICON_SIZES)

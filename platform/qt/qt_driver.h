@@ -6,7 +6,7 @@
 // QFileDialog. The dialog behaviour (check states, focus, Escape, Enter, Tab,
 // modality) stays with the manager; this backend only draws and reports.
 //
-// CreateDriver (driver.h) is defined in qt_driver.cpp. It uses the running
+// CreateDriver (driver.h) is defined in qt_display.cpp. It uses the running
 // QApplication when there is one (a test that drives the windows creates
 // it first); otherwise it creates one from main's arguments.
 //

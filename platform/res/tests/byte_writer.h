@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -57,6 +58,12 @@ inline std::vector<std::byte> EmptyResEntry() {
   ByteWriter w;
   w.Dword(0).Dword(32).Ordinal(0).Ordinal(0).Dword(0).Word(0).Word(0).Dword(0).Dword(0);
   return w.bytes();
+}
+
+// A copy of the first `length` bytes, in a buffer of exactly that size, so
+// that a read past its end is a heap overflow the asan build reports.
+inline std::vector<std::byte> Prefix(std::span<const std::byte> bytes, std::size_t length) {
+  return std::vector<std::byte>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
 }
 
 }  // namespace vesk::platform::testing
