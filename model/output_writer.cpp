@@ -9,21 +9,32 @@
 
 namespace vesk {
 
-std::ofstream OpenOutputFile(const char* path) {
-  return std::ofstream(path, std::ios::out | std::ios::binary | std::ios::trunc);
+OutputFile OpenOutputFile(const char* path) {
+  OutputFile fout;
+  fout.file = AtomicFile::Create(path, &fout.error);
+  return fout;
 }
 
-bool WriteOutput(std::ofstream& fout, const AppState& state) {
-  if (!fout.is_open() || !fout) return false;
+bool WriteOutput(OutputFile& fout, const AppState& state) {
+  if (!fout.file || !fout.file->stream()) return false;
   if (state.sampleCount < 0 || state.sampleCount > kSeriesCapacity) return false;
+  std::ostream& out = fout.file->stream();
   char line[kMaxLineLength];
   for (std::int32_t j = 0; j < state.sampleCount; ++j) {
-    const std::size_t n = FormatLines({&state.resampled[static_cast<std::size_t>(j)], 1}, kDefaultDigits, line);
-    fout.write(line, static_cast<std::streamsize>(n));
-    fout.flush();
-    if (!fout) return false;
+    const std::size_t n =
+        FormatLines({&state.resampled[static_cast<std::size_t>(j)], 1}, kDefaultDigits, line);
+    out.write(line, static_cast<std::streamsize>(n));
+    out.flush();
+    if (!out) return false;
   }
   return true;
+}
+
+bool CommitOutput(OutputFile& fout) {
+  if (!fout.file) return false;
+  const bool ok = fout.file->Commit(&fout.error);
+  fout.file.reset();
+  return ok;
 }
 
 }  // namespace vesk
