@@ -19,19 +19,32 @@ SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t
     return check;
   }
 
-  // The spline needs strictly increasing beat times.
-  for (std::size_t i = 1; i < rr.size(); ++i) {
-    if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) {
-      check.verdict = SeriesVerdict::BadInterval;
-      check.index = i;
-      return check;
-    }
-  }
-  const double span = SeriesSpan(rr);
-  if (!std::isfinite(span)) {
-    check.verdict = SeriesVerdict::SpanNotFinite;
+  // The spline needs strictly increasing beat times: the running sum that
+  // BuildSampleGrid forms, checked step by step.
+  if (!(rr[0] >= 0.0) || !std::isfinite(rr[0])) {
+    check.verdict = SeriesVerdict::BadInterval;
     return check;
   }
+  double beat = rr[0];
+  for (std::size_t i = 1; i < rr.size(); ++i) {
+    check.index = i;
+    if (!(rr[i] > 0.0) || !std::isfinite(rr[i])) {
+      check.verdict = SeriesVerdict::BadInterval;
+      return check;
+    }
+    const double next = beat + rr[i];
+    if (!std::isfinite(next)) {
+      check.verdict = SeriesVerdict::SpanNotFinite;
+      return check;
+    }
+    if (!(next > beat)) {
+      check.verdict = SeriesVerdict::BeatsDoNotAdvance;
+      return check;
+    }
+    beat = next;
+  }
+  check.index = 0;
+  const double span = beat - rr[0];
 
   check.span = span;
   check.sampleCount = SampleCountForSpan(span, u, f);
@@ -55,6 +68,16 @@ SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
   out.resampled.resize(samples);
   BuildSampleGrid(rr, u, f, out.beatTimes, out.sampleTimes);
   SplineResample(out.beatTimes, rr, out.sampleTimes, out.resampled, out.slopes);
+  // Finite knots can still carry the arithmetic past the range of a double
+  // (values near 1e300, intervals near 1e-300).
+  for (std::size_t j = 0; j < samples; ++j) {
+    if (!std::isfinite(out.resampled[j])) {
+      SeriesCheck refused = check;
+      refused.verdict = SeriesVerdict::NotFinite;
+      refused.index = j;
+      return refused;
+    }
+  }
   return check;
 }
 

@@ -17,18 +17,25 @@
 namespace vesk {
 
 enum class SeriesVerdict {
-  Ok,              // can be resampled; sampleCount holds m
-  TooFewValues,    // fewer than 2 values: a spline needs two knots
-  BadInterval,     // value `index` (after the first) is <= 0 or not finite
-  SpanNotFinite,   // the sum of the intervals overflows a double
-  NoSamples,       // the span is too short for the unit and rate: m < 1
-  TooManySamples,  // m is above the limit
+  Ok,                 // can be resampled; sampleCount holds m
+  TooFewValues,       // fewer than 2 values: a spline needs two knots
+  BadInterval,        // value `index` is not finite, or is negative (the
+                      // first) or <= 0 (any other)
+  BeatsDoNotAdvance,  // value `index` is so small against the beat time
+                      // before it that the sum stays the same
+  SpanNotFinite,      // the sum of the intervals overflows a double
+  NoSamples,          // the span is too short for the unit and rate: m < 1
+  TooManySamples,     // m is above the limit
+  NotFinite,          // (Resample only) resampled value `index` came out
+                      // infinite or not a number: the values are beyond
+                      // what double arithmetic can carry through the spline
 };
 
 // What CheckSeries found. Fields beyond the verdict's own are 0.
 struct SeriesCheck {
   SeriesVerdict verdict = SeriesVerdict::Ok;
-  std::size_t index = 0;        // BadInterval: the first offending value
+  std::size_t index = 0;        // BadInterval, BeatsDoNotAdvance: the first
+                                // offending value; NotFinite: the sample
   double span = 0.0;            // from NoSamples on: T[n-1] - T[0]
   std::int64_t sampleCount = 0; // Ok, TooManySamples: m (INT64_MAX when it
                                 // saturates); NoSamples: m <= 0
@@ -36,14 +43,19 @@ struct SeriesCheck {
 
 // Decides whether `rr` can be resampled with u units per second at f hertz
 // into at most `maxSamples` values. The checks, in this order:
-//   TooFewValues    rr.size() < 2
-//   BadInterval     an interval after the first is <= 0 or not finite
-//   SpanNotFinite   the span of the beats is not finite
-//   NoSamples       the sample count is below 1
-//   TooManySamples  the sample count is above maxSamples
-//   Ok              otherwise
-// The first value only places the first beat, so it is not checked here.
-// One pass over the values; nothing is computed beyond the span.
+//   TooFewValues       rr.size() < 2
+//   BadInterval        the first value is negative or not finite, or an
+//                      interval after it is <= 0 or not finite
+//   SpanNotFinite      a beat time (running sum) overflows
+//   BeatsDoNotAdvance  a beat time is not above the one before it
+//   NoSamples          the sample count is below 1
+//   TooManySamples     the sample count is above maxSamples
+//   Ok                 otherwise
+// The first value is the first beat's time and the first knot's value: 0
+// is allowed here (the dialog's rules call it no data). The beat times are
+// the running sum that BuildSampleGrid computes, so a series that passes
+// gives strictly increasing knots. One pass over the values; nothing is
+// computed beyond the span.
 // Requires u >= 1 and f >= 1.
 SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
                         std::int64_t maxSamples);
@@ -57,8 +69,9 @@ struct Resampling {
 
 // CheckSeries, then on Ok fills `out` (resized to n and m) with the beat
 // times, instants, knot slopes and resampled values, by the same arithmetic
-// as BuildSampleGrid and SplineResample. On a refusal `out` is left
-// unchanged. Returns what CheckSeries found.
+// as BuildSampleGrid and SplineResample. A resampled value that is not
+// finite refuses the whole result (NotFinite). On a refusal the contents of
+// `out` are unspecified. Returns what CheckSeries found, or NotFinite.
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
                      std::int64_t maxSamples, Resampling& out);
 

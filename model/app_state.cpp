@@ -2,13 +2,12 @@
 
 #include "model/app_state.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <span>
 
 #include "engine/resample.h"
-#include "engine/sample_grid.h"
-#include "engine/spline.h"
 
 namespace vesk {
 namespace {
@@ -18,9 +17,11 @@ RunOutcome OutcomeOf(SeriesVerdict verdict) {
     case SeriesVerdict::Ok: return RunOutcome::Computed;
     case SeriesVerdict::TooFewValues: return RunOutcome::TooFewValues;
     case SeriesVerdict::BadInterval:
-    case SeriesVerdict::SpanNotFinite: return RunOutcome::BadInterval;
+    case SeriesVerdict::BeatsDoNotAdvance: return RunOutcome::BadInterval;
+    case SeriesVerdict::SpanNotFinite: return RunOutcome::SpanTooLarge;
     case SeriesVerdict::NoSamples: return RunOutcome::NoSamples;
     case SeriesVerdict::TooManySamples: return RunOutcome::TooManySamples;
+    case SeriesVerdict::NotFinite: return RunOutcome::ResultNotFinite;
   }
   return RunOutcome::BadInterval;
 }
@@ -37,16 +38,18 @@ RunOutcome RunResampling(AppState& state) {
 
   const std::span<const double> rr(state.rrValues.data(),
                                    static_cast<std::size_t>(state.valueCount < 0 ? 0 : state.valueCount));
-  const SeriesCheck check = CheckSeries(rr, state.unitsPerSecond, state.sampleRateHz, kSeriesCapacity);
+  // Computed aside and copied in, so that a result refused at the end
+  // (ResultNotFinite) leaves the state as it was.
+  Resampling result;
+  const SeriesCheck check =
+      Resample(rr, state.unitsPerSecond, state.sampleRateHz, kSeriesCapacity, result);
   if (check.verdict != SeriesVerdict::Ok) return OutcomeOf(check.verdict);
 
-  const auto samples = static_cast<std::size_t>(check.sampleCount);
-  state.sampleCount = static_cast<std::int32_t>(
-      BuildSampleGrid(rr, state.unitsPerSecond, state.sampleRateHz, state.beatTimes,
-                      std::span<double>(state.sampleTimes).first(samples)));
-  SplineResample(std::span<const double>(state.beatTimes).first(rr.size()), rr,
-                 std::span<const double>(state.sampleTimes).first(samples),
-                 state.resampled, state.slopes);
+  std::copy(result.beatTimes.begin(), result.beatTimes.end(), state.beatTimes.begin());
+  std::copy(result.slopes.begin(), result.slopes.end(), state.slopes.begin());
+  std::copy(result.sampleTimes.begin(), result.sampleTimes.end(), state.sampleTimes.begin());
+  std::copy(result.resampled.begin(), result.resampled.end(), state.resampled.begin());
+  state.sampleCount = static_cast<std::int32_t>(check.sampleCount);
   return RunOutcome::Computed;
 }
 

@@ -43,8 +43,11 @@ enum class RunOutcome {
   TooFewValues,     // fewer than 2 values: a spline needs two knots
   NoSamples,        // the span is too short for the unit and rate: m < 1
   TooManySamples,   // m would exceed the capacity of the series
-  BadInterval,      // an interval after the first is <= 0 or not finite,
-                    // or the span of the beats is not finite
+  BadInterval,      // the first value is negative or not finite, an interval
+                    // after it is <= 0 or not finite, or one is too small to
+                    // move the beat time on
+  SpanTooLarge,     // the sum of the intervals overflows a double
+  ResultNotFinite,  // a resampled value would be infinite or not a number
 };
 
 // Decides whether a resampling can run on `state` and, if so, runs it.
@@ -53,12 +56,17 @@ enum class RunOutcome {
 //   1. rrValues[0] == 0.0 (negative zero included)        -> NoData
 //   2. unitsPerSecond == 0 or sampleRateHz == 0             -> NeedUnitAndRate
 //   3. valueCount < 2                                       -> TooFewValues
-//   4. an interval after the first <= 0 or not finite, or
-//      a span that is not finite                            -> BadInterval
-//   5. sample count m < 1                                   -> NoSamples
-//   6. m > kSeriesCapacity                                  -> TooManySamples
-//   7. otherwise BuildSampleGrid and SplineResample fill beatTimes,
-//      sampleCount, sampleTimes, slopes and resampled       -> Computed
+//   4. a first value < 0 or not finite, an interval after
+//      it <= 0 or not finite, or beat times that do not
+//      strictly increase                                    -> BadInterval
+//   5. a sum of the intervals that overflows                -> SpanTooLarge
+//   6. sample count m < 1                                   -> NoSamples
+//   7. m > kSeriesCapacity                                  -> TooManySamples
+//   8. a resampled value that is not finite                 -> ResultNotFinite
+//   9. otherwise beatTimes, sampleCount, sampleTimes, slopes
+//      and resampled hold the result of BuildSampleGrid and
+//      SplineResample                                       -> Computed
+// (CheckSeries and Resample of engine/resample.h decide 3 to 8.)
 // A refused run writes nothing: every computed series stays as it was.
 //
 // Preconditions: 0 <= valueCount <= kSeriesCapacity; unitsPerSecond is 0, 1,

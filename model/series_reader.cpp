@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "files/series_parser.h"
 
@@ -12,10 +14,18 @@ namespace vesk {
 
 ReadOutcome ReadSeries(const char* path, AppState& state) {
   constexpr auto kCapacity = static_cast<std::size_t>(kSeriesCapacity);
-  std::ifstream fin(path, std::ios::in | std::ios::binary);  // text mode is the parser's
   ParseOptions options;
   options.maxCount = kCapacity;
-  const ParseResult parsed = ParseSeries(fin, options);
+  // Only a regular file: opening a FIFO would wait for a writer, a device
+  // might never end.
+  std::error_code error;
+  ParseResult parsed;
+  if (std::filesystem::is_regular_file(path, error)) {
+    std::ifstream fin(path, std::ios::in | std::ios::binary);  // text mode is the parser's
+    parsed = ParseSeries(fin, options);
+  } else {
+    parsed.status = ParseStatus::ReadError;
+  }
 
   if (parsed.status == ParseStatus::Ok) {
     std::copy(parsed.values.begin(), parsed.values.end(), state.rrValues.begin());

@@ -13,8 +13,9 @@ namespace vesk {
 
 enum class ReadOutcome {
   Loaded,         // rrValues[0 .. n-1] and valueCount = n hold the file's numbers
-  Invalid,        // the file could not be opened or read, held no number, or a
-                  // read failed; the series is cleared
+  Invalid,        // the file is not a regular file (a folder, a FIFO, a device),
+                  // could not be opened or read, held no number, or a read
+                  // failed; the series is cleared
   TooManyValues,  // the file holds more than kSeriesCapacity numbers; the series
                   // is cleared
 };

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "model/app_state.h"
 #include "model/output_writer.h"
@@ -24,7 +23,14 @@ const char kErrorCaption[] = "エラー";
 void ShowError(HWND owner, const char* text) { MessageBoxA(owner, text, kErrorCaption, MB_OK); }
 
 void LoadInputFile() {
-  if (!ChooseInputFile(filename)) return;  // cancelled: nothing changes
+  if (!ChooseInputFile(filename)) {
+    // Cancelled: nothing changes. A path too long for the buffer is not a
+    // cancel, and the data loaded before stays loaded.
+    if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
+      ShowError(NULL, "ファイルのパスが長すぎます。パスが1023バイト以内のファイルを選択してください。");
+    }
+    return;
+  }
   switch (vesk::ReadSeries(filename, appState)) {
     case vesk::ReadOutcome::Loaded:
       break;
@@ -48,9 +54,10 @@ void RunAndWriteOutput(HWND hwnd) {
 
   switch (vesk::RunResampling(appState)) {
     case vesk::RunOutcome::Computed: {
-      // fout stays open until the message is dismissed.
-      std::ofstream fout = vesk::OpenOutputFile("output.txt");
-      if (vesk::WriteOutput(fout, appState)) {
+      // Written beside output.txt and moved into place whole; a write that
+      // fails leaves the old output.txt as it was.
+      vesk::OutputFile fout = vesk::OpenOutputFile("output.txt");
+      if (vesk::WriteOutput(fout, appState) && vesk::CommitOutput(fout)) {
         MessageBoxA(hwnd, "output.txtに出力しました。", "完成", MB_OK);
       } else {
         ShowError(hwnd, "output.txtに出力できませんでした。");
@@ -74,6 +81,12 @@ void RunAndWriteOutput(HWND hwnd) {
       break;
     case vesk::RunOutcome::BadInterval:
       ShowError(hwnd, "0以下のR-R間隔があります。入力データを確認してください。");
+      break;
+    case vesk::RunOutcome::SpanTooLarge:
+      ShowError(hwnd, "R-R間隔の合計が大きすぎます。入力データを確認してください。");
+      break;
+    case vesk::RunOutcome::ResultNotFinite:
+      ShowError(hwnd, "補間結果が数値になりませんでした。入力データを確認してください。");
       break;
   }
 }

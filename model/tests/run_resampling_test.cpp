@@ -71,8 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"first_value_negative_zero", {-0.0, 85, 92}, 100, 4, RunOutcome::NoData},
         OutcomeCase{"first_value_nan_is_data", {kNaN, 85, 92}, 0, 4, RunOutcome::NeedUnitAndRate},
         OutcomeCase{"loaded_both_chosen", kExample, 100, 4, RunOutcome::Computed},
-        // A negative first value only shifts the time axis.
-        OutcomeCase{"negative_first_value", {-88, 85, 92}, 100, 4, RunOutcome::Computed},
+        // The first value is also the first knot's value: negative or not
+        // finite is refused like any interval.
+        OutcomeCase{"negative_first_value", {-5000, 850, 920}, 1000, 4, RunOutcome::BadInterval},
+        OutcomeCase{"infinite_first_value", {kInf, 85, 92}, 100, 4, RunOutcome::BadInterval},
         // The refusals that go beyond the two selection tests.
         OutcomeCase{"one_value", {88}, 100, 4, RunOutcome::TooFewValues},
         OutcomeCase{"zero_interval", {88, 85, 0, 80}, 100, 4, RunOutcome::BadInterval},
@@ -80,7 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"infinite_interval", {88, kInf, 92}, 100, 4, RunOutcome::BadInterval},
         OutcomeCase{"nan_interval", {88, 85, kNaN}, 100, 4, RunOutcome::BadInterval},
         OutcomeCase{"nan_first_value_span", {kNaN, 85, 92}, 100, 4, RunOutcome::BadInterval},
-        OutcomeCase{"overflowing_span", {1, 1.7e308, 1.7e308}, 100, 4, RunOutcome::BadInterval},
+        OutcomeCase{"overflowing_span", {800, 1e308, 1e308}, 1000, 4, RunOutcome::SpanTooLarge},
+        // Positive intervals that do not move the beat time on: the knots
+        // would coincide.
+        OutcomeCase{"interval_lost_in_the_sum", {1e20, 800, 800}, 1000, 4, RunOutcome::BadInterval},
+        OutcomeCase{"tiny_interval", {880, 1e-14, 850, 920}, 1000, 4, RunOutcome::BadInterval},
+        // Finite knots whose spline is not: w * w underflows to 0.
+        OutcomeCase{"result_not_finite", {1e-300, 1e-300, 2000}, 1000, 4,
+                    RunOutcome::ResultNotFinite},
         OutcomeCase{"span_below_one_sample", {800, 999}, 1000, 1, RunOutcome::NoSamples},
         OutcomeCase{"exactly_capacity", {1000, 6250000}, 1000, 4, RunOutcome::Computed},
         OutcomeCase{"one_past_capacity", {1000, 6250250}, 1000, 4, RunOutcome::TooManySamples},

@@ -10,6 +10,11 @@
 #include <gtest/gtest.h>
 
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -218,8 +223,35 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
   WriteBytes(in / "zero_interval.txt", "88\r\n0\r\n85");
   WriteBytes(in / "short_span.txt", "880\r\n850");    // 850 ms at 1 Hz: no sample
   WriteBytes(in / "long_span.txt", "1\r\n10000");     // 10000 s at 4 Hz: 40000 samples
+  WriteBytes(in / "negative_first.txt", "-5000\r\n850\r\n920");
+  WriteBytes(in / "lost_in_the_sum.txt", "1e20\r\n800\r\n800");  // 1e20 + 800 == 1e20
+  WriteBytes(in / "huge_sum.txt", "800\r\n1e308\r\n1e308");
+  WriteBytes(in / "not_finite.txt", "1e-300\r\n1e-300\r\n2000");
+  ASSERT_EQ(mkfifo((in / "fifo.txt").c_str(), 0600), 0);  // no writer: opening it would wait
   fs::create_directories(dir_ / "blocked" / "output.txt");  // a folder where the file should go
   WriteBytes(dir_ / "blocked" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+  // A file whose path does not fit the 1024-byte buffer.
+  fs::path deep = dir_ / "deep";
+  while (deep.string().size() < 1100) deep /= std::string(200, 'd');
+  fs::create_directories(deep);
+  WriteBytes(deep / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+  fs::create_directories(dir_ / "kept");
+  WriteBytes(dir_ / "kept" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+  fs::create_directories(dir_ / "full");
+  WriteBytes(dir_ / "full" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
+  WriteBytes(dir_ / "full" / "output.txt", "earlier result\r\n");
+  // A file size limit stands in for a full disk: the 13 lines do not fit.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+  const auto diskFull = [saved] {
+    return H::Inspect([saved] {
+      rlimit small = saved;
+      small.rlim_cur = 40;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    });
+  };
+  const auto diskFree = [saved] { return H::Inspect([saved] { setrlimit(RLIMIT_FSIZE, &saved); }); };
 
   const std::vector<Row> rows = {
       {"more than 25000 values", Load(in / "many.txt") + Actions{H::Answer()},
@@ -235,13 +267,40 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
       {"more than 25000 samples",
        Load(in / "long_span.txt") + Actions{H::Click(IDC_UNIT_SECONDS), H::Click(IDC_RATE_4HZ)} + PressRun(),
        {Error("出力データ数が25000を超えます。周波数を下げるか、データを分けてください。")}},
+      {"a negative first value",
+       Load(in / "negative_first.txt") + Actions{H::Click(IDC_UNIT_MILLISECONDS)} + PressRun(),
+       {Error("0以下のR-R間隔があります。入力データを確認してください。")}},
+      {"intervals that do not move the beat time on", Load(in / "lost_in_the_sum.txt") + PressRun(),
+       {Error("0以下のR-R間隔があります。入力データを確認してください。")}},
+      {"a sum of intervals that overflows", Load(in / "huge_sum.txt") + PressRun(),
+       {Error("R-R間隔の合計が大きすぎます。入力データを確認してください。")}},
+      {"a spline that is not finite", Load(in / "not_finite.txt") + PressRun(),
+       {Error("補間結果が数値になりませんでした。入力データを確認してください。")}},
+      {"a FIFO is refused at once", Load(in / "fifo.txt") + Actions{H::Answer()},
+       {Unowned("入力データが不正です。")}},
       {"output.txt cannot be written: no completion message",
        Load(dir_ / "blocked" / "example.txt") + Actions{H::Click(IDC_UNIT_CENTISECONDS)} + PressRun(),
        {Error("output.txtに出力できませんでした。")}},
+      {"a path too long for the buffer is said, and the data loaded before stays",
+       Load(dir_ / "kept" / "example.txt") + Load(deep / "example.txt") + Actions{H::Answer()} +
+           PressRun(),
+       {Unowned("ファイルのパスが長すぎます。パスが1023バイト以内のファイルを選択してください。"),
+        kDone}},
+      {"a full disk: the earlier output.txt stays as it was",
+       Load(dir_ / "full" / "example.txt") + Actions{diskFull(), H::Click(IDC_RUN), diskFree(), H::Answer()},
+       {Error("output.txtに出力できませんでした。")}},
   };
   RunSession(rows);
+  std::signal(SIGXFSZ, previousHandler);
   EXPECT_TRUE(fs::is_directory(dir_ / "blocked" / "output.txt"));
   EXPECT_FALSE(fs::exists(in / "output.txt"));  // no run got as far as writing
+  // The run after the long path wrote beside the file loaded before it.
+  EXPECT_EQ(Lines(dir_ / "kept" / "output.txt").size(), 13u);
+  EXPECT_EQ(vesk::test_support::ReadBytes(dir_ / "full" / "output.txt"), "earlier result\r\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "full")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"example.txt", "output.txt"}));  // no part left
 }
 
 // Lines 1 to 29 of the help text, as the tool's documentation gives them.
