@@ -6,27 +6,36 @@
 // Exit status: 0 when every input was resampled and written, 1 when an
 // input was refused or a result could not be written (the other inputs are
 // still processed), 2 for a usage error.
+//
+// Nothing is lost: an input is never overwritten (by name, by another name
+// of the same file, or through standard input and output), no file
+// receives two results, and every result appears whole or not at all
+// (files/atomic_file.h), also when the command is interrupted.
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "cli/file_identity.h"
+#include "cli/interrupt.h"
 #include "engine/resample.h"
+#include "files/atomic_file.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
 #include "files/series_writer.h"
@@ -70,6 +79,12 @@ double Median(std::span<const double> values) {
   return *middle;
 }
 
+void AppendEscaped(std::string& out, unsigned char byte) {
+  char hex[5];
+  std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+  out += hex;
+}
+
 // The text of a run of input bytes, fit for a terminal: printable ASCII as
 // is, everything else as \xNN.
 std::string Quote(const std::string& text) {
@@ -82,12 +97,26 @@ std::string Quote(const std::string& text) {
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
     } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      out += hex;
+      AppendEscaped(out, byte);
     }
   }
   return out + "\"";
+}
+
+// A file name fit for the "name:line:" form of a message: control bytes
+// (a line break among them) and the backslash as \xNN, the rest (UTF-8
+// names included) as it is.
+std::string Printable(const std::string& name) {
+  std::string out;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+      AppendEscaped(out, byte);
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 std::string Shortest(double value) {
@@ -96,59 +125,63 @@ std::string Shortest(double value) {
   return std::string(buf, r.ptr);
 }
 
-struct Job {
-  std::string input;   // as given, or "-"
-  std::string output;  // path, or "-"
-};
-
-// An input's bytes and what the parser made of them.
-struct Loaded {
-  std::string text;
-  ParseResult parsed;
-};
-
-// Reads `in` to its end into `text`; `expected` is the size it probably has
-// (0 when unknown), so that a file is read in one piece. Returns false when
-// the stream failed before its end.
-bool ReadAll(std::istream& in, std::size_t expected, std::string& text) {
-  constexpr std::size_t kMinRead = std::size_t{1} << 16;
-  std::size_t size = 0;
-  // One byte more than expected, so that a file of the expected size ends
-  // in the first read.
-  for (std::size_t want = std::max(expected + 1, kMinRead); in; want = std::max(size, kMinRead)) {
-    text.resize(size + want);
-    in.read(text.data() + size, static_cast<std::streamsize>(want));
-    size += static_cast<std::size_t>(in.gcount());
-  }
-  text.resize(size);
-  return !in.bad();
-}
-
-// The line of value k of `text`, which parsed without error up to it. The
-// parse keeps no lines, as only a refusal needs one; it is found again here.
-std::int64_t LineOfValue(std::string_view text, std::size_t k) {
-  ParseOptions options;
-  options.maxCount = k + 1;
-  options.recordLines = true;
-  return ParseSeries(text, options).lines[k];
-}
-
-std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : path; }
-std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : path; }
+std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : Printable(path); }
+std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : Printable(path); }
 
 void Complain(const std::string& where, const std::string& what) {
   std::cerr << where << ": " << what << '\n';
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
-}
+struct Job {
+  std::string input;   // as given, or "-"
+  std::string output;  // path, or "-"
+};
+
+// An input's numbers, and the way to the line of any of them: only a
+// refusal needs one, so lines are found again from the file when it can be
+// read twice, and kept while parsing when it cannot (standard input, a
+// pipe).
+struct Loaded {
+  ParseResult parsed;
+  std::string path;  // to read again for a line; empty when parsed.lines has them
+
+  // The line of value k, which parsed without error the first time.
+  std::int64_t LineOf(std::size_t k) const {
+    if (path.empty()) return parsed.lines[k];
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    ParseOptions options;
+    options.maxCount = k + 1;
+    options.recordLines = true;
+    const ParseResult again = ParseSeries(in, options);
+    return k < again.lines.size() ? again.lines[k] : 0;
+  }
+};
+
+// The files the command must not write: every input, and every result
+// written so far, by identity.
+class Guard {
+ public:
+  void AddInput(const FileIdentity& id, const std::string& shown) { inputs_.emplace(id, shown); }
+  void AddWritten(const FileIdentity& id) { written_.emplace(id, std::string()); }
+
+  // Why `id` must not be written, or nothing.
+  std::optional<std::string> Forbids(const FileIdentity& id, const std::string& shownOut) const {
+    if (auto it = inputs_.find(id); it != inputs_.end()) {
+      return shownOut + " is the input " + it->second;
+    }
+    if (written_.contains(id)) return shownOut + " already holds an earlier result";
+    return std::nullopt;
+  }
+
+ private:
+  std::map<FileIdentity, std::string> inputs_;
+  std::map<FileIdentity, std::string> written_;
+};
 
 class Command {
  public:
-  Command(std::string unit, std::int32_t rate, int digits, std::vector<std::string> inputs)
-      : unit_(std::move(unit)), rate_(rate), digits_(digits), inputs_(std::move(inputs)) {}
+  Command(std::string unit, std::int32_t rate, int digits, Guard guard)
+      : unit_(std::move(unit)), rate_(rate), digits_(digits), guard_(std::move(guard)) {}
 
   // Resamples one input into its output. Returns false when it was refused.
   bool Run(const Job& job) {
@@ -165,7 +198,7 @@ class Command {
 
     // As in the dialog, a first value of 0 means that no data is loaded.
     if (rr[0] == 0.0) {
-      Complain(where + ":" + std::to_string(LineOfValue(loaded->text, 0)),
+      Complain(where + ":" + std::to_string(loaded->LineOf(0)),
                "the first value is 0, which counts as no data");
       return false;
     }
@@ -193,38 +226,36 @@ class Command {
       Refuse(where, check, *loaded, *unit);
       return false;
     }
-    if (!Write(job, where, result.resampled)) return false;
-    written_.push_back(job.output);
-    return true;
+    return Write(job, where, result.resampled);
   }
 
  private:
+  // Parses the input as its bytes arrive, so that a refusal comes at the
+  // first bad byte or at the value limit, whatever follows.
   std::optional<Loaded> Load(const std::string& input, const std::string& where) {
     Loaded loaded;
-    bool read = false;
+    ParseOptions options;
+    options.maxCount = kMaxValues;
     if (input == kStdio) {
-      read = ReadAll(std::cin, 0, loaded.text);
+      options.recordLines = true;
+      loaded.parsed = ParseSeries(std::cin, options);
     } else {
+      std::error_code ec;
+      const fs::file_status status = fs::status(input, ec);
+      if (fs::is_directory(status)) {
+        Complain(where, "is a directory");
+        return std::nullopt;
+      }
       std::ifstream in(input, std::ios::in | std::ios::binary);
       if (!in) {
         Complain(where, std::string("cannot open: ") + std::strerror(errno));
         return std::nullopt;
       }
-      std::error_code ec;
-      if (fs::is_directory(input, ec)) {
-        Complain(where, "is a directory");
-        return std::nullopt;
-      }
-      const std::uintmax_t size = fs::is_regular_file(input, ec) ? fs::file_size(input, ec) : 0;
-      read = ReadAll(in, ec ? 0 : static_cast<std::size_t>(size), loaded.text);
+      // A FIFO or a device cannot be read twice.
+      options.recordLines = !fs::is_regular_file(status);
+      loaded.parsed = ParseSeries(in, options);
     }
-    if (!read) {
-      Complain(where, "read error");
-      return std::nullopt;
-    }
-    ParseOptions options;
-    options.maxCount = kMaxValues;
-    loaded.parsed = ParseSeries(loaded.text, options);
+    if (!options.recordLines) loaded.path = input;
     const ParseResult& parsed = loaded.parsed;
     const std::string place =
         where + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column);
@@ -257,17 +288,33 @@ class Command {
   void Refuse(const std::string& where, const SeriesCheck& check, const Loaded& loaded,
               const Unit& unit) {
     const std::vector<double>& rr = loaded.parsed.values;
+    const auto at = [&](std::size_t k) { return where + ":" + std::to_string(loaded.LineOf(k)); };
     switch (check.verdict) {
       case SeriesVerdict::TooFewValues:
         Complain(where, "only one value; the spline needs at least two");
         return;
       case SeriesVerdict::BadInterval:
-        Complain(where + ":" + std::to_string(LineOfValue(loaded.text, check.index)),
-                 "value " + std::to_string(check.index + 1) + " is not a positive interval: " +
-                     Shortest(rr[check.index]));
+        if (check.index == 0) {
+          Complain(at(0), "the first value is the first beat's time and must be a positive "
+                          "number: " + Shortest(rr[0]));
+        } else {
+          Complain(at(check.index), "value " + std::to_string(check.index + 1) +
+                                        " is not a positive interval: " + Shortest(rr[check.index]));
+        }
         return;
+      case SeriesVerdict::BeatsDoNotAdvance: {
+        double beat = rr[0];
+        for (std::size_t i = 1; i < check.index; ++i) beat += rr[i];
+        Complain(at(check.index), "value " + std::to_string(check.index + 1) + " (" +
+                                      Shortest(rr[check.index]) +
+                                      ") is too small to move the beat time on from " +
+                                      Shortest(beat));
+        return;
+      }
       case SeriesVerdict::SpanNotFinite:
-        Complain(where, "the sum of the intervals is too large for a double");
+        Complain(at(check.index), "the sum of the intervals up to value " +
+                                      std::to_string(check.index + 1) +
+                                      " is too large for a double");
         return;
       case SeriesVerdict::NoSamples: {
         const std::int32_t needed = (unit.unitsPerSecond + rate_ - 1) / rate_;
@@ -282,6 +329,11 @@ class Command {
                                                             : std::to_string(check.sampleCount)) +
                             " samples, more than the limit of " + std::to_string(kMaxSamples));
         return;
+      case SeriesVerdict::NotFinite:
+        Complain(where, "resampled value " + std::to_string(check.index + 1) +
+                            " is not a finite number: the values are too large or too small "
+                            "for the spline");
+        return;
       case SeriesVerdict::Ok:
         return;
     }
@@ -289,43 +341,36 @@ class Command {
 
   bool Write(const Job& job, const std::string& where, std::span<const double> values) {
     const std::string shownOut = ShownOut(job.output);
+    const std::optional<FileIdentity> target =
+        job.output == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(job.output);
+    if (target) {
+      if (const auto reason = guard_.Forbids(*target, shownOut)) {
+        Complain(where, "not written: " + *reason);
+        return false;
+      }
+    }
     if (job.output == kStdio) {
       if (!WriteSeries(std::cout, values, digits_)) {
         Complain(where, "cannot write the result to <stdout>");
         return false;
       }
+      if (target) guard_.AddWritten(*target);
       Complain(where, "wrote " + std::to_string(values.size()) + " values to <stdout>");
       return true;
     }
-    for (const std::string& input : inputs_) {
-      if (input != kStdio && SameFile(job.output, input)) {
-        Complain(where, "not written: " + shownOut + " is the input " + input);
-        return false;
-      }
-    }
-    for (const std::string& earlier : written_) {
-      if (earlier != kStdio && SameFile(job.output, earlier)) {
-        Complain(where, "not written: " + shownOut + " already holds an earlier result");
-        return false;
-      }
-    }
-    std::ofstream out(job.output, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!out) {
-      Complain(where, "cannot create " + shownOut + ": " + std::strerror(errno));
+
+    std::string error;
+    std::unique_ptr<AtomicFile> file = AtomicFile::Create(job.output, &error);
+    if (!file) {
+      Complain(where, "cannot create " + shownOut + ": " + error);
       return false;
     }
-    bool ok = WriteSeries(out, values, digits_);
-    out.close();
-    ok = ok && !out.fail();
-    if (!ok) {
-      const int error = errno;
-      // A partial result must not pass for a whole one; devices and pipes
-      // are left alone.
-      std::error_code ec;
-      if (fs::is_regular_file(job.output, ec)) fs::remove(job.output, ec);
-      Complain(where, "cannot write " + shownOut + ": " + std::strerror(error));
+    const bool written = WriteSeries(file->stream(), values, digits_);
+    if (!file->Commit(&error) || !written) {
+      Complain(where, "cannot write " + shownOut + ": " + (error.empty() ? "write error" : error));
       return false;
     }
+    if (const auto id = IdentityOfPath(job.output)) guard_.AddWritten(*id);
     Complain(where, "wrote " + std::to_string(values.size()) + " values to " + shownOut);
     return true;
   }
@@ -333,9 +378,33 @@ class Command {
   std::string unit_;
   std::int32_t rate_;
   int digits_;
-  std::vector<std::string> inputs_;
-  std::vector<std::string> written_;
+  Guard guard_;
 };
+
+// A whole number in [lo, hi], written in decimal: no sign, no base prefix,
+// no octal reading of a leading 0.
+CLI::Validator Decimal(int lo, int hi) {
+  return CLI::Validator(
+      [lo, hi](std::string& text) -> std::string {
+        int value = 0;
+        const char* end = text.data() + text.size();
+        const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+        const bool digitsOnly =
+            !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!digitsOnly || ec != std::errc{} || ptr != end || value < lo || value > hi) {
+          return "needs a decimal whole number from " + std::to_string(lo) + " to " +
+                 std::to_string(hi) + ", not " + text;
+        }
+        return std::string();
+      },
+      "INT in [" + std::to_string(lo) + " - " + std::to_string(hi) + "]");
+}
+
+int ToInt(const std::string& text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
 
 int Main(int argc, char** argv) {
   CLI::App app{"Resamples R-R interval series onto an even time grid by cubic spline interpolation.",
@@ -343,10 +412,10 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", std::string(kProgram) + " " + VESK_VERSION);
 
   std::string unit;
-  std::int32_t rate = 0;
+  std::string rateText;
   std::string output;
   std::string outDir;
-  int digits = kDefaultDigits;
+  std::string digitsText = std::to_string(kDefaultDigits);
   std::vector<std::string> inputs;
 
   app.add_option("--unit", unit,
@@ -354,24 +423,27 @@ int Main(int argc, char** argv) {
                  "(milliseconds), or auto")
       ->required()
       ->check(CLI::IsMember({"s", "cs", "ms", "auto"}));
-  app.add_option("--rate", rate, "Resampling frequency in hertz, a whole number from 1 to 1000")
+  app.add_option("--rate", rateText, "Resampling frequency in hertz, a whole number from 1 to 1000")
       ->required()
       ->type_name("HZ")
-      ->check(CLI::Range(1, 1000));
+      ->check(Decimal(1, 1000));
   CLI::Option* outputOption =
       app.add_option("-o,--output", output,
                      "Output file (one input only); - writes to standard output. "
                      "Default: output.txt in the input's folder, standard output for input -")
-          ->type_name("OUTPUT");
+          ->type_name("OUTPUT")
+          ->check(CLI::Validator(
+              [](std::string& text) { return text.empty() ? std::string("an empty name") : std::string(); },
+              ""));
   CLI::Option* outDirOption =
       app.add_option("--out-dir", outDir,
                      "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt")
           ->type_name("DIR")
           ->check(CLI::ExistingDirectory);
   outputOption->excludes(outDirOption);
-  app.add_option("--digits", digits, "Significant digits of the output values, 1 to 17")
+  app.add_option("--digits", digitsText, "Significant digits of the output values, 1 to 17")
       ->type_name("N")
-      ->check(CLI::Range(1, kMaxDigits))
+      ->check(Decimal(1, kMaxDigits))
       ->capture_default_str();
   app.add_option("INPUT", inputs, "Input files of R-R intervals; - reads standard input")
       ->required();
@@ -380,7 +452,8 @@ int Main(int argc, char** argv) {
       "--unit auto takes the median value: below 10 seconds (0.XXX), below 250\n"
       "1/100 seconds (XX), otherwise milliseconds (XXX); it says which on standard error.\n"
       "Output: one value per line, CR LF line breaks, %g form with --digits significant\n"
-      "digits. An input is never overwritten, and no file receives two results.\n"
+      "digits. An input is never overwritten, no file receives two results, and a result\n"
+      "appears whole or not at all.\n"
       "Exit status: 0 all written, 1 an input was refused or not written, 2 usage error.");
 
   try {
@@ -398,7 +471,16 @@ int Main(int argc, char** argv) {
     return code == 0 ? 0 : 2;
   }
 
-  Command command(unit, rate, digits, inputs);
+  // Every input's identity, once: the outputs are compared with them.
+  Guard guard;
+  for (const std::string& input : inputs) {
+    const std::optional<FileIdentity> id =
+        input == kStdio ? IdentityOfDescriptor(0) : IdentityOfPath(input);
+    if (id) guard.AddInput(*id, Shown(input));
+  }
+  RemoveUnfinishedFilesOnInterrupt();
+
+  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard));
   bool allWritten = true;
   for (const std::string& input : inputs) {
     Job job{input, output};

@@ -3,7 +3,15 @@
 // about which files may be written, and the usage errors.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <bit>
 #include <charconv>
@@ -48,6 +56,31 @@ class ToolTest : public ::testing::Test {
     o.out = ReadBytes(dir_ / ".stdout");
     o.err = ReadBytes(dir_ / ".stderr");
     return o;
+  }
+
+  // Runs `script` with sh in dir_, $VESK naming the tool; stdout and
+  // stderr are the script's own unless it redirects them.
+  Outcome Shell(const std::string& script) {
+    const std::string command = "cd '" + dir_.path().string() + "' && VESK='" VESK_RESAMPLE_EXE
+                                "' sh -c '" + script + "' >.stdout 2>.stderr";
+    const int raw = std::system(command.c_str());
+    Outcome o;
+    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.out = ReadBytes(dir_ / ".stdout");
+    o.err = ReadBytes(dir_ / ".stderr");
+    return o;
+  }
+
+  // The names in dir_ that a run may have left: everything but the
+  // harness's own .std* files.
+  std::vector<std::string> Left(const fs::path& sub = {}) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ / sub)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(".std")) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   fs::path CopyRecording(const std::string& name, const fs::path& to = {}) {
@@ -267,8 +300,14 @@ TEST_F(ToolTest, EachRefusalHasItsOwnMessage) {
       {"negative interval", "88\n\n-5\n", "--unit cs --rate 4",
        "<stdin>:3: value 2 is not a positive interval: -5"},
       {"zero interval", "880\n0\n", "--unit ms --rate 4", "<stdin>:2: value 2 is not a positive"},
-      {"span overflows", "1\n1.7e308\n1.7e308\n", "--unit ms --rate 4",
-       "<stdin>: the sum of the intervals is too large"},
+      {"span overflows", "800\n1e308\n1e308\n", "--unit ms --rate 4",
+       "<stdin>:3: the sum of the intervals up to value 3 is too large for a double"},
+      {"negative first value", "-5000\n850\n", "--unit ms --rate 4",
+       "<stdin>:1: the first value is the first beat's time and must be a positive number: -5000"},
+      {"beats that do not advance", "1e20\n\n800\n", "--unit ms --rate 4",
+       "<stdin>:3: value 2 (800) is too small to move the beat time on from 1e+20"},
+      {"result not finite", "1e-300\n1e-300\n2000\n", "--unit ms --rate 4",
+       "<stdin>: resampled value 1 is not a finite number"},
       {"too short", "880\n850\n", "--unit ms --rate 1",
        "<stdin>: the beats span 850 milliseconds, too short for one sample at 1 Hz (at least 1000"},
       {"too many samples", "1\n1e300\n", "--unit s --rate 4", "samples, more than the limit of"},
@@ -302,6 +341,12 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       "--unit cs --rate 4 --out-dir . -",
       "--unit cs --rate 4 -o y.txt - -",
       "--unit cs --rate 4 --frequency 4 x.txt",
+      // Decimal numbers only: no base prefix, no sign, no fraction.
+      "--unit cs --rate 0x10 x.txt",
+      "--unit cs --rate +4 x.txt",
+      "--unit cs --rate 4.0 x.txt",
+      "--unit cs --rate 4 --digits 0x6 x.txt",
+      "--unit cs --rate 4 -o \"\" x.txt",
   };
   for (const char* args : cases) {
     SCOPED_TRACE(args);
@@ -310,6 +355,103 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
     EXPECT_FALSE(o.err.empty());
   }
   EXPECT_FALSE(fs::exists(dir_ / "output.txt"));
+}
+
+TEST_F(ToolTest, ALeadingZeroIsStillDecimal) {
+  WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
+  const Outcome o = Run("--unit cs --rate 010 --digits 010 -o - x.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  ExpectLinesOf(o.out, EngineResult("88\n85\n92\n80\n76\n", 100, 10), 10);
+}
+
+TEST_F(ToolTest, StandardInputAndOutputThatAreInputsAreNotWritten) {
+  const std::string help = "88\n85\n92\n80\n76\n";
+  WriteBytes(dir_ / "st.txt", help);
+  WriteBytes(dir_ / "in.txt", help);
+  const Outcome in = Shell("$VESK --unit cs --rate 4 -o st.txt - < st.txt");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos) << in.err;
+  const Outcome out = Shell("$VESK --unit cs --rate 4 -o - in.txt >> in.txt");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_NE(out.err.find("in.txt: not written: <stdout> is the input in.txt"), std::string::npos)
+      << out.err;
+  EXPECT_EQ(ReadBytes(dir_ / "st.txt"), help);
+  EXPECT_EQ(ReadBytes(dir_ / "in.txt"), help);
+}
+
+TEST_F(ToolTest, ControlBytesInAFileNameAreEscaped) {
+  WriteBytes(dir_ / "a\nb.txt", "88abc\n");
+  const Outcome o = Shell("$VESK --unit cs --rate 4 \"$(printf \"a\\nb.txt\")\"");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("a\\x0Ab.txt:1:1: not a number"), std::string::npos) << o.err;
+}
+
+TEST_F(ToolTest, AnEndlessInputIsRefusedAtItsFirstBadByte) {
+  // Read as it arrives: /dev/zero is refused at its first byte, not read
+  // until memory runs out.
+  const Outcome o = Run("--unit ms --rate 4 -o out.txt /dev/zero");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("/dev/zero:1:1: not a number: \"\\x00"), std::string::npos) << o.err;
+}
+
+// A recording long enough that writing its result takes a while.
+std::string LongRecording(int beats) {
+  std::string text;
+  for (int i = 0; i < beats; ++i) text += std::to_string(700 + (i * 37) % 400) + "\n";
+  return text;
+}
+
+TEST_F(ToolTest, AnInterruptedRunLeavesTheEarlierResultAndNoPart) {
+  WriteBytes(dir_ / "long.txt", LongRecording(110000));  // a day, written at 200 Hz
+  WriteBytes(dir_ / "output.txt", "earlier result\r\n");
+  const std::string exe = VESK_RESAMPLE_EXE;
+  const std::string input = (dir_ / "long.txt").string();
+  const std::string output = (dir_ / "output.txt").string();
+  const char* argv[] = {exe.c_str(), "--unit", "ms", "--rate", "200", "-o", output.c_str(), input.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Ctrl-C as soon as the result is being written (or after a while).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Left().size() == 2 && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  // Whenever the signal came, the result is the earlier one or the whole new
+  // one, and nothing else is left.
+  EXPECT_EQ(Left(), (std::vector<std::string>{"long.txt", "output.txt"}));
+  if (WIFSIGNALED(status)) {
+    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    EXPECT_EQ(ReadBytes(dir_ / "output.txt"), "earlier result\r\n");
+  } else {
+    ADD_FAILURE() << "finished before the signal; exit " << WEXITSTATUS(status);
+  }
+}
+
+TEST_F(ToolTest, OfRunsWritingOneFileAtOnceExactlyOneWholeResultStays) {
+  constexpr int kRuns = 8;
+  fs::create_directory(dir_ / "out");
+  std::vector<std::string> expected;
+  std::string script;
+  for (int k = 0; k < kRuns; ++k) {
+    const std::string text = LongRecording(20000 + 1000 * k);
+    fs::create_directory(dir_ / ("in" + std::to_string(k)));
+    WriteBytes(dir_ / ("in" + std::to_string(k)) / "x.txt", text);
+    std::string lines;
+    for (const double v : EngineResult(text, 1000, 4)) lines += FormatNumber(v, 6) + "\r\n";
+    expected.push_back(lines);
+    script += "$VESK --unit ms --rate 4 --out-dir out in" + std::to_string(k) + "/x.txt & ";
+  }
+  const Outcome o = Shell(script + "wait");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Left("out"), std::vector<std::string>{"x.resampled.txt"});
+  const std::string result = ReadBytes(dir_ / "out" / "x.resampled.txt");
+  EXPECT_EQ(std::count(expected.begin(), expected.end(), result), 1);
 }
 
 TEST_F(ToolTest, HelpAndVersion) {
