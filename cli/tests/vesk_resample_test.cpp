@@ -45,19 +45,6 @@ struct Outcome {
 
 class ToolTest : public ::testing::Test {
  protected:
-  // Runs the tool in dir_ with `args` (shell words) and `input` on stdin.
-  Outcome Run(const std::string& args, const std::string& input = "") {
-    WriteBytes(dir_ / ".stdin", input);
-    const std::string command = "cd '" + dir_.path().string() + "' && '" VESK_RESAMPLE_EXE "' " +
-                                args + " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(command.c_str());
-    Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    o.out = ReadBytes(dir_ / ".stdout");
-    o.err = ReadBytes(dir_ / ".stderr");
-    return o;
-  }
-
   // Runs `script` with sh in dir_, $VESK naming the tool; stdout and
   // stderr are the script's own unless it redirects them.
   Outcome Shell(const std::string& script) {
@@ -69,6 +56,13 @@ class ToolTest : public ::testing::Test {
     o.out = ReadBytes(dir_ / ".stdout");
     o.err = ReadBytes(dir_ / ".stderr");
     return o;
+  }
+
+  // Runs the tool in dir_ with `args` (shell words, no single quotes) and
+  // `input` on stdin.
+  Outcome Run(const std::string& args, const std::string& input = "") {
+    WriteBytes(dir_ / ".stdin", input);
+    return Shell("\"$VESK\" " + args + " <.stdin");
   }
 
   // The names in dir_ that a run may have left: everything but the
