@@ -2,25 +2,36 @@
 """Times vesk-resample against the pipeline a Python user would write.
 
 Generates a 24-hour recording (whole-millisecond R-R intervals, about
-110000 beats), then runs, side by side and several times each:
+110000 beats, 345598 samples at 4 Hz) and a 7-day one (about 770000 beats),
+then runs, interleaved and several times each:
 
   vesk-resample --unit ms --rate 4 -o OUT recording.txt
   python3: numpy.loadtxt, scipy.interpolate.CubicSpline with
            bc_type=((2, 0.0), (1, -1.0)) on the same sample grid,
            numpy.savetxt with "%g"
 
-Both are timed as whole processes (start to exit, wall clock); the Python
-figure inside the process (load to save, without interpreter start and
-imports) is printed as well. Prints the ratio of the medians and checks that
-both outputs agree.
+each on all CPUs and pinned to one (taskset -c 0). Both are timed as whole
+processes (start to exit, wall clock), and their peak resident memory is
+taken from the kernel's account of the child. Prints the ratios of the
+medians on all CPUs and on one, the 7-day figures, and vesk-resample's peak
+memory as bytes per output sample: the peak of the run minus the peak of
+`vesk-resample --help`, divided by the samples written. Checks that both
+outputs agree.
+
+With --baseline EXE, an earlier vesk-resample is timed in the same runs, and
+its output is compared byte for byte with that of --exe on both recordings
+at several digit counts and rates.
 
 Usage: bench/compare_python.py [--exe build/dev/cli/vesk-resample] [--runs 7]
-Needs Debian's /usr/bin/python3 with python3-numpy and python3-scipy.
+                               [--baseline OLD_EXE]
+Needs Debian's /usr/bin/python3 with python3-numpy and python3-scipy, and
+taskset (util-linux).
 """
 
 import argparse
 import os
 import random
+import shutil
 import statistics
 import subprocess
 import sys
@@ -46,8 +57,12 @@ t2 = time.perf_counter()
 print(f"{t1 - t0:.6f} {t2 - t1:.6f}")
 """
 
+PINNED = ["taskset", "-c", "0"]
+TIME = "/usr/bin/time"
+DAY = 86400
 
-def make_recording(path, seconds=86400, seed=1):
+
+def make_recording(path, seconds, seed=1):
     rng = random.Random(seed)
     total, beats = 0, []
     while total < seconds * 1000:
@@ -60,6 +75,7 @@ def make_recording(path, seconds=86400, seed=1):
 
 
 def timed(cmd):
+    """Runs cmd; returns (wall seconds, stdout)."""
     start = time.perf_counter()
     done = subprocess.run(cmd, capture_output=True, text=True)
     elapsed = time.perf_counter() - start
@@ -68,34 +84,123 @@ def timed(cmd):
     return elapsed, done.stdout
 
 
+def peak_rss(cmd, tmp):
+    """Runs cmd under GNU time; returns its peak RSS in bytes.
+
+    Not from this process's wait4: a child started from here carries this
+    interpreter's peak into its own, as the kernel keeps the larger of the
+    two across exec. GNU time is small, so its child's peak is the
+    program's."""
+    report = os.path.join(tmp, "peak.txt")
+    done = subprocess.run([TIME, "-f", "%M", "-o", report] + cmd, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit(f"failed: {' '.join(cmd)}\n{done.stderr}")
+    with open(report) as f:
+        return int(f.read().split()[-1]) * 1024
+
+
+def samples_in(path):
+    with open(path, "rb") as f:
+        return f.read().count(b"\r\n")
+
+
+class Series:
+    """Wall times and peak memory of one command over the runs."""
+
+    def __init__(self):
+        self.times, self.peaks = [], []
+
+    def median(self):
+        return statistics.median(self.times)
+
+    def row(self, label):
+        med, best = self.median() * 1e3, min(self.times) * 1e3
+        peak = max(self.peaks) / 1e6
+        return f"{label:40}{med:>8.1f}ms{best:>8.1f}ms{peak:>9.1f}MB"
+
+
+def header(title):
+    print(f"\n{title}")
+    print(f"{'':40}{'median':>10}{'best':>10}{'peak RSS':>11}")
+
+
+def compare_bytes(exe, baseline, recordings, tmp):
+    """Compares the outputs of exe and baseline; returns the cases that differ."""
+    cases = [(6, 4)] + [(d, 4) for d in (1, 2, 3, 5, 8, 10, 12, 14, 15, 16, 17)]
+    cases += [(6, r) for r in (1, 2, 3, 7, 10, 32)] + [(17, 1), (15, 10), (10, 25)]
+    differ, compared = [], 0
+    for name, rec in recordings:
+        for digits, rate in cases:
+            outs = []
+            for tag, program in (("new", exe), ("old", baseline)):
+                out = os.path.join(tmp, f"cmp-{tag}.txt")
+                timed([program, "--unit", "ms", "--rate", str(rate), "--digits", str(digits), "-o", out, rec])
+                with open(out, "rb") as f:
+                    outs.append(f.read())
+            compared += 1
+            if outs[0] != outs[1]:
+                differ.append(f"{name} --digits {digits} --rate {rate}")
+    return compared, differ
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--exe", default=os.path.join(here, "..", "build", "dev", "cli", "vesk-resample"))
+    parser.add_argument("--baseline", help="an earlier vesk-resample to time and compare byte for byte")
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
-    if not os.access(args.exe, os.X_OK):
-        sys.exit(f"{args.exe}: not found; build first (make build) or pass --exe")
+    for exe in filter(None, (args.exe, args.baseline)):
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"{exe}: not found; build first (make build) or pass --exe")
+    if shutil.which("taskset") is None:
+        sys.exit("taskset not found (util-linux)")
 
     with tempfile.TemporaryDirectory(prefix="vesk-compare-") as tmp:
-        rec = os.path.join(tmp, "recording.txt")
-        beats = make_recording(rec)
+        day = os.path.join(tmp, "day.txt")
+        week = os.path.join(tmp, "week.txt")
+        day_beats = make_recording(day, DAY)
+        week_beats = make_recording(week, 7 * DAY, seed=7)
         out_vesk = os.path.join(tmp, "vesk.txt")
         out_py = os.path.join(tmp, "python.txt")
         script = os.path.join(tmp, "pipeline.py")
         with open(script, "w") as f:
             f.write(PYTHON_PIPELINE)
 
-        vesk_times, py_times, py_inner, py_imports = [], [], [], []
-        for _ in range(args.runs):  # interleaved, so both see the same machine state
-            t, _ = timed([args.exe, "--unit", "ms", "--rate", "4", "-o", out_vesk, rec])
-            vesk_times.append(t)
-            t, out = timed([sys.executable, script, rec, out_py])
-            py_times.append(t)
-            imports, inner = map(float, out.split())
-            py_imports.append(imports)
-            py_inner.append(inner)
+        programs = [("vesk-resample", args.exe)]
+        if args.baseline:
+            programs.append(("baseline", args.baseline))
 
+        def vesk(exe, rec, pin):
+            return (PINNED if pin else []) + [exe, "--unit", "ms", "--rate", "4", "-o", out_vesk, rec]
+
+        runs = {}  # (label, recording, pinned) -> Series
+        py_inner, py_imports = [], []
+        for _ in range(args.runs):  # interleaved, so all see the same machine state
+            for pin in (False, True):
+                for rec_name, rec in (("day", day), ("week", week)):
+                    for label, exe in programs:
+                        t, _ = timed(vesk(exe, rec, pin))
+                        runs.setdefault((label, rec_name, pin), Series()).times.append(t)
+                t, out = timed((PINNED if pin else []) + [sys.executable, script, day, out_py])
+                runs.setdefault(("python", "day", pin), Series()).times.append(t)
+                if not pin:
+                    imports, inner = map(float, out.split())
+                    py_imports.append(imports)
+                    py_inner.append(inner)
+
+        # Peak memory in runs of their own, as GNU time adds to the wall time.
+        help_peak = {}
+        for label, exe in programs:
+            help_peak[label] = min(peak_rss([exe, "--help"], tmp) for _ in range(3))
+            for pin in (False, True):
+                for rec_name, rec in (("day", day), ("week", week)):
+                    runs[(label, rec_name, pin)].peaks = [peak_rss(vesk(exe, rec, pin), tmp) for _ in range(3)]
+        for pin in (False, True):
+            runs[("python", "day", pin)].peaks = [
+                peak_rss((PINNED if pin else []) + [sys.executable, script, day, out_py], tmp)]
+
+        timed(vesk(args.exe, day, False))
         with open(out_vesk, "rb") as f:
             vesk_lines = f.read().split(b"\r\n")[:-1]
         with open(out_py) as f:
@@ -103,17 +208,53 @@ def main():
         if len(vesk_lines) != len(py_lines):
             sys.exit(f"outputs differ in length: {len(vesk_lines)} vs {len(py_lines)}")
         worst = max(abs(float(a) - float(b)) / abs(float(b)) for a, b in zip(vesk_lines, py_lines))
+        day_samples = len(vesk_lines)
+        timed(vesk(args.exe, week, False))
+        week_samples = samples_in(out_vesk)
 
         med = statistics.median
-        print(f"recording: {beats} beats (24 h, ms), {len(vesk_lines)} samples at 4 Hz, {args.runs} runs each")
-        print(f"{'':34}{'median':>10}{'best':>10}")
-        print(f"{'vesk-resample (whole process)':34}{med(vesk_times) * 1e3:>8.1f}ms{min(vesk_times) * 1e3:>8.1f}ms")
-        print(f"{'python (whole process)':34}{med(py_times) * 1e3:>8.1f}ms{min(py_times) * 1e3:>8.1f}ms")
-        print(f"{'  of which imports':34}{med(py_imports) * 1e3:>8.1f}ms{min(py_imports) * 1e3:>8.1f}ms")
-        print(f"{'  of which load..save':34}{med(py_inner) * 1e3:>8.1f}ms{min(py_inner) * 1e3:>8.1f}ms")
-        print(f"ratio, whole process (median):        {med(py_times) / med(vesk_times):.1f}x")
-        print(f"ratio, python load..save only:        {med(py_inner) / med(vesk_times):.1f}x")
-        print(f"largest relative difference of the outputs (6 digits): {worst:.2e}")
+        cpus = len(os.sched_getaffinity(0))
+        print(f"24 h: {day_beats} beats, {day_samples} samples at 4 Hz; "
+              f"7 days: {week_beats} beats, {week_samples} samples; {args.runs} runs each; {cpus} CPUs")
+        for pin in (False, True):
+            header("pinned to one CPU (taskset -c 0)" if pin else f"all {cpus} CPUs")
+            for label, _ in programs:
+                print(runs[(label, "day", pin)].row(f"{label}, 24 h"))
+            print(runs[("python", "day", pin)].row("python, 24 h"))
+            for label, _ in programs:
+                print(runs[(label, "week", pin)].row(f"{label}, 7 days"))
+        if py_inner:
+            print(f"python, 24 h, all CPUs: imports {med(py_imports) * 1e3:.1f}ms, "
+                  f"load..save {med(py_inner) * 1e3:.1f}ms (medians)")
+
+        print()
+        for label, _ in programs:
+            for pin in (False, True):
+                where = "pinned  " if pin else "all CPUs"
+                ratio = runs[("python", "day", pin)].median() / runs[(label, "day", pin)].median()
+                print(f"ratio python/{label}, 24 h, {where}: {ratio:6.1f}x")
+        print()
+        for label, _ in programs:
+            print(f"{label} --help peak RSS: {help_peak[label] / 1e6:.1f}MB")
+            for rec_name, samples in (("day", day_samples), ("week", week_samples)):
+                for pin in (False, True):
+                    series = runs[(label, rec_name, pin)]
+                    extra = max(series.peaks) - help_peak[label]
+                    per_ns = series.median() / samples * 1e9
+                    print(f"  {'24 h  ' if rec_name == 'day' else '7 days'} "
+                          f"{'pinned  ' if pin else 'all CPUs'}: {extra / samples:5.1f} bytes per sample "
+                          f"(largest peak), {per_ns:5.1f} ns per sample (median)")
+        print(f"\nlargest relative difference from python's output (6 digits): {worst:.2e}")
+
+        if args.baseline:
+            compared, differ = compare_bytes(args.exe, args.baseline, (("24 h", day), ("7 days", week)), tmp)
+            if differ:
+                print(f"byte comparison with the baseline: {len(differ)} of {compared} outputs differ:")
+                for case in differ:
+                    print(f"  {case}")
+                sys.exit(1)
+            print(f"byte comparison with the baseline: all {compared} outputs identical "
+                  f"(digits 1..17, rates 1..32 Hz, both recordings)")
 
 
 if __name__ == "__main__":
