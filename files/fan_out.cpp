@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "files/cpu_count.h"
+
 namespace vesk {
 
 bool FanOut(std::size_t count, const std::function<void(std::size_t)>& task,
@@ -46,8 +48,7 @@ bool FanOut(std::size_t count, const std::function<void(std::size_t)>& task,
 }
 
 unsigned ThreadsFor(std::size_t work, std::size_t minPerThread) {
-  const std::size_t cpus = std::max(1u, std::thread::hardware_concurrency());
-  return static_cast<unsigned>(std::clamp<std::size_t>(work / minPerThread, 1, cpus));
+  return static_cast<unsigned>(std::clamp<std::size_t>(work / minPerThread, 1, UsableCpuCount()));
 }
 
 }  // namespace vesk

@@ -3,7 +3,9 @@
 #include "files/series_writer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -11,6 +13,13 @@
 #include "files/number_format.h"
 
 namespace vesk {
+namespace {
+
+// Values are taken from the source this many at a time, into an array that
+// stays in the first-level cache.
+constexpr std::size_t kValuesPerPiece = 512;
+
+}  // namespace
 
 std::size_t FormatLines(std::span<const double> values, int digits, char* out) {
   char* p = out;
@@ -23,44 +32,72 @@ std::size_t FormatLines(std::span<const double> values, int digits, char* out) {
   return static_cast<std::size_t>(p - out);
 }
 
-bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
+bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
                  unsigned threads) {
   if (!out) return false;
-  if (threads == 0) threads = ThreadsFor(values.size(), kMinValuesPerThread);
+  const std::size_t blocks = (count + kValuesPerBlock - 1) / kValuesPerBlock;
+  if (threads == 0) threads = ThreadsFor(count, kMinValuesPerThread);
+  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(blocks, 1)));
 
-  // The values go out in rounds of up to `threads` blocks of up to
-  // kMaxValuesPerBlock values each, the blocks of a round of about equal
-  // length, formatted side by side (FanOut) and each written once it and
-  // the ones before it are done. The buffers are kept from round to round,
-  // and only the bytes formatted into them are ever touched.
-  const std::size_t perRound = std::size_t{threads} * kMaxValuesPerBlock;
-  const auto blockSize = [threads](std::size_t roundSize) {
-    return (roundSize + threads - 1) / threads;
-  };
-  const std::size_t capacity = blockSize(std::min(values.size(), perRound)) * kMaxLineLength;
+  // Every thread (FanOut's tasks) takes the next block not yet taken,
+  // formats it into its buffer, waits until the blocks before it are
+  // written, writes it and takes the next. The lowest block not yet written
+  // is always being formatted or has nothing left to wait for, so the
+  // threads never wait for each other in a circle; a task that FanOut runs
+  // late, for want of a thread, finds the blocks taken. After a failed
+  // write, or an exception from the source, the remaining blocks are taken
+  // and passed over. The buffers are allocated here, before any thread
+  // starts.
   std::vector<std::unique_ptr<char[]>> buffers(threads);
-  for (auto& buffer : buffers) buffer = std::make_unique_for_overwrite<char[]>(capacity);
-  std::vector<std::size_t> used(threads);
-
-  for (std::size_t start = 0; start < values.size(); start += perRound) {
-    const std::span<const double> round =
-        values.subspan(start, std::min(perRound, values.size() - start));
-    const std::size_t blockValues = blockSize(round.size());
-    const std::size_t blocks = (round.size() + blockValues - 1) / blockValues;
-    const bool written = FanOut(
-        blocks,
-        [&](std::size_t b) {
-          const std::span<const double> block =
-              round.subspan(b * blockValues, std::min(blockValues, round.size() - b * blockValues));
-          used[b] = FormatLines(block, digits, buffers[b].get());
-        },
-        [&](std::size_t b) {
-          return static_cast<bool>(out.write(buffers[b].get(), static_cast<std::streamsize>(used[b])));
-        });
-    if (!written) return false;
+  for (auto& buffer : buffers) {
+    buffer = std::make_unique_for_overwrite<char[]>(kValuesPerBlock * kMaxLineLength);
   }
+  std::atomic<std::size_t> next{0};     // the next block to take
+  std::atomic<std::size_t> written{0};  // the blocks written or passed over
+  std::atomic<bool> failed{false};
+  std::vector<std::exception_ptr> errors(threads);
+  FanOut(threads, [&](std::size_t t) {
+    char* const buffer = buffers[t].get();
+    double values[kValuesPerPiece];
+    for (std::size_t b; (b = next.fetch_add(1, std::memory_order_relaxed)) < blocks;) {
+      const std::size_t end = std::min(count, (b + 1) * kValuesPerBlock);
+      std::size_t used = 0;
+      try {
+        for (std::size_t first = b * kValuesPerBlock;
+             first < end && !failed.load(std::memory_order_relaxed); first += kValuesPerPiece) {
+          const std::span<double> piece(values, std::min(kValuesPerPiece, end - first));
+          source(first, piece);
+          used += FormatLines(piece, digits, buffer + used);
+        }
+      } catch (...) {
+        if (!errors[t]) errors[t] = std::current_exception();
+        failed.store(true, std::memory_order_relaxed);
+      }
+      for (std::size_t w; (w = written.load(std::memory_order_acquire)) != b;) {
+        written.wait(w, std::memory_order_acquire);
+      }
+      if (!failed.load(std::memory_order_relaxed) &&
+          !out.write(buffer, static_cast<std::streamsize>(used))) {
+        failed.store(true, std::memory_order_relaxed);
+      }
+      written.store(b + 1, std::memory_order_release);
+      written.notify_all();
+    }
+  });
+  for (const std::exception_ptr& error : errors) {
+    if (error) std::rethrow_exception(error);
+  }
+  if (failed.load()) return false;
   out.flush();
   return static_cast<bool>(out);
+}
+
+bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
+                 unsigned threads) {
+  const SeriesSource source = [values](std::size_t first, std::span<double> piece) {
+    std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), piece.size(), piece.begin());
+  };
+  return WriteSeries(out, values.size(), source, digits, threads);
 }
 
 }  // namespace vesk

@@ -2,16 +2,19 @@
 //
 // Every line is the value in number_format.h's form with a given number of
 // significant digits, then CR LF; the dialog's output.txt has the same
-// lines at six digits. WriteSeries gathers them into large blocks and
-// flushes the stream once at the end.
-// Long series are formatted by several threads at once, each into its own
-// block; the blocks are written in order, so the text does not depend on
-// the number of threads.
+// lines at six digits. WriteSeries formats the lines in blocks of
+// kValuesPerBlock values, writes each block to the stream in one piece and
+// flushes the stream once at the end. Long series are formatted by several
+// threads at once, each block by one of them into a buffer of its own; the
+// blocks are written in order, so the text does not depend on the number of
+// threads. The memory used is that of one block per thread, whatever the
+// length of the series.
 
 #ifndef VESK_FILES_SERIES_WRITER_H_
 #define VESK_FILES_SERIES_WRITER_H_
 
 #include <cstddef>
+#include <functional>
 #include <ostream>
 #include <span>
 
@@ -27,17 +30,28 @@ inline constexpr std::size_t kMaxLineLength = kMaxFormattedLength + 2;
 // Preconditions: 1 <= digits <= kMaxDigits.
 std::size_t FormatLines(std::span<const double> values, int digits, char* out);
 
-// Writes every value of `values` to `out`, one line each, with `digits`
-// significant digits, and flushes `out`. Returns true when all was written
-// and flushed; false when `out` had failed before or a write or the flush
-// failed (some lines may have been written then).
+// Fills out[0 .. out.size()-1] with values first .. first + out.size() - 1
+// of a series. WriteSeries calls it from several threads at once, for
+// ranges that do not overlap, in pieces of at most kValuesPerBlock values.
+using SeriesSource = std::function<void(std::size_t first, std::span<double> out)>;
+
+// Writes values 0 .. count-1 of `source` to `out`, one line each, with
+// `digits` significant digits, and flushes `out`. Returns true when all was
+// written and flushed; false when `out` had failed before or a write or
+// the flush failed (the blocks before the failure may have been written
+// then). An exception from `source` is rethrown here, once every thread has
+// stopped; the blocks before the one it came from may have been written.
 //
 // `threads` is the number of threads that format the text, the caller's
 // among them. 0 chooses: one for fewer than 2 * kMinValuesPerThread
 // values, otherwise one per kMinValuesPerThread values, at most one per
-// CPU (ThreadsFor, fan_out.h).
+// CPU (ThreadsFor, fan_out.h); no thread is started with one.
 // Preconditions: 1 <= digits <= kMaxDigits of number_format.h; `out` is a
 // binary stream (the CR LF must reach the file as they are).
+bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
+                 unsigned threads = 0);
+
+// The same for the values of an array.
 bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
                  unsigned threads = 0);
 
@@ -45,9 +59,9 @@ bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
 // saves.
 inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
 
-// The most values one thread formats before its block is written; a block
-// holds at most this many lines.
-inline constexpr std::size_t kMaxValuesPerBlock = std::size_t{1} << 16;
+// The values of one block: one write each, and one buffer of at most
+// kValuesPerBlock lines per thread.
+inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 13;
 
 }  // namespace vesk
 

@@ -38,11 +38,11 @@ TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {
   EXPECT_EQ(seventeen.str(), "0.10000000000000001\r\n1e+017\r\n");
 }
 
-// The text is cut into blocks and rounds of blocks by count; wherever the
+// The text is cut into blocks by count and shared among the threads; wherever the
 // cuts fall, it must be the lines in order. Values of many magnitudes, so
 // the lines differ in length.
 TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
-  constexpr std::size_t kBlock = kMaxValuesPerBlock;
+  constexpr std::size_t kBlock = kValuesPerBlock;
   const std::vector<std::size_t> counts = {0,          1,          2,          3,
                                            kBlock - 1, kBlock,     kBlock + 1, 2 * kBlock - 1,
                                            2 * kBlock, 2 * kBlock + 1,          3 * kBlock + 1,
@@ -78,7 +78,7 @@ TEST(WriteSeries, FailureIsReported) {
   std::ofstream full("/dev/full", std::ios::binary);
   EXPECT_FALSE(WriteSeries(full, std::vector<double>(10, 1.0), 6));
   std::ofstream fullToo("/dev/full", std::ios::binary);
-  EXPECT_FALSE(WriteSeries(fullToo, std::vector<double>(3 * kMaxValuesPerBlock, 1.0), 6, 2));
+  EXPECT_FALSE(WriteSeries(fullToo, std::vector<double>(3 * kValuesPerBlock, 1.0), 6, 2));
 }
 
 }  // namespace
