@@ -214,19 +214,30 @@ class Command {
       }
     }
 
-    Resampling result;
+    // The samples are computed as they are written; none is written unless
+    // every one is finite.
+    ResampledSeries result;
     SeriesCheck check;
     try {
-      check = Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, result);
+      check = result.Fit(rr, unit->unitsPerSecond, rate_, kMaxSamples);
     } catch (const std::bad_alloc&) {
       Complain(where, "out of memory");
       return false;
+    }
+    if (check.verdict == SeriesVerdict::Ok) {
+      if (const std::size_t j = result.FirstNotFinite(); j < result.size()) {
+        check.verdict = SeriesVerdict::NotFinite;
+        check.index = j;
+      }
     }
     if (check.verdict != SeriesVerdict::Ok) {
       Refuse(where, check, *loaded, *unit);
       return false;
     }
-    return Write(job, where, result.resampled);
+    const SeriesSource source = [&result](std::size_t first, std::span<double> out) {
+      result.Evaluate(first, out);
+    };
+    return Write(job, where, result.size(), source);
   }
 
  private:
@@ -339,7 +350,9 @@ class Command {
     }
   }
 
-  bool Write(const Job& job, const std::string& where, std::span<const double> values) {
+  // Writes the `count` values of `source` to the output of `job`.
+  bool Write(const Job& job, const std::string& where, std::size_t count,
+             const SeriesSource& source) {
     const std::string shownOut = ShownOut(job.output);
     const std::optional<FileIdentity> target =
         job.output == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(job.output);
@@ -350,12 +363,12 @@ class Command {
       }
     }
     if (job.output == kStdio) {
-      if (!WriteSeries(std::cout, values, digits_)) {
+      if (!WriteSeries(std::cout, count, source, digits_)) {
         Complain(where, "cannot write the result to <stdout>");
         return false;
       }
       if (target) guard_.AddWritten(*target);
-      Complain(where, "wrote " + std::to_string(values.size()) + " values to <stdout>");
+      Complain(where, "wrote " + std::to_string(count) + " values to <stdout>");
       return true;
     }
 
@@ -365,13 +378,13 @@ class Command {
       Complain(where, "cannot create " + shownOut + ": " + error);
       return false;
     }
-    const bool written = WriteSeries(file->stream(), values, digits_);
+    const bool written = WriteSeries(file->stream(), count, source, digits_);
     if (!file->Commit(&error) || !written) {
       Complain(where, "cannot write " + shownOut + ": " + (error.empty() ? "write error" : error));
       return false;
     }
     if (const auto id = IdentityOfPath(job.output)) guard_.AddWritten(*id);
-    Complain(where, "wrote " + std::to_string(values.size()) + " values to " + shownOut);
+    Complain(where, "wrote " + std::to_string(count) + " values to " + shownOut);
     return true;
   }
 

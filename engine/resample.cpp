@@ -2,8 +2,12 @@
 
 #include "engine/resample.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <iterator>
+#include <optional>
 
 #include "engine/sample_grid.h"
 #include "engine/spline.h"
@@ -79,6 +83,113 @@ SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
     }
   }
   return check;
+}
+
+SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                                 std::int64_t maxSamples) {
+  const SeriesCheck check = CheckSeries(rr, u, f, maxSamples);
+  if (check.verdict != SeriesVerdict::Ok) return check;
+  const std::int64_t m = check.sampleCount;
+
+  rr_ = rr;
+  beatTimes_.resize(rr.size());
+  slopes_.resize(rr.size());
+  BuildBeatTimes(rr, beatTimes_);
+  SplineSlopes(beatTimes_, rr, slopes_);
+  step_ = SampleStep(beatTimes_.back() - beatTimes_.front(), m);
+  samples_ = static_cast<std::size_t>(m);
+  return check;
+}
+
+void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
+  assert(first + out.size() <= samples_);
+  const std::span<const double> x = beatTimes_;
+  const std::span<const double> y = rr_;
+  const std::size_t n = x.size();
+  const std::size_t last = samples_ - 1;
+  const auto instant = [this](std::size_t j) {
+    return SampleInstant(static_cast<std::int64_t>(j), step_, beatTimes_[0]);
+  };
+
+  // SplineResample walks every instant from the first interval on and
+  // moves to the next interval when the instant is on or after its right
+  // knot. The instants never decrease, so the interval of instant j is the
+  // first i with x[i+1] > s[j]; from there the walk goes on as it would.
+  // Instants on or after the last knot (but the last one) are left at 0.0
+  // there, as Resample's arrays start out; m == 1, whose instant is not a
+  // number, has only the last sample.
+  std::size_t i = n - 1;
+  if (first < last) {
+    i = static_cast<std::size_t>(std::upper_bound(x.begin() + 1, x.end(), instant(first)) -
+                                 (x.begin() + 1));
+  }
+  std::optional<SplineInterval> interval;
+  if (i + 1 < n) interval.emplace(x[i], x[i + 1], y[i], y[i + 1], slopes_[i], slopes_[i + 1]);
+  for (std::size_t k = 0; k < out.size(); ++k) {
+    const std::size_t j = first + k;
+    if (j == last) {
+      out[k] = y[n - 1];
+      continue;
+    }
+    const double s = instant(j);
+    if (i + 1 < n && !(x[i + 1] > s)) {
+      do ++i;
+      while (i + 1 < n && !(x[i + 1] > s));
+      if (i + 1 < n) interval.emplace(x[i], x[i + 1], y[i], y[i + 1], slopes_[i], slopes_[i + 1]);
+    }
+    out[k] = i + 1 < n ? interval->At(s) : 0.0;
+  }
+}
+
+std::size_t ResampledSeries::FirstNotFinite() const {
+  const std::span<const double> x = beatTimes_;
+  const std::span<const double> y = rr_;
+  const std::size_t n = x.size();
+
+  // Phase 1: a bound on every intermediate of SplineInterval::At in every
+  // interval, from the largest value step D, slope P and value C and the
+  // narrowest and widest intervals (1/r and T): with S = 3D r + 3P, which
+  // bounds the sums in a and b, |a| <= S r^2, |b| <= S r, and t <= T. Far
+  // below the largest double (the
+  // margin dwarfs the rounding of the bound and of At), every sample is
+  // finite; otherwise, or when anything here is not, Phase 2 decides.
+  double steps = 0.0;
+  double slopes = 0.0;
+  double values = 0.0;
+  double narrowest = x[n - 1] - x[0];
+  double widest = 0.0;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    const double w = x[i + 1] - x[i];
+    narrowest = std::min(narrowest, w);
+    widest = std::max(widest, w);
+    steps = std::max(steps, std::fabs(y[i + 1] - y[i]));
+    slopes = std::max(slopes, std::fabs(slopes_[i]));
+    values = std::max(values, std::fabs(y[i]));
+  }
+  slopes = std::max(slopes, std::fabs(slopes_[n - 1]));
+  const double r = 1.0 / narrowest;
+  const double inner = 3.0 * steps * r + 3.0 * slopes;  // bounds the sums inside a and b
+  const double a = inner * r * r;
+  const double b = inner * r;
+  const double bound1 = a * widest + b;
+  const double bound2 = bound1 * widest + slopes;
+  const double bound3 = bound2 * widest + values;
+  constexpr double kSafe = 1e300;
+  const auto safe = [](double v) { return v < kSafe; };  // false for not-a-number, too
+  if (safe(inner) && safe(a) && safe(b) && safe(bound1) && safe(bound2) && safe(bound3)) {
+    return samples_;
+  }
+
+  // Phase 2: every sample, evaluated.
+  double piece[512];
+  for (std::size_t first = 0; first < samples_; first += std::size(piece)) {
+    const std::span<double> out(piece, std::min(std::size(piece), samples_ - first));
+    Evaluate(first, out);
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      if (!std::isfinite(out[k])) return first + k;
+    }
+  }
+  return samples_;
 }
 
 }  // namespace vesk

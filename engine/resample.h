@@ -75,6 +75,39 @@ struct Resampling {
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
                      std::int64_t maxSamples, Resampling& out);
 
+// The same resampled series, computed a range of samples at a time, so that
+// the m samples (and their instants) need never be held at once. Fit keeps
+// the beat times and knot slopes (2n doubles); Evaluate then gives any
+// range of Resampling::resampled, bit for bit.
+class ResampledSeries {
+ public:
+  // CheckSeries, then on Ok fits the spline; returns what CheckSeries
+  // found. `rr` must outlive the use of this object. On a refusal the
+  // object is left as it was. NotFinite is FirstNotFinite's to find.
+  SeriesCheck Fit(std::span<const double> rr, std::int32_t u, std::int32_t f,
+                  std::int64_t maxSamples);
+
+  // m, the number of samples; 0 before a successful Fit.
+  std::size_t size() const { return samples_; }
+
+  // Writes samples first .. first + out.size() - 1 to out. Safe to call
+  // from several threads at once. Requires first + out.size() <= size().
+  void Evaluate(std::size_t first, std::span<double> out) const;
+
+  // The first sample that is not finite, or size() when every one is: the
+  // index of Resample's NotFinite. Decided from bounds on the polynomials
+  // where they allow it (as they do for any real recording), by evaluating
+  // every sample where they do not.
+  std::size_t FirstNotFinite() const;
+
+ private:
+  std::span<const double> rr_;
+  std::vector<double> beatTimes_;
+  std::vector<double> slopes_;
+  double step_ = 0.0;
+  std::size_t samples_ = 0;
+};
+
 }  // namespace vesk
 
 #endif  // VESK_ENGINE_RESAMPLE_H_

@@ -30,14 +30,20 @@ std::int64_t SampleCountForSpan(double span, std::int32_t u, std::int32_t f) {
   return static_cast<std::int64_t>(whole) * f / u;
 }
 
+void BuildBeatTimes(std::span<const double> rr, std::span<double> beatTimes) {
+  const std::size_t n = rr.size();
+  assert(n >= 1 && beatTimes.size() >= n);
+  beatTimes[0] = rr[0];
+  for (std::size_t i = 1; i < n; ++i) beatTimes[i] = beatTimes[i - 1] + rr[i];
+}
+
 std::int64_t BuildSampleGrid(std::span<const double> rr, std::int32_t u, std::int32_t f,
                              std::span<double> beatTimes, std::span<double> sampleTimes) {
   const std::size_t n = rr.size();
   assert(n >= 2 && beatTimes.size() >= n);
 
   // Phase 1: beat times, a running sum in file order.
-  beatTimes[0] = rr[0];
-  for (std::size_t i = 1; i < n; ++i) beatTimes[i] = beatTimes[i - 1] + rr[i];
+  BuildBeatTimes(rr, beatTimes);
 
   // Phase 2: span and sample count.
   const double span = beatTimes[n - 1] - beatTimes[0];
@@ -48,9 +54,9 @@ std::int64_t BuildSampleGrid(std::span<const double> rr, std::int32_t u, std::in
   // is span / 0 and the single instant is not a number; the resampler then
   // evaluates nothing and its last-sample rule gives the last input value.
   if (m >= 1) {
-    const double step = span / static_cast<double>(m - 1);
+    const double step = SampleStep(span, m);
     for (std::int64_t j = 0; j < m; ++j) {
-      sampleTimes[static_cast<std::size_t>(j)] = static_cast<double>(j) * step + beatTimes[0];
+      sampleTimes[static_cast<std::size_t>(j)] = SampleInstant(j, step, beatTimes[0]);
     }
   }
   return m;

@@ -29,6 +29,17 @@ double SeriesSpan(std::span<const double> rr);
 // negative span gives m <= 0. Requires u >= 1, f >= 1, span finite.
 std::int64_t SampleCountForSpan(double span, std::int32_t u, std::int32_t f);
 
+// Fills beatTimes[0 .. n-1] with the running sum of `rr`, the beat times
+// BuildSampleGrid writes. Requires n = rr.size() >= 1, beatTimes.size() >= n.
+void BuildBeatTimes(std::span<const double> rr, std::span<double> beatTimes);
+
+// The spacing of m >= 1 instants over `span`, and instant j of them from
+// the first beat t0, as BuildSampleGrid computes them (not accumulated).
+inline double SampleStep(double span, std::int64_t m) { return span / static_cast<double>(m - 1); }
+inline double SampleInstant(std::int64_t j, double step, double t0) {
+  return static_cast<double>(j) * step + t0;
+}
+
 // Fills beatTimes[0 .. n-1] with the running sum of `rr` and
 // sampleTimes[0 .. m-1] with the evenly spaced instants; returns m.
 //

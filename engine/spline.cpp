@@ -32,21 +32,11 @@ void SolveTridiagonal(std::span<double> diag, std::span<double> sup,
   for (std::size_t i = n - 1; i-- > 0;) rhs[i] = rhs[i] - sup[i] * rhs[i + 1];
 }
 
-void SplineResample(std::span<const double> x, std::span<const double> y,
-                    std::span<const double> s, std::span<double> r, std::span<double> d) {
+void SplineSlopes(std::span<const double> x, std::span<const double> y, std::span<double> d) {
   const std::size_t n = x.size();
-  const std::size_t m = s.size();
-  assert(n >= 2 && y.size() == n && d.size() >= n && m >= 1 && r.size() >= m);
+  assert(n >= 2 && y.size() == n && d.size() >= n);
 
-  // Scratch: the knot intervals and the three diagonals of the system. Not
-  // zero-filled, as every entry read below is written first (h[n-1] is
-  // neither).
-  const auto h = std::make_unique_for_overwrite<double[]>(n);
-  const auto sub = std::make_unique_for_overwrite<double[]>(n);
-  const auto diag = std::make_unique_for_overwrite<double[]>(n);
-  const auto sup = std::make_unique_for_overwrite<double[]>(n);
-
-  // Phase 1: the system for the knot slopes d[0 .. n-1].
+  // The system, with h[i] = x[i+1] - x[i] and Δi = y[i+1] - y[i]:
   //
   //   | 2h0   h0                               |   | d0   |   | 3(y1-y0)          |
   //   | h1  2(h0+h1)  h0                       |   | d1   |   | 3(Δ0 h1/h0 + ...) |
@@ -55,49 +45,57 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
   //   |                               0    1   |   | dn-1 |   | -1                |
   //
   // Row 0 is the natural condition (second derivative zero at the first
-  // knot); row n-1 clamps the last slope to -1.0.
-  for (std::size_t i = 0; i + 1 < n; ++i) h[i] = x[i + 1] - x[i];
+  // knot); row n-1 clamps the last slope to -1.0. It is solved as
+  // SolveTridiagonal solves it, each row built just before it is
+  // eliminated: every value is computed by the same operations in the same
+  // order, so the slopes are the same to the last bit. Only the scaled
+  // upper diagonal is kept for the back substitution; it is not
+  // zero-filled, as every entry read is written first.
+  const auto sup = std::make_unique_for_overwrite<double[]>(n);
 
-  sub[0] = 0.0;
-  diag[0] = 2.0 * h[0];
-  sup[0] = h[0];
-  d[0] = (y[1] - y[0]) * 3.0;
-
+  // Phase 1: row 0, then the inner rows, each eliminated and substituted
+  // forward at once.
+  const double diag0 = 2.0 * (x[1] - x[0]);
+  sup[0] = (x[1] - x[0]) / diag0;
+  d[0] = (y[1] - y[0]) * 3.0 / diag0;
   for (std::size_t i = 1; i + 1 < n; ++i) {
-    sub[i] = h[i];
-    diag[i] = (h[i - 1] + h[i]) * 2.0;
-    sup[i] = h[i - 1];
-    d[i] = ((y[i] - y[i - 1]) * h[i] / h[i - 1] + (y[i + 1] - y[i]) * h[i - 1] / h[i]) * 3.0;
+    const double hl = x[i] - x[i - 1];  // h[i-1]
+    const double hr = x[i + 1] - x[i];  // h[i]
+    const double diag = (hl + hr) * 2.0 - hr * sup[i - 1];
+    sup[i] = hl / diag;
+    const double rhs = ((y[i] - y[i - 1]) * hr / hl + (y[i + 1] - y[i]) * hl / hr) * 3.0;
+    d[i] = (rhs - hr * d[i - 1]) / diag;
   }
+  // The last row: sub-diagonal 0, diagonal 1, right side -1.
+  const double last = 1.0 - 0.0 * sup[n - 2];
+  d[n - 1] = (-1.0 - 0.0 * d[n - 2]) / last;
 
-  sub[n - 1] = 0.0;
-  sup[n - 1] = 0.0;
-  diag[n - 1] = 1.0;
-  d[n - 1] = -1.0;
+  // Phase 2: back substitution.
+  for (std::size_t i = n - 1; i-- > 0;) d[i] = d[i] - sup[i] * d[i + 1];
+}
 
-  // Phase 2: solve for the slopes.
-  SolveTridiagonal({diag.get(), n}, {sup.get(), n}, {sub.get(), n}, d.first(n));
+void SplineResample(std::span<const double> x, std::span<const double> y,
+                    std::span<const double> s, std::span<double> r, std::span<double> d) {
+  const std::size_t n = x.size();
+  const std::size_t m = s.size();
+  assert(n >= 2 && y.size() == n && d.size() >= n && m >= 1 && r.size() >= m);
 
-  // Phase 3: one walk over the instants, shared by all intervals. An instant
+  // Phase 1: the knot slopes.
+  SplineSlopes(x, y, d);
+
+  // Phase 2: one walk over the instants, shared by all intervals. An instant
   // on or after the interval's right knot moves the walk on, so an instant
   // exactly on a knot is evaluated in the interval that starts there.
   std::size_t j = 0;
   for (std::size_t i = 0; i + 1 < n; ++i) {
-    const double c = y[i];
-    const double e = y[i + 1];
-    const double w = h[i];
-    const double p = d[i];
-    const double q = d[i + 1];
-    const double a = ((c - e) * 2.0 / w + p + q) / (w * w);
-    const double b = ((e - c) * 3.0 / w - 2.0 * p - q) / w;
+    const SplineInterval interval(x[i], x[i + 1], y[i], y[i + 1], d[i], d[i + 1]);
     while (j < m && x[i + 1] > s[j]) {
-      const double t = s[j] - x[i];
-      r[j] = ((t * a + b) * t + p) * t + c;
+      r[j] = interval.At(s[j]);
       ++j;
     }
   }
 
-  // Phase 4: the last value is the last knot's, whether the walk reached it
+  // Phase 3: the last value is the last knot's, whether the walk reached it
   // or not (rounding can leave the last instant just short of the last knot).
   r[m - 1] = y[n - 1];
 }

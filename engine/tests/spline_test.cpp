@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,45 @@ TEST(SplineSlopes, ExactToTheLastBit) {
     ASSERT_EQ(r.slopes.size(), c.slopes.size());
     for (std::size_t i = 0; i < c.slopes.size(); ++i) {
       EXPECT_EQ(r.slopes[i], c.slopes[i]) << "u=" << c.u << " knot " << i;
+    }
+  }
+}
+
+// SplineSlopes builds and solves the system in one pass; it must give the
+// slopes that building all three diagonals and SolveTridiagonal give, to
+// the last bit, on irregular knots.
+TEST(SplineSlopes, SameBitsAsTheSystemSolvedWhole) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> interval(0.3, 1.7);
+  for (const std::size_t n : {2u, 3u, 5u, 1000u}) {
+    std::vector<double> x(n), y(n);
+    double t = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      y[i] = interval(rng);
+      t = t + y[i];
+      x[i] = t;
+    }
+    std::vector<double> sub(n), diag(n), sup(n), rhs(n);
+    diag[0] = 2.0 * (x[1] - x[0]);
+    sup[0] = x[1] - x[0];
+    rhs[0] = (y[1] - y[0]) * 3.0;
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+      const double hl = x[i] - x[i - 1];
+      const double hr = x[i + 1] - x[i];
+      sub[i] = hr;
+      diag[i] = (hl + hr) * 2.0;
+      sup[i] = hl;
+      rhs[i] = ((y[i] - y[i - 1]) * hr / hl + (y[i + 1] - y[i]) * hl / hr) * 3.0;
+    }
+    diag[n - 1] = 1.0;
+    rhs[n - 1] = -1.0;
+    SolveTridiagonal(diag, sup, sub, rhs);
+
+    std::vector<double> d(n);
+    SplineSlopes(x, y, d);
+    for (std::size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(d[i]), std::bit_cast<std::uint64_t>(rhs[i]))
+          << n << " knots, slope " << i;
     }
   }
 }
