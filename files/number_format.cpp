@@ -55,7 +55,7 @@ constexpr int kFastMaxDigits = 15;
 // So a fraction other than exactly one half decides by its side, and only
 // exactly one half needs the 17-digit form (100.0025 rounds up from it,
 // 0.95 down). Outside the range this returns false too and the caller
-// takes the exact way.
+// takes the integer way.
 bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   if (digits > kFastMaxDigits || !(magnitude >= kPow10[0]) ||
       !(magnitude < kPow10[kFastMaxExponent - kFastMinExponent + 1])) {
@@ -106,6 +106,53 @@ void ExactRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   *exponent = x;
 }
 
+// Powers of five and ten for the integer way.
+constexpr std::uint64_t kPow5[] = {1u,
+                                   5u,
+                                   25u,
+                                   125u,
+                                   625u,
+                                   3125u,
+                                   15625u,
+                                   78125u,
+                                   390625u,
+                                   1953125u,
+                                   9765625u,
+                                   48828125u,
+                                   244140625u,
+                                   1220703125u,
+                                   6103515625u,
+                                   30517578125u,
+                                   152587890625u,
+                                   762939453125u,
+                                   3814697265625u,
+                                   19073486328125u,
+                                   95367431640625u,
+                                   476837158203125u,
+                                   2384185791015625u};
+__extension__ typedef unsigned __int128 Uint128;
+
+constexpr std::uint64_t kPowers[] = {1u,
+                                     10u,
+                                     100u,
+                                     1000u,
+                                     10000u,
+                                     100000u,
+                                     1000000u,
+                                     10000000u,
+                                     100000000u,
+                                     1000000000u,
+                                     10000000000u,
+                                     100000000000u,
+                                     1000000000000u,
+                                     10000000000000u,
+                                     100000000000000u,
+                                     1000000000000000u,
+                                     10000000000000000u,
+                                     100000000000000000u};
+constexpr std::uint64_t kTen16 = kPowers[16];
+constexpr std::uint64_t kTen17 = kPowers[17];
+
 // n / 10^k, and n % 10^k in *rest, with constant divisors. 0 <= k <= 16.
 inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
   std::uint64_t q = n;
@@ -125,25 +172,79 @@ inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
     default:
       break;
   }
-  static constexpr std::uint64_t kPowers[] = {1u,
-                                              10u,
-                                              100u,
-                                              1000u,
-                                              10000u,
-                                              100000u,
-                                              1000000u,
-                                              10000000u,
-                                              100000000u,
-                                              1000000000u,
-                                              10000000000u,
-                                              100000000000u,
-                                              1000000000000u,
-                                              10000000000000u,
-                                              100000000000000u,
-                                              1000000000000000u,
-                                              10000000000000000u};
   *rest = n - q * kPowers[k];
   return q;
+}
+
+
+// The 17 significant digits of a finite, positive `magnitude` whose
+// decimal exponent is x, as the integer D in [10^16, 10^17) nearest to
+// magnitude * 10^(16-x), ties to even: the digits an exact conversion
+// gives. Returns 0 when x is not the exponent (D would fall outside that
+// range before rounding) or 10^(16-x) is outside the table.
+//
+// With magnitude = m * 2^e (m an integer below 2^53), 10^k = 5^k * 2^k and
+// m * 5^k < 2^53 * 5^22 < 2^105, the product is exact in 128 bits; the
+// power of two only moves the binary point.
+std::uint64_t SeventeenDigits(std::uint64_t m, int e, int x) {
+  const int k = 16 - x;
+  if (k < 0 || k > 22) return 0;
+  const Uint128 product = Uint128{m} * kPow5[k];
+  const int shift = -(e + k);  // value * 10^k = product * 2^-shift
+  Uint128 d = 0;
+  if (shift <= 0) {
+    if (shift < -40) return 0;
+    d = product << -shift;
+    if (d < kTen16 || d >= kTen17) return 0;
+  } else {
+    if (shift >= 127) return 0;
+    const Uint128 whole = product >> shift;
+    if (whole < kTen16 || whole >= kTen17) return 0;
+    const Uint128 rest = product - (whole << shift);
+    const Uint128 half = Uint128{1} << (shift - 1);
+    d = whole + ((rest > half || (rest == half && (whole & 1) != 0)) ? 1 : 0);
+  }
+  return static_cast<std::uint64_t>(d);  // 10^17 when it rounded up to it
+}
+
+// The rounded digits as an integer by integer arithmetic alone, for
+// magnitudes in [1e-5, 1e17): the 17 digits exactly as the exact way finds
+// them, then half away from zero to `digits`. Returns false outside that
+// range; the caller then takes the exact way.
+bool IntegerRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
+  if (!(magnitude >= kPow10[0]) || !(magnitude < 1e17)) return false;
+  // magnitude >= 1e-5 is a normal number: m has its leading bit.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+  const int e = biased - 1075;
+  // X as FastRound estimates it; near the powers of ten it may be one off,
+  // which SeventeenDigits notices.
+  int x = ((biased - 1023) * 78913) >> 18;
+  if (x < kFastMinExponent) x = kFastMinExponent;
+  if (x <= kFastMaxExponent && magnitude >= kPow10[x - kFastMinExponent + 1]) ++x;
+
+  std::uint64_t d = SeventeenDigits(m, e, x);
+  if (d == 0) d = SeventeenDigits(m, e, --x);
+  if (d == 0) d = SeventeenDigits(m, e, x += 2);
+  if (d == 0) return false;
+  if (d == kTen17) {  // 9.99..95 became 10
+    d = kTen16;
+    ++x;
+  }
+  std::uint64_t rest = 0;
+  const int dropped = kMaxDigits - digits;
+  std::uint64_t rounded = DivPow10(d, dropped, &rest);
+  if (dropped > 0) {
+    if (rest * 2 >= kPowers[dropped]) ++rounded;  // the dropped digits are .5 or more
+    if (rounded == kPowers[digits]) {             // 99..9.5 became 10^P
+      rounded /= 10;
+      ++x;
+    }
+  }
+  *n = rounded;
+  *exponent = x;
+  return true;
 }
 
 // Writes exactly `width` digits of v (zero-padded in front) to end[-width ..
@@ -183,7 +284,7 @@ std::size_t FormatNumber(double value, int digits, char* out) {
   if (magnitude == 0.0) {
     n = 0;
     digits = 1;
-  } else if (!FastRound(magnitude, digits, &n, &x)) {
+  } else if (!FastRound(magnitude, digits, &n, &x) && !IntegerRound(magnitude, digits, &n, &x)) {
     ExactRound(magnitude, digits, &n, &x);
   }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -229,6 +230,63 @@ TEST(FormatNumber, SweepMatchesTheReferenceAtEveryDigitCount) {
       if (actual != expected && ++mismatches <= 10) {
         ADD_FAILURE() << std::hexfloat << v << " at " << p << " digits: " << actual
                       << " != " << expected;
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// The range the formatter rounds by integer arithmetic, [1e-5, 1e17), with
+// the cases that decide it: decimals with a 5 (or next to one) just behind
+// each digit count, doubles whose exact expansion ends in a 5 at the 18th
+// digit (ties of the rounding to 17 digits), the neighbours of the powers of
+// ten (where the decimal exponent changes), and resampled-looking values.
+std::vector<double> IntegerRangeValues() {
+  std::mt19937_64 rng(20261230);
+  std::vector<double> values;
+  std::uniform_int_distribution<int> length(1, 17), exponent(-5, 16);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = std::to_string(rng() % 100000000000000000u);
+    const auto digits = static_cast<std::size_t>(length(rng));
+    text.resize(std::min(digits, text.size()));
+    static const char* const kTails[] = {"5", "49999", "50001", "4999999999", "5000000001"};
+    text += kTails[rng() % 5];
+    const int x = exponent(rng) - static_cast<int>(text.size()) + 1;
+    text += "e" + std::to_string(x);
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    values.push_back(v);
+  }
+  // m * 2^-k with m of 50 to 53 bits: 16 integer digits and a fraction of
+  // k bits, so the expansion has 17 to 20 digits and often ends in 5.
+  for (int i = 0; i < 20000; ++i) {
+    const int bits = 50 + static_cast<int>(rng() % 4);
+    const std::uint64_t m = (rng() >> (64 - bits)) | (std::uint64_t{1} << (bits - 1));
+    const int k = 1 + static_cast<int>(rng() % 6);
+    values.push_back(std::ldexp(static_cast<double>(m), -k));
+  }
+  for (int p = -5; p <= 17; ++p) {
+    const double power = std::pow(10.0, p);
+    double v = power;
+    for (int step = 0; step < 4; ++step) v = std::nextafter(v, 0.0);
+    for (int step = 0; step < 8; ++step, v = std::nextafter(v, 1e300)) values.push_back(v);
+  }
+  std::uniform_real_distribution<double> interval(300.0, 2000.0);
+  for (int i = 0; i < 5000; ++i) values.push_back(interval(rng));
+  return values;
+}
+
+TEST(FormatNumber, IntegerRangeMatchesTheReferenceAtEveryDigitCount) {
+  int mismatches = 0;
+  for (const double v : IntegerRangeValues()) {
+    for (int p = 1; p <= kMaxDigits; ++p) {
+      for (const double signed_value : {v, -v}) {
+        const std::string actual = FormatNumber(signed_value, p);
+        const std::string expected = Reference(signed_value, p);
+        if (actual != expected && ++mismatches <= 10) {
+          ADD_FAILURE() << std::hexfloat << signed_value << " at " << p << " digits: " << actual
+                        << " != " << expected;
+        }
       }
     }
   }
