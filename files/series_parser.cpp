@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -29,26 +30,49 @@ struct Scan {
   bool ok = false;          // the bytes form a number of the grammar
   bool hasNonzero = false;  // a nonzero digit before the exponent
   bool atEnd = false;       // the scan ran into `end`: more bytes could change it
+  // For the short form (no exponent, at most kShortDigits digits): the
+  // digits as an integer, how many of them follow the point, and the sign.
+  bool isShort = false;
+  bool negative = false;
+  std::uint64_t digits = 0;
+  int fractionDigits = 0;
 };
+
+// A number of at most this many digits and no exponent is converted
+// without from_chars: its digits are an exact double below 10^15 < 2^53,
+// and so is 10^k for k <= 15, so one correctly rounded division gives
+// the nearest double, as an exact conversion does.
+constexpr std::size_t kShortDigits = 15;
+constexpr double kShortPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 Scan ScanNumber(const char* p, const char* end) {
   Scan s;
   const char* q = p;
-  if (q < end && (*q == '+' || *q == '-')) ++q;
+  if (q < end && (*q == '+' || *q == '-')) {
+    s.negative = *q == '-';
+    ++q;
+  }
   std::size_t digits = 0;
   while (q < end && IsDigit(*q)) {
     s.hasNonzero |= *q != '0';
+    s.digits = s.digits * 10 + static_cast<std::uint64_t>(*q - '0');
     ++q;
     ++digits;
   }
   if (q < end && *q == '.') {
     ++q;
+    const std::size_t whole = digits;
     while (q < end && IsDigit(*q)) {
       s.hasNonzero |= *q != '0';
+      s.digits = s.digits * 10 + static_cast<std::uint64_t>(*q - '0');
       ++q;
       ++digits;
     }
+    s.fractionDigits = static_cast<int>(std::min(digits - whole, kShortDigits + 1));
   }
+  // (The digits wrap around past 19 of them; they are used only up to 15.)
+  s.isShort = digits <= kShortDigits;
   if (digits == 0) {
     s.atEnd = q == end;
     return s;
@@ -66,6 +90,7 @@ Scan ScanNumber(const char* p, const char* end) {
       s.atEnd = q == end;
       return s;
     }
+    s.isShort = false;
   }
   s.atEnd = q == end;
   s.ok = true;
@@ -136,6 +161,12 @@ class Parser {
 
  private:
   static bool Convert(const char* p, const Scan& s, double* value) {
+    if (s.isShort) {
+      const auto digits = static_cast<double>(s.digits);
+      const double magnitude = s.fractionDigits == 0 ? digits : digits / kShortPow10[s.fractionDigits];
+      *value = s.negative ? -magnitude : magnitude;
+      return true;
+    }
     const char* first = *p == '+' ? p + 1 : p;  // from_chars takes no "+"
     const char* last = p + s.length;
     const auto [ptr, ec] = std::from_chars(first, last, *value);

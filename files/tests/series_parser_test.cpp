@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <ostream>
+#include <random>
 #include <initializer_list>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace vesk {
@@ -306,6 +309,34 @@ TEST_P(Corpus, EveryTextConvertsToItsBitPattern) {
   const ParseResult all = ParseSeries(in, options);
   EXPECT_EQ(all.status, ParseStatus::Ok);
   ExpectSameValues(all.values, expected);
+}
+
+// Numbers of up to 15 digits without an exponent are converted without
+// from_chars; they must give its bits: random digits with the point
+// anywhere, 15 and 16 digits (the limit), signs and leading zeros.
+TEST(ParseSeries, ShortNumbersConvertLikeFromChars) {
+  std::mt19937_64 rng(15);
+  std::string text;
+  std::vector<double> expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t length = 1 + rng() % 16;
+    std::string digits;
+    for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + rng() % 10);
+    const std::size_t point = rng() % (length + 2);  // length + 1: no point
+    if (point <= length) digits.insert(point, ".");
+    static const char* const kSigns[] = {"", "", "-", "+"};
+    const std::string number = kSigns[rng() % 4] + digits;
+    double v = 0;
+    const char* first = number[0] == '+' ? number.data() + 1 : number.data();
+    ASSERT_EQ(std::from_chars(first, number.data() + number.size(), v).ec, std::errc{}) << number;
+    text += number + "\r\n";
+    expected.push_back(v);
+  }
+  ParseOptions options;
+  options.threads = 1;
+  const ParseResult r = ParseSeries(text, options);
+  ASSERT_EQ(r.status, ParseStatus::Ok);
+  ExpectSameValues(r.values, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(NumberParsing, Corpus,
