@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 #include "engine/sample_grid.h"
 #include "engine/spline.h"
@@ -91,19 +92,27 @@ SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std
   if (check.verdict != SeriesVerdict::Ok) return check;
   const std::int64_t m = check.sampleCount;
 
+  // Not zero-filled: every entry is written before it is read. The slopes
+  // are solved in the beat times' memory, and the beat times are summed
+  // again afterwards.
+  const std::size_t n = rr.size();
+  auto beatTimes = std::make_unique_for_overwrite<double[]>(n);
+  auto slopes = std::make_unique_for_overwrite<double[]>(n);
+  BuildBeatTimes(rr, {beatTimes.get(), n});
+  SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n});
+  BuildBeatTimes(rr, {beatTimes.get(), n});
+
   rr_ = rr;
-  beatTimes_.resize(rr.size());
-  slopes_.resize(rr.size());
-  BuildBeatTimes(rr, beatTimes_);
-  SplineSlopes(beatTimes_, rr, slopes_);
-  step_ = SampleStep(beatTimes_.back() - beatTimes_.front(), m);
+  beatTimes_ = std::move(beatTimes);
+  slopes_ = std::move(slopes);
+  step_ = SampleStep(beatTimes_[n - 1] - beatTimes_[0], m);
   samples_ = static_cast<std::size_t>(m);
   return check;
 }
 
 void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
   assert(first + out.size() <= samples_);
-  const std::span<const double> x = beatTimes_;
+  const std::span<const double> x(beatTimes_.get(), rr_.size());
   const std::span<const double> y = rr_;
   const std::size_t n = x.size();
   const std::size_t last = samples_ - 1;
@@ -142,7 +151,7 @@ void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
 }
 
 std::size_t ResampledSeries::FirstNotFinite() const {
-  const std::span<const double> x = beatTimes_;
+  const std::span<const double> x(beatTimes_.get(), rr_.size());
   const std::span<const double> y = rr_;
   const std::size_t n = x.size();
 

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -77,8 +78,8 @@ SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
 
 // The same resampled series, computed a range of samples at a time, so that
 // the m samples (and their instants) need never be held at once. Fit keeps
-// the beat times and knot slopes (2n doubles); Evaluate then gives any
-// range of Resampling::resampled, bit for bit.
+// the beat times and knot slopes (2n doubles, and no more while it works);
+// Evaluate then gives any range of Resampling::resampled, bit for bit.
 class ResampledSeries {
  public:
   // CheckSeries, then on Ok fits the spline; returns what CheckSeries
@@ -102,8 +103,8 @@ class ResampledSeries {
 
  private:
   std::span<const double> rr_;
-  std::vector<double> beatTimes_;
-  std::vector<double> slopes_;
+  std::unique_ptr<double[]> beatTimes_;  // rr_.size() entries
+  std::unique_ptr<double[]> slopes_;     // rr_.size() entries
   double step_ = 0.0;
   std::size_t samples_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include "engine/spline.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <memory>
@@ -32,7 +33,7 @@ void SolveTridiagonal(std::span<double> diag, std::span<double> sup,
   for (std::size_t i = n - 1; i-- > 0;) rhs[i] = rhs[i] - sup[i] * rhs[i + 1];
 }
 
-void SplineSlopes(std::span<const double> x, std::span<const double> y, std::span<double> d) {
+void SplineSlopesOverwriting(std::span<double> x, std::span<const double> y, std::span<double> d) {
   const std::size_t n = x.size();
   assert(n >= 2 && y.size() == n && d.size() >= n);
 
@@ -49,29 +50,40 @@ void SplineSlopes(std::span<const double> x, std::span<const double> y, std::spa
   // SolveTridiagonal solves it, each row built just before it is
   // eliminated: every value is computed by the same operations in the same
   // order, so the slopes are the same to the last bit. Only the scaled
-  // upper diagonal is kept for the back substitution; it is not
-  // zero-filled, as every entry read is written first.
-  const auto sup = std::make_unique_for_overwrite<double[]>(n);
+  // upper diagonal is kept for the back substitution: its entry i goes to
+  // x[i] once row i + 1 has been eliminated, as no later row reads x[i].
 
   // Phase 1: row 0, then the inner rows, each eliminated and substituted
   // forward at once.
   const double diag0 = 2.0 * (x[1] - x[0]);
-  sup[0] = (x[1] - x[0]) / diag0;
+  double sup = (x[1] - x[0]) / diag0;  // of the row before
   d[0] = (y[1] - y[0]) * 3.0 / diag0;
   for (std::size_t i = 1; i + 1 < n; ++i) {
     const double hl = x[i] - x[i - 1];  // h[i-1]
     const double hr = x[i + 1] - x[i];  // h[i]
-    const double diag = (hl + hr) * 2.0 - hr * sup[i - 1];
-    sup[i] = hl / diag;
+    const double diag = (hl + hr) * 2.0 - hr * sup;
+    x[i - 1] = sup;
+    sup = hl / diag;
     const double rhs = ((y[i] - y[i - 1]) * hr / hl + (y[i + 1] - y[i]) * hl / hr) * 3.0;
     d[i] = (rhs - hr * d[i - 1]) / diag;
   }
+  x[n - 2] = sup;
   // The last row: sub-diagonal 0, diagonal 1, right side -1.
-  const double last = 1.0 - 0.0 * sup[n - 2];
+  const double last = 1.0 - 0.0 * sup;
   d[n - 1] = (-1.0 - 0.0 * d[n - 2]) / last;
 
   // Phase 2: back substitution.
-  for (std::size_t i = n - 1; i-- > 0;) d[i] = d[i] - sup[i] * d[i + 1];
+  for (std::size_t i = n - 1; i-- > 0;) d[i] = d[i] - x[i] * d[i + 1];
+}
+
+void SplineSlopes(std::span<const double> x, std::span<const double> y, std::span<double> d) {
+  const std::size_t n = x.size();
+  assert(n >= 2);
+  // The knots are copied into scratch memory, which the solve overwrites;
+  // not zero-filled, as every entry is copied first.
+  const auto scratch = std::make_unique_for_overwrite<double[]>(n);
+  std::copy(x.begin(), x.end(), scratch.get());
+  SplineSlopesOverwriting({scratch.get(), n}, y, d);
 }
 
 void SplineResample(std::span<const double> x, std::span<const double> y,

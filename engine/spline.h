@@ -41,6 +41,10 @@ void SplineResample(std::span<const double> x, std::span<const double> y,
 // Preconditions: n = x.size() >= 2, y.size() == n, d.size() >= n.
 void SplineSlopes(std::span<const double> x, std::span<const double> y, std::span<double> d);
 
+// The same slopes without scratch memory: x serves as the scratch, and on
+// return holds none of the knots.
+void SplineSlopesOverwriting(std::span<double> x, std::span<const double> y, std::span<double> d);
+
 // The cubic Hermite polynomial of one interval [x0, x1] with values y0, y1
 // and slopes p, q at its ends, in the form SplineResample evaluates.
 class SplineInterval {
