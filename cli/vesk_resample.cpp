@@ -13,6 +13,7 @@
 // (files/atomic_file.h), also when the command is interrupted.
 
 #include <CLI/CLI.hpp>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -510,4 +511,12 @@ int Main(int argc, char** argv) {
 }  // namespace
 }  // namespace vesk
 
-int main(int argc, char** argv) { return vesk::Main(argc, argv); }
+int main(int argc, char** argv) {
+  // Large blocks from the heap, and kept there when freed, in one arena for
+  // all threads: the memory the parse frees is reused by the spline's
+  // arrays, instead of fresh pages being mapped and faulted in for them.
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  mallopt(M_ARENA_MAX, 1);
+  return vesk::Main(argc, argv);
+}
