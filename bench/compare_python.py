@@ -74,6 +74,18 @@ def make_recording(path, seconds, seed=1):
     return len(beats)
 
 
+def fresh(path):
+    """Removes path if it is there, so that the next run writes a new file.
+
+    Rewriting the file of the run before would time the kernel dropping its
+    pages first, and waiting for those still being written back to disk."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+    return path
+
+
 def timed(cmd):
     """Runs cmd; returns (wall seconds, stdout)."""
     start = time.perf_counter()
@@ -134,7 +146,7 @@ def compare_bytes(exe, baseline, recordings, tmp):
             outs = []
             for tag, program in (("new", exe), ("old", baseline)):
                 out = os.path.join(tmp, f"cmp-{tag}.txt")
-                timed([program, "--unit", "ms", "--rate", str(rate), "--digits", str(digits), "-o", out, rec])
+                timed([program, "--unit", "ms", "--rate", str(rate), "--digits", str(digits), "-o", fresh(out), rec])
                 with open(out, "rb") as f:
                     outs.append(f.read())
             compared += 1
@@ -172,7 +184,7 @@ def main():
             programs.append(("baseline", args.baseline))
 
         def vesk(exe, rec, pin):
-            return (PINNED if pin else []) + [exe, "--unit", "ms", "--rate", "4", "-o", out_vesk, rec]
+            return (PINNED if pin else []) + [exe, "--unit", "ms", "--rate", "4", "-o", fresh(out_vesk), rec]
 
         runs = {}  # (label, recording, pinned) -> Series
         py_inner, py_imports = [], []
@@ -182,7 +194,7 @@ def main():
                     for label, exe in programs:
                         t, _ = timed(vesk(exe, rec, pin))
                         runs.setdefault((label, rec_name, pin), Series()).times.append(t)
-                t, out = timed((PINNED if pin else []) + [sys.executable, script, day, out_py])
+                t, out = timed((PINNED if pin else []) + [sys.executable, script, day, fresh(out_py)])
                 runs.setdefault(("python", "day", pin), Series()).times.append(t)
                 if not pin:
                     imports, inner = map(float, out.split())
@@ -198,7 +210,7 @@ def main():
                     runs[(label, rec_name, pin)].peaks = [peak_rss(vesk(exe, rec, pin), tmp) for _ in range(3)]
         for pin in (False, True):
             runs[("python", "day", pin)].peaks = [
-                peak_rss((PINNED if pin else []) + [sys.executable, script, day, out_py], tmp)]
+                peak_rss((PINNED if pin else []) + [sys.executable, script, day, fresh(out_py)], tmp)]
 
         timed(vesk(args.exe, day, False))
         with open(out_vesk, "rb") as f:
