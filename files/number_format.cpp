@@ -247,6 +247,63 @@ bool IntegerRound(double magnitude, int digits, std::uint64_t* n, int* exponent)
   return true;
 }
 
+// The 8 digits of v < 10^8 (zero-padded in front) as 8 bytes of the values
+// 0 .. 9, the first digit in the lowest byte, computed in all lanes at
+// once: v is split into two halves of 4 digits in 32-bit lanes, each of
+// those into two of 2 digits in 16-bit lanes, and those into digits. Every
+// lane stays below its width, and the quotients by multiplication are exact
+// for the lane values that occur (n / 100 = n * 5243 >> 19 for n < 43699,
+// n / 10 = n * 103 >> 10 for n < 179).
+inline std::uint64_t EightDigits(std::uint64_t v) {
+  const std::uint64_t fours = (v / 10000) | ((v % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 5243) >> 19) & 0x0000007F0000007Fu;
+  const std::uint64_t twos = hundreds | ((fours - hundreds * 100) << 16);
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000F000F000F000Fu;
+  return tens | ((twos - tens * 10) << 8);
+}
+
+// The layout of up to 7 digits on a little-endian machine, in one 64-bit
+// register: the digits as bytes, the point put in by shifts, the text
+// stored at once (8 bytes from p, more than the text; the room of
+// kMaxFormattedLength allows it). Returns the end of the text.
+// Preconditions: 1 <= digits <= 7, n > 0 has exactly `digits` digits, and
+// x is the decimal exponent.
+char* LayOutShort(char* p, std::uint64_t n, int digits, int x) {
+  const std::uint64_t all = EightDigits(n);  // the last digit in byte 7
+  // Trailing zero digits are zero bytes at the top.
+  const int kept = digits - std::countl_zero(all) / 8;
+  const int lead = 8 * (8 - digits);
+  const std::uint64_t text = (all >> lead) | (0x3030303030303030u >> lead);
+  // The first `whole` digits, a point, then the others; whole < kept <= 7.
+  const auto split = [text](int whole) {
+    const int bits = 8 * whole;
+    return (text & ((std::uint64_t{1} << bits) - 1)) | (std::uint64_t{'.'} << bits) |
+           ((text >> bits) << (bits + 8));
+  };
+  if (x < -4 || x >= digits) {
+    const std::uint64_t line = kept > 1 ? split(1) : text;
+    std::memcpy(p, &line, 8);
+    p += kept > 1 ? kept + 1 : 1;
+    const int e = x < 0 ? -x : x;
+    p[0] = 'e';
+    p[1] = x < 0 ? '-' : '+';
+    p[2] = static_cast<char>('0' + e / 100);
+    p[3] = static_cast<char>('0' + e / 10 % 10);
+    p[4] = static_cast<char>('0' + e % 10);
+    return p + 5;
+  }
+  if (x >= 0) {
+    const int whole = x + 1;
+    const std::uint64_t line = kept > whole ? split(whole) : text;
+    std::memcpy(p, &line, 8);
+    return p + (kept > whole ? kept + 1 : whole);
+  }
+  std::memcpy(p, "0.0000", 6);
+  p += 1 - x;  // "0." and -x - 1 zeros
+  std::memcpy(p, &text, 8);
+  return p + kept;
+}
+
 // Writes exactly `width` digits of v (zero-padded in front) to end[-width ..
 // -1], two at a time from the right.
 void WriteDigits(char* end, std::uint64_t v, int width) {
@@ -291,7 +348,9 @@ std::size_t FormatNumber(double value, int digits, char* out) {
   // Phase 2: lay out the exponent form or the plain form.
   char* p = out;
   if (std::signbit(value)) *p++ = '-';
-  if (x < -4 || x >= digits) {
+  if (std::endian::native == std::endian::little && digits <= 7 && n != 0) {
+    p = LayOutShort(p, n, digits, x);
+  } else if (x < -4 || x >= digits) {
     std::uint64_t rest = 0;
     *p++ = static_cast<char>('0' + DivPow10(n, digits - 1, &rest));
     if (digits > 1) {

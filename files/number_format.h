@@ -33,8 +33,9 @@ inline constexpr int kMaxDigits = 17;
 inline constexpr std::size_t kMaxFormattedLength = 32;
 
 // Writes `value` with `digits` significant digits to out[0 .. n-1] and
-// returns n. Nothing is terminated. At 17 digits the text converts back to
-// the same double.
+// returns n. Nothing is terminated, and the bytes after the text, up to
+// out[kMaxFormattedLength-1], may be overwritten. At 17 digits the text
+// converts back to the same double.
 // Preconditions: 1 <= digits <= kMaxDigits; `out` has room for
 // kMaxFormattedLength bytes.
 std::size_t FormatNumber(double value, int digits, char* out);
