@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -298,7 +300,10 @@ ParseResult ParseSeries(std::string_view data, const ParseOptions& options) {
 ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
   Parser parser(options);
   const std::size_t block = options.blockSize == 0 ? 1 : options.blockSize;
-  std::string buf;
+  // Not zero-filled: only the bytes read are touched, so a short input
+  // costs no more memory than its length.
+  std::unique_ptr<char[]> storage;
+  std::size_t capacity = 0;
   std::size_t kept = 0;     // bytes carried over at the front of buf
   std::int64_t base = 0;    // offset of buf[0] in the data
   if (!in) {
@@ -306,7 +311,14 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
     return parser.Finish(0);
   }
   for (;;) {
-    buf.resize(kept + block);
+    if (kept + block > capacity) {  // a run of non-white-space longer than a block
+      const std::size_t grown = std::max(kept + block, 2 * capacity);
+      auto bigger = std::make_unique_for_overwrite<char[]>(grown);
+      if (kept > 0) std::memcpy(bigger.get(), storage.get(), kept);
+      storage = std::move(bigger);
+      capacity = grown;
+    }
+    const std::span<char> buf(storage.get(), capacity);
     in.read(buf.data() + kept, static_cast<std::streamsize>(block));
     const auto got = static_cast<std::size_t>(in.gcount());
     std::size_t size = kept + got;
