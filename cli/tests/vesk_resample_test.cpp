@@ -213,6 +213,32 @@ TEST_F(ToolTest, LongRecordingBeyondTheDialogCapacityRuns) {
   ExpectLinesOf(o.out, expected, 9);
 }
 
+// The written text is the engine's whole resampling, formatted, at every
+// digit count and several rates: the samples are computed block by block
+// on several threads as they are written, and the blocks and the threads'
+// shares fall differently at each rate.
+TEST_F(ToolTest, LongRecordingIsTheWholeResamplingAtEveryDigitCountAndRate) {
+  std::string text;
+  std::uint64_t state = 88172645463325252u;  // xorshift: irregular intervals, 350 to 1249 ms
+  for (int i = 0; i < 20000; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    text += std::to_string(350 + state % 900) + "\n";
+  }
+  WriteBytes(dir_ / "long.txt", text);
+  for (const int rate : {1, 4, 7}) {
+    const std::vector<double> expected = EngineResult(text, 1000, rate);
+    for (const int digits : {1, 6, 12, 15, 16, 17}) {
+      SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(digits) + " digits");
+      const Outcome o = Run("--unit ms --rate " + std::to_string(rate) + " --digits " +
+                            std::to_string(digits) + " -o out.txt long.txt");
+      ASSERT_EQ(o.status, 0) << o.err;
+      ExpectLinesOf(ReadBytes(dir_ / "out.txt"), expected, digits);
+    }
+  }
+}
+
 TEST_F(ToolTest, OneBadFileDoesNotStopTheOthers) {
   CopyRecording("rest_rri.txt", "in");
   CopyRecording("14121501.hrm", "in");
