@@ -157,7 +157,9 @@ class Parser {
     return std::move(result_);
   }
 
-  void Reserve(std::size_t count) { result_.values.reserve(count); }
+  // Room for `count` values (at most maxCount), made once the count is
+  // known or estimated.
+  void Reserve(std::size_t count) { result_.values.reserve(std::min(count, options_.maxCount)); }
   void FailReading(std::int64_t offset) { Fail(ParseStatus::ReadError, offset); }
   bool done() const { return done_; }
 
@@ -310,6 +312,18 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
     parser.FailReading(0);
     return parser.Finish(0);
   }
+  // The bytes left in a file (not a pipe), to make room for its values
+  // once the first block has shown how they are laid out, instead of
+  // growing the array many times over.
+  std::streamoff left = -1;
+  if (std::streambuf* source = in.rdbuf()) {
+    const std::streamoff here(source->pubseekoff(0, std::ios::cur, std::ios::in));
+    if (here >= 0) {
+      const std::streamoff end(source->pubseekoff(0, std::ios::end, std::ios::in));
+      const std::streamoff back(source->pubseekoff(here, std::ios::beg, std::ios::in));
+      if (end >= here && back == here) left = end - here;
+    }
+  }
   for (;;) {
     if (kept + block > capacity) {  // a run of non-white-space longer than a block
       const std::size_t grown = std::max(kept + block, 2 * capacity);
@@ -330,6 +344,16 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
     if (const void* z = std::memchr(buf.data() + kept, kCtrlZ, got)) {
       size = static_cast<std::size_t>(static_cast<const char*>(z) - buf.data());
       final = true;
+    }
+    if (base == 0 && got > 0) {
+      // One number a line is the usual layout: room for as many values as
+      // the first block has lines, scaled to the whole file when its
+      // length is known, and never more than its bytes can hold (a number
+      // and a separator each).
+      const auto lines = static_cast<double>(std::count(buf.data(), buf.data() + size, '\n') + 1);
+      const double bytes = left > 0 ? static_cast<double>(left) : static_cast<double>(size);
+      const double room = std::min(lines * bytes / static_cast<double>(size), bytes / 2 + 1);
+      parser.Reserve(static_cast<std::size_t>(room) + 1);
     }
     const std::size_t consumed = parser.Feed(buf.data(), size, base, final);
     if (parser.done() || final) return parser.Finish(base + static_cast<std::int64_t>(size));
