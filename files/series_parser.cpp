@@ -345,6 +345,9 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
       size = static_cast<std::size_t>(static_cast<const char*>(z) - buf.data());
       final = true;
     }
+    // An input that ended within the first block is a whole text, which
+    // can be parsed in pieces on several threads.
+    if (base == 0 && final) return ParseSeries(std::string_view(buf.data(), kept + got), options);
     if (base == 0 && got > 0) {
       // One number a line is the usual layout: room for as many values as
       // the first block has lines, scaled to the whole file when its

@@ -50,7 +50,9 @@ struct ParseOptions {
   // Threads that parse a whole text, the caller's among them; the text is
   // cut after line breaks into one piece per thread. 0 chooses: one per
   // kMinBytesPerThread bytes, at most one per CPU (ThreadsFor, fan_out.h).
-  // The result does not depend on it. The stream parser uses one.
+  // The result does not depend on it. The stream parser uses them only for
+  // an input that ends within its first block, which it then parses as a
+  // whole text.
   unsigned threads = 0;
 };
 
