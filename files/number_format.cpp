@@ -176,7 +176,6 @@ inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
   return q;
 }
 
-
 // The 17 significant digits of a finite, positive `magnitude` whose
 // decimal exponent is x, as the integer D in [10^16, 10^17) nearest to
 // magnitude * 10^(16-x), ties to even: the digits an exact conversion
@@ -193,7 +192,8 @@ std::uint64_t SeventeenDigits(std::uint64_t m, int e, int x) {
   const int shift = -(e + k);  // value * 10^k = product * 2^-shift
   Uint128 d = 0;
   if (shift <= 0) {
-    if (shift < -40) return 0;
+    // An integer below 2^64 moved by at most 40 bits cannot overflow.
+    if (shift < -40 || product >> 64 != 0) return 0;
     d = product << -shift;
     if (d < kTen16 || d >= kTen17) return 0;
   } else {
