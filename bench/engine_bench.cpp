@@ -4,9 +4,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "model/app_state.h"
@@ -73,6 +75,34 @@ void BM_GridAndSpline_4Hz(benchmark::State& state) {
 }
 BENCHMARK(BM_GridAndSpline_4Hz)
     ->Arg(27500)->Arg(55000)->Arg(110000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+// The windowless command's way: fit once, then every sample by ranges of
+// 512, as the series writer asks for them, and the check for samples that
+// are not finite.
+void BM_ResampledSeries_4Hz(benchmark::State& state) {
+  const std::vector<double> rr = Recording(static_cast<std::size_t>(state.range(0)));
+  std::vector<double> piece(512);
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    vesk::ResampledSeries series;
+    if (series.Fit(rr, 1000, 4, INT64_MAX).verdict != vesk::SeriesVerdict::Ok) {
+      state.SkipWithError("refused");
+    }
+    if (series.FirstNotFinite() != series.size()) state.SkipWithError("not finite");
+    samples = series.size();
+    for (std::size_t first = 0; first < samples; first += piece.size()) {
+      series.Evaluate(first, std::span(piece).first(std::min(piece.size(), samples - first)));
+      benchmark::DoNotOptimize(piece.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  SetPerSampleCounter(state, static_cast<std::int64_t>(samples));
+  state.SetComplexityN(static_cast<std::int64_t>(samples));
+}
+BENCHMARK(BM_ResampledSeries_4Hz)
+    ->Arg(27500)->Arg(110000)->Arg(770000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 
