@@ -9,6 +9,7 @@
 #include "files/formats/hrm_reader.h"
 #include "files/formats/table_reader.h"
 #include "files/formats/text_lines.h"
+#include "files/formats/wfdb_reader.h"
 
 namespace vesk {
 namespace {
@@ -49,6 +50,8 @@ const char* RecordingFormatName(RecordingFormat format) {
   return "plain";
 }
 
+bool ChoiceNeedsWholeFile(std::string_view start) { return NumbersInFirstLine(start) == 2; }
+
 bool LooksBinary(std::string_view data) {
   const std::string_view head = data.substr(0, 4096);
   return std::any_of(head.begin(), head.end(), [](char c) {
@@ -64,7 +67,7 @@ RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
   const int numbers = NumbersInFirstLine(data);
   if (numbers == 2 && LooksLikeTimeIntervalText(data)) return RecordingFormat::Csv;
   if (numbers > 0) return RecordingFormat::Plain;
-  if (LooksBinary(data)) return RecordingFormat::Wfdb;
+  if (LooksBinary(data) && LooksLikeWfdbAnnotations(data)) return RecordingFormat::Wfdb;
   if (LooksLikeTable(data)) return RecordingFormat::Csv;
 
   // Phase 2: the extension.

@@ -10,7 +10,9 @@
 //          plain reader's error to report);
 //   wfdb   the first 4096 bytes hold a NUL or another control byte than
 //          tab, LF, VT, FF, CR and Ctrl-Z (text never does; the words of
-//          annotations do, from the first);
+//          annotations do, from the first), and the start decodes as
+//          annotations with two beats or more (so that /dev/zero, say, goes
+//          to the plain reader and is refused at its first byte);
 //   csv    the first line has a ",", ";" or tab, or is a single header name
 //          of an interval or beat-time column.
 // Otherwise the extension decides: .hrm, .csv, .tsv, .atr, .qrs and the
@@ -31,6 +33,11 @@ namespace vesk {
 // names WFDB annotations ("" for none beyond atr and qrs).
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator);
+
+// True when ChooseFormat needs more of the file than `start`, its first
+// bytes, to decide: the first line holds two numbers, so that the whole
+// file tells the two-column software text from plain numbers.
+bool ChoiceNeedsWholeFile(std::string_view start);
 
 // True when the first 4096 bytes of `data` hold a byte that text does not.
 bool LooksBinary(std::string_view data);

@@ -73,7 +73,11 @@ std::optional<double> WfdbSamplingFrequency(std::string_view hea, std::string& e
   return std::nullopt;
 }
 
-RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
+namespace {
+
+// The decoder. With `mayBeCut`, `data` is the start of a file, and a word,
+// SKIP or AUX that runs beyond it ends the decoding instead of failing it.
+RecordingRead Decode(std::string_view data, double frequency, bool mayBeCut) {
   // Phase 1: the annotations, in order. Each ordinary annotation is kept
   // with its time; AUX text after a NOTE may define mnemonics.
   struct Beat {
@@ -88,7 +92,10 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
   std::int64_t time = 0;
   std::size_t at = 0;
   while (at < data.size()) {
-    if (at + 2 > data.size()) return Fail(static_cast<std::int64_t>(at), "odd byte at the end");
+    if (at + 2 > data.size()) {
+      if (mayBeCut) break;
+      return Fail(static_cast<std::int64_t>(at), "odd byte at the end");
+    }
     const std::size_t start = at;
     const unsigned word = Word(data, at);
     at += 2;
@@ -97,7 +104,11 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
     if (code == 0 && number == 0) break;
     switch (code) {
       case kSkip: {
-        if (at + 4 > data.size()) return Fail(static_cast<std::int64_t>(start), "SKIP cut short");
+        if (at + 4 > data.size()) {
+          at = data.size();  // ends the loop
+          if (mayBeCut) break;
+          return Fail(static_cast<std::int64_t>(start), "SKIP cut short");
+        }
         const std::uint32_t high = Word(data, at), low = Word(data, at + 2);
         at += 4;
         time += static_cast<std::int32_t>((high << 16) | low);
@@ -109,7 +120,11 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
         break;
       case kAux: {
         const std::size_t padded = number + (number & 1);
-        if (at + padded > data.size()) return Fail(static_cast<std::int64_t>(start), "AUX text cut short");
+        if (at + padded > data.size()) {
+          at = data.size();  // ends the loop
+          if (mayBeCut) break;
+          return Fail(static_cast<std::int64_t>(start), "AUX text cut short");
+        }
         std::string_view text = data.substr(at, number);
         at += padded;
         if (lastCode != kNote) break;
@@ -164,6 +179,16 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
   RecordingRead r;
   r.recording = std::move(rec);
   return r;
+}
+
+}  // namespace
+
+RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency) {
+  return Decode(data, frequency, false);
+}
+
+bool LooksLikeWfdbAnnotations(std::string_view start) {
+  return Decode(start, 250.0, true).recording.has_value();
 }
 
 }  // namespace vesk
