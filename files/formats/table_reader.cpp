@@ -307,8 +307,10 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     rec.intervals = std::move(values);
     rec.sources = std::move(lines);
   }
-  const std::string name = header != nullptr ? std::string(header->fields[choice.column].text) : "";
-  rec.statedUnitsPerSecond = header != nullptr ? StatedUnit(name) : 0;
+  // A header may have fewer fields than the rows under it.
+  const bool named = header != nullptr && choice.column < header->fields.size();
+  const std::string name = named ? std::string(header->fields[choice.column].text) : "";
+  rec.statedUnitsPerSecond = StatedUnit(name);
   rec.note = "column " + std::to_string(choice.column + 1) +
              (name.empty() ? "" : " " + formats::Quoted(name)) + " as " +
              (choice.times ? "beat times" : "intervals") + " (" + choice.how + ")";

@@ -60,6 +60,8 @@ TEST(TableReader, ReadsEachKindOfTable) {
       {"--times by number", "x,y\n7,100\n8,100.75\n9,101.5\n", {"", "2"}, {0.75, 0.75},
        {3, 4}, 0},
       {"one column without header", "800\n810\n", {}, {800, 810}, {1, 2}, 0},
+      {"header shorter than its rows", "a;rr [ms]\n1;800;810\n2;820;830\n", {"3", ""},
+       {810, 830}, {2, 3}, 0},
   };
   for (const ReadCase& c : cases) {
     SCOPED_TRACE(c.what);
