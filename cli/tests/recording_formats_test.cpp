@@ -124,6 +124,7 @@ TEST_F(FormatsTest, TablesFromStandardInput) {
        {937, 941, 925}, 1000},
       {"beat times chosen by number", "--unit ms --times 2",
        "a,b\nx,100\ny,900\nz,1710\n", {800, 810}, 1000},
+      {"beat times one a line", "--unit ms --times 1", "100\n900\n1710\n", {800, 810}, 1000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -216,6 +217,9 @@ TEST_F(FormatsTest, RefusalsNameTheFormatAndThePlace) {
        "<stdin>:2:1: Interval=5: the file holds heart-rate samples"},
       {"bad field", "", "time;rri\n1;790\n2;x\n", "<stdin>:3:3: column 2: not a number: \"x\""},
       {"forced format", "--format csv", "hello\n790\n", "not read as csv"},
+      {"nothing recognised", "", "hello\n790\n",
+       "<stdin>:1:1: not a number: \"hello\"\n<stdin>: not a recognised recording: expected one "
+       "R-R interval per line, a Polar HRM file"},
       {"binary that is no annotation file", "--format wfdb", "\x01\x02",
        "need the record's NAME.hea"},
   };
