@@ -27,15 +27,13 @@ std::string LowerExtension(std::string_view name) {
 // The numbers of the first line that holds anything, or -1 when that line
 // holds a word that is not a number (0 when there is no such line).
 int NumbersInFirstLine(std::string_view data) {
-  for (const formats::TextLine& line : formats::SplitLines(data)) {
-    const std::vector<std::string_view> words = formats::Words(line.text);
-    if (words.empty()) continue;
-    for (const std::string_view word : words) {
-      if (!formats::ParseNumber(word)) return -1;
-    }
-    return static_cast<int>(words.size());
+  const std::optional<formats::TextLine> line = formats::FirstNonBlankLine(data);
+  if (!line) return 0;
+  const std::vector<std::string_view> words = formats::Words(line->text);
+  for (const std::string_view word : words) {
+    if (!formats::ParseNumber(word)) return -1;
   }
-  return 0;
+  return static_cast<int>(words.size());
 }
 
 }  // namespace

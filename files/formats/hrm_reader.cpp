@@ -40,11 +40,8 @@ RecordingRead Fail(std::int64_t line, std::int64_t column, std::string message) 
 }  // namespace
 
 bool LooksLikeHrm(std::string_view data) {
-  for (const TextLine& line : formats::SplitLines(data)) {
-    if (formats::IsBlank(line.text)) continue;
-    return SectionName(line.text).has_value();
-  }
-  return false;
+  const std::optional<TextLine> line = formats::FirstNonBlankLine(data);
+  return line && SectionName(line->text).has_value();
 }
 
 RecordingRead ReadHrm(std::string_view data) {

@@ -201,15 +201,11 @@ bool LooksLikeTimeIntervalText(std::string_view data) {
 }
 
 bool LooksLikeTable(std::string_view data) {
-  for (const TextLine& line : formats::SplitLines(data)) {
-    if (formats::IsBlank(line.text)) continue;
-    if (SeparatorOf(line.text) != kWhiteSpace) return true;
-    const std::vector<std::string_view> words = formats::Words(line.text);
-    const std::string_view name = formats::Trim(line.text);
-    return !formats::ParseNumber(words.empty() ? name : words[0]) &&
-           (IsIntervalName(name) || IsTimeName(name));
-  }
-  return false;
+  const std::optional<TextLine> line = formats::FirstNonBlankLine(data);
+  if (!line) return false;
+  if (SeparatorOf(line->text) != kWhiteSpace) return true;
+  const std::string_view name = formats::Trim(line->text);
+  return IsIntervalName(name) || IsTimeName(name);
 }
 
 RecordingRead ReadTable(std::string_view data, const TableOptions& options) {

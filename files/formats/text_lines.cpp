@@ -22,6 +22,21 @@ std::vector<TextLine> SplitLines(std::string_view data) {
   return lines;
 }
 
+std::optional<TextLine> FirstNonBlankLine(std::string_view data) {
+  // Lines are split in blocks of growing size, so that a long file costs
+  // no more than its first lines.
+  for (std::size_t block = 4096;; block *= 2) {
+    const bool whole = block >= data.size();
+    const std::vector<TextLine> lines = SplitLines(whole ? data : data.substr(0, block));
+    // The last line of a cut block may go on beyond it.
+    const std::size_t complete = whole || lines.empty() ? lines.size() : lines.size() - 1;
+    for (std::size_t i = 0; i < complete; ++i) {
+      if (!IsBlank(lines[i].text)) return lines[i];
+    }
+    if (whole) return std::nullopt;
+  }
+}
+
 namespace {
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 }  // namespace

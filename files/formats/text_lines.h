@@ -21,6 +21,10 @@ struct TextLine {
 // last line counts only when it holds any byte.
 std::vector<TextLine> SplitLines(std::string_view data);
 
+// The first line of `data` that is not blank, as SplitLines numbers it,
+// found without splitting the rest; nothing when every line is blank.
+std::optional<TextLine> FirstNonBlankLine(std::string_view data);
+
 // `text` without leading and trailing spaces and tabs.
 std::string_view Trim(std::string_view text);
 
