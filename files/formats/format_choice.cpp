@@ -60,7 +60,12 @@ bool LooksBinary(std::string_view data) {
 
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator) {
-  // Phase 1: the content.
+  const std::string ext = LowerExtension(name);
+  const bool annotationName = ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator);
+
+  // Phase 1: the content. Annotations whose first bytes happen to read as a
+  // number and a space are still annotations when their name says so.
+  if (annotationName && LooksBinary(data)) return RecordingFormat::Wfdb;
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);
   if (numbers == 2 && LooksLikeTimeIntervalText(data)) return RecordingFormat::Csv;
@@ -69,12 +74,9 @@ RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
   if (LooksLikeTable(data)) return RecordingFormat::Csv;
 
   // Phase 2: the extension.
-  const std::string ext = LowerExtension(name);
   if (ext == "hrm") return RecordingFormat::Hrm;
   if (ext == "csv" || ext == "tsv") return RecordingFormat::Csv;
-  if (ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator)) {
-    return RecordingFormat::Wfdb;
-  }
+  if (annotationName) return RecordingFormat::Wfdb;
   return RecordingFormat::Plain;
 }
 

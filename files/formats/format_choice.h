@@ -2,6 +2,7 @@
 // name's extension.
 //
 // By content, in this order:
+//   wfdb   binary bytes (below) in a file named .atr, .qrs or the annotator's;
 //   hrm    the first line that holds anything is a "[section]" header;
 //   csv    that line holds two numbers and the whole file is the two-column
 //          software text (table_reader.h), which would otherwise read as
