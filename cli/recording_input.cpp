@@ -105,8 +105,7 @@ bool WriteReport(std::ostream& out, const Recording& rec, std::span<const BeatFl
 }
 
 // Fills the lines of a plain recording, which its parse does not keep.
-void EnsureSources(Recording& rec,
-                   const std::function<std::vector<std::int64_t>()>& plainLines) {
+void EnsureSources(Recording& rec, const std::function<std::vector<std::int64_t>()>& plainLines) {
   if (!rec.sources.empty() || rec.intervals.empty()) return;
   rec.sources = plainLines();
   // The file may have changed since it was parsed; 0 is no line.

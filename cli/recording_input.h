@@ -6,7 +6,6 @@
 #define VESK_CLI_RECORDING_INPUT_H_
 
 #include <CLI/CLI.hpp>
-
 #include <cstdint>
 #include <functional>
 #include <istream>

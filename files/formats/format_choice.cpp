@@ -40,10 +40,14 @@ int NumbersInFirstLine(std::string_view data) {
 
 const char* RecordingFormatName(RecordingFormat format) {
   switch (format) {
-    case RecordingFormat::Plain: return "plain";
-    case RecordingFormat::Hrm: return "hrm";
-    case RecordingFormat::Csv: return "csv";
-    case RecordingFormat::Wfdb: return "wfdb";
+    case RecordingFormat::Plain:
+      return "plain";
+    case RecordingFormat::Hrm:
+      return "hrm";
+    case RecordingFormat::Csv:
+      return "csv";
+    case RecordingFormat::Wfdb:
+      return "wfdb";
   }
   return "plain";
 }
@@ -61,7 +65,8 @@ bool LooksBinary(std::string_view data) {
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator) {
   const std::string ext = LowerExtension(name);
-  const bool annotationName = ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator);
+  const bool annotationName =
+      ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator);
 
   // Phase 1: the content. Annotations whose first bytes happen to read as a
   // number and a space are still annotations when their name says so.

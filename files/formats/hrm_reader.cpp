@@ -72,8 +72,9 @@ RecordingRead ReadHrm(std::string_view data) {
     }
   }
   if (!sawParams || !intervalLine) {
-    return Fail(0, 0, "no Interval= in [Params]: cannot tell R-R intervals (Interval=238) "
-                      "from heart-rate samples");
+    return Fail(0, 0,
+                "no Interval= in [Params]: cannot tell R-R intervals (Interval=238) "
+                "from heart-rate samples");
   }
   if (intervalValue != std::to_string(kRrMode)) {
     return Fail(*intervalLine, 1,

@@ -50,8 +50,8 @@ Row SplitRow(const TextLine& line, char separator) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = line.text.find(separator, start);
-    add(line.text.substr(start, end == std::string_view::npos ? std::string_view::npos
-                                                              : end - start));
+    add(line.text.substr(start,
+                         end == std::string_view::npos ? std::string_view::npos : end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -146,9 +146,8 @@ RecordingRead Fail(std::int64_t line, std::int64_t column, std::string message) 
 // its index, or sets `error`.
 std::optional<std::size_t> FindColumn(const std::string& option, const std::string& wanted,
                                       const Row& first, const Row* header, FormatError& error) {
-  const bool number = !wanted.empty() && std::all_of(wanted.begin(), wanted.end(), [](char c) {
-    return c >= '0' && c <= '9';
-  });
+  const bool number = !wanted.empty() && std::all_of(wanted.begin(), wanted.end(),
+                                                     [](char c) { return c >= '0' && c <= '9'; });
   if (number) {
     const std::size_t k = std::stoul(wanted.size() > 9 ? "0" : wanted);
     if (k >= 1 && k <= first.fields.size()) return k - 1;
@@ -219,28 +218,33 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
       rows[1].fields.size() == 1 && IsHeader(rows[0], separator)) {
     const std::string_view first = rows[0].fields.front().text;
     const std::string_view last = rows[0].fields.back().text;
-    rows[0].fields = {Field{std::string_view(first.data(), last.data() + last.size() - first.data()),
-                            rows[0].fields.front().column}};
+    rows[0].fields = {
+        Field{std::string_view(first.data(), last.data() + last.size() - first.data()),
+              rows[0].fields.front().column}};
   }
   const Row* header = IsHeader(rows[0], separator) ? &rows[0] : nullptr;
   const std::size_t firstData = header != nullptr ? 1 : 0;
-  if (firstData >= rows.size()) return Fail(rows[0].line, 1, "the table has a header but no data row");
+  if (firstData >= rows.size())
+    return Fail(rows[0].line, 1, "the table has a header but no data row");
 
   // Phase 2: the column.
   Choice choice;
   FormatError error;
   if (!options.column.empty() || !options.times.empty()) {
     const bool times = options.column.empty();
-    const auto k = FindColumn(times ? "--times" : "--column", times ? options.times : options.column,
-                              rows[firstData], header, error);
+    const auto k =
+        FindColumn(times ? "--times" : "--column", times ? options.times : options.column,
+                   rows[firstData], header, error);
     if (!k) return RecordingRead{std::nullopt, error};
     choice.column = *k;
     choice.times = times;
     choice.how = times ? "--times" : "--column";
   } else if (header != nullptr) {
     const auto& f = header->fields;
-    const auto interval = std::find_if(f.begin(), f.end(), [](const Field& x) { return IsIntervalName(x.text); });
-    const auto time = std::find_if(f.begin(), f.end(), [](const Field& x) { return IsTimeName(x.text); });
+    const auto interval =
+        std::find_if(f.begin(), f.end(), [](const Field& x) { return IsIntervalName(x.text); });
+    const auto time =
+        std::find_if(f.begin(), f.end(), [](const Field& x) { return IsTimeName(x.text); });
     if (interval != f.end()) {
       choice.column = static_cast<std::size_t>(interval - f.begin());
     } else if (time != f.end()) {
@@ -277,8 +281,8 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     const std::optional<double> value = FieldNumber(field.text, separator);
     if (!value) {
       return Fail(row.line, field.column,
-                  "column " + std::to_string(choice.column + 1) + ": not a number: " +
-                      formats::Quoted(field.text));
+                  "column " + std::to_string(choice.column + 1) +
+                      ": not a number: " + formats::Quoted(field.text));
     }
     values.push_back(*value);
     lines.push_back(row.line);
@@ -291,9 +295,9 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     for (std::size_t k = 1; k < values.size(); ++k) {
       if (!(values[k] > values[k - 1])) {
         const Field& field = rows[firstData + k].fields[choice.column];
-        return Fail(lines[k], field.column,
-                    "beat time " + formats::Quoted(field.text) +
-                        " does not come after the one before");
+        return Fail(
+            lines[k], field.column,
+            "beat time " + formats::Quoted(field.text) + " does not come after the one before");
       }
       rec.intervals.push_back(values[k] - values[k - 1]);
       rec.sources.push_back(lines[k]);

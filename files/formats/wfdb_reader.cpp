@@ -2,7 +2,9 @@
 
 #include "files/formats/wfdb_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <charconv>
 #include <vector>
 
@@ -17,11 +19,11 @@ constexpr std::int64_t kMaxTime = std::int64_t{1} << 62;
 
 // The standard mnemonics by code, 0 to 49.
 constexpr std::array<const char*, 50> kMnemonics = {
-    "",  "N", "L", "R", "a", "V", "F", "J", "A", "S",  // 0-9
-    "E", "j", "/", "Q", "~", "",  "|", "",  "s", "T",  // 10-19
+    "",  "N", "L",  "R", "a", "V", "F", "J", "A", "S",  // 0-9
+    "E", "j", "/",  "Q", "~", "",  "|", "",  "s", "T",  // 10-19
     "*", "D", "\"", "=", "p", "B", "^", "t", "+", "u",  // 20-29
-    "?", "!", "[", "]", "e", "n", "@", "x", "f", "(",  // 30-39
-    ")", "r", "",  "",  "",  "",  "",  "",  "",  "",   // 40-49
+    "?", "!", "[",  "]", "e", "n", "@", "x", "f", "(",  // 30-39
+    ")", "r", "",   "",  "",  "",  "",  "",  "",  "",   // 40-49
 };
 
 RecordingRead Fail(std::int64_t byte, std::string message) {
@@ -43,13 +45,9 @@ const char* WfdbCodeMnemonic(int code) {
 }
 
 bool IsWfdbBeat(int code) {
-  switch (code) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8: case 9: case 10:
-    case 11: case 12: case 13: case 25: case 30: case 34: case 35: case 38: case 41:
-      return true;
-    default:
-      return false;
-  }
+  // N L R a V F J A S E j / Q B ? e n f r
+  constexpr int kBeats[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 25, 30, 34, 35, 38, 41};
+  return std::find(std::begin(kBeats), std::end(kBeats), code) != std::end(kBeats);
 }
 
 std::optional<double> WfdbSamplingFrequency(std::string_view hea, std::string& error) {
@@ -63,8 +61,8 @@ std::optional<double> WfdbSamplingFrequency(std::string_view hea, std::string& e
     field = field.substr(0, field.find_first_of("/("));
     const std::optional<double> frequency = formats::ParseNumber(field);
     if (!frequency || !(*frequency > 0.0)) {
-      error = "line " + std::to_string(line.number) + ": not a sampling frequency: " +
-              formats::Quoted(words[2]);
+      error = "line " + std::to_string(line.number) +
+              ": not a sampling frequency: " + formats::Quoted(words[2]);
       return std::nullopt;
     }
     return frequency;

@@ -20,13 +20,12 @@
 
 namespace {
 
-#define FUZZ_CHECK(condition)                                              \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                   #condition);                                            \
-      std::abort();                                                        \
-    }                                                                      \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 void CheckRead(const vesk::RecordingRead& r) {
@@ -44,7 +43,8 @@ void CheckRead(const vesk::RecordingRead& r) {
     for (const std::uint8_t code : rec.beatCodes) FUZZ_CHECK(vesk::IsWfdbBeat(code));
   } else {
     FUZZ_CHECK(rec.beatCodes.empty());
-    for (std::size_t i = 1; i < rec.sources.size(); ++i) FUZZ_CHECK(rec.sources[i] > rec.sources[i - 1]);
+    for (std::size_t i = 1; i < rec.sources.size(); ++i)
+      FUZZ_CHECK(rec.sources[i] > rec.sources[i - 1]);
   }
 }
 

@@ -43,7 +43,8 @@ TEST(FormatChoice, ContentFirstThenExtension) {
       {"unknown word, the annotator's", "rec.ecg", "hello\n", F::Wfdb},
       {"unknown word, no known extension", "a.txt", "88abc\n85\n", F::Plain},
       {"empty", "a.txt", "", F::Plain},
-      {"first line beyond the first block", "a.txt", std::string(5000, '\n') + "[Params]\n", F::Hrm},
+      {"first line beyond the first block", "a.txt", std::string(5000, '\n') + "[Params]\n",
+       F::Hrm},
       {"first line across a block's end", "a.txt", std::string(4094, ' ') + "8a,b\n", F::Csv},
   };
   for (const Case& c : cases) {

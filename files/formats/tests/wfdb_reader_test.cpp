@@ -56,7 +56,8 @@ TEST(WfdbReader, PublicRecordGivesItsBeatsInMs) {
   const auto frequency = WfdbSamplingFrequency(test_support::ReadBytes(dir + "1003.hea"), error);
   ASSERT_TRUE(frequency) << error;
   EXPECT_EQ(*frequency, 360.0);
-  const RecordingRead r = ReadWfdbAnnotations(test_support::ReadBytes(dir + "1003.atr"), *frequency);
+  const RecordingRead r =
+      ReadWfdbAnnotations(test_support::ReadBytes(dir + "1003.atr"), *frequency);
   ASSERT_TRUE(r.recording) << r.error.message;
   const Recording& rec = *r.recording;
   EXPECT_EQ(rec.statedUnitsPerSecond, 1000);
