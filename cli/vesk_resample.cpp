@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "cli/file_identity.h"
-#include "cli/recording_input.h"
 #include "cli/interrupt.h"
+#include "cli/recording_input.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/number_format.h"
