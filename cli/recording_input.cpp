@@ -112,26 +112,35 @@ void EnsureSources(Recording& rec, const std::function<std::vector<std::int64_t>
   rec.sources.resize(rec.intervals.size(), 0);
 }
 
-// Appends the rest of `in` to `bytes`, up to kMaxRecordingBytes in all.
-// Returns false, having said why, when the input is larger or unreadable.
-bool ReadRest(std::istream& in, const std::string& where, std::string& bytes) {
+enum class Rest { Read, TooLarge, Failed };
+
+// Appends the rest of `in` to `bytes`, but stops once they hold more than
+// kMaxRecordingBytes.
+Rest ReadRest(std::istream& in, std::string& bytes) {
   constexpr std::size_t kBlock = std::size_t{1} << 16;
   while (in) {
     const std::size_t size = bytes.size();
     bytes.resize(size + kBlock);
     in.read(bytes.data() + size, static_cast<std::streamsize>(kBlock));
     bytes.resize(size + static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxRecordingBytes) {
+    if (bytes.size() > kMaxRecordingBytes) return Rest::TooLarge;
+  }
+  return in.bad() ? Rest::Failed : Rest::Read;
+}
+
+bool ReadRestOrSay(std::istream& in, const std::string& where, std::string& bytes) {
+  switch (ReadRest(in, bytes)) {
+    case Rest::Read:
+      return true;
+    case Rest::TooLarge:
       Complain(where, "larger than " + std::to_string(kMaxRecordingBytes >> 20) +
                           " MiB; a recording other than one number per line is read whole");
       return false;
-    }
+    case Rest::Failed:
+      Complain(where, "read error");
+      return false;
   }
-  if (in.bad()) {
-    Complain(where, "read error");
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -221,8 +230,18 @@ LoadStep LoadRecording(const std::string& input, const std::string& where, std::
   RecordingFormat format = RecordingFormat::Plain;
   if (options.format == "auto") {
     if (!whole && ChoiceNeedsWholeFile(head)) {
-      if (!ReadRest(in, where, head)) return LoadStep::Refused;
-      whole = true;
+      // Beyond the limit it is no software's two-column text but plain
+      // numbers, whose reader takes over where this read stopped.
+      switch (ReadRest(in, head)) {
+        case Rest::Read:
+          whole = true;
+          break;
+        case Rest::TooLarge:
+          return LoadStep::Plain;
+        case Rest::Failed:
+          Complain(where, "read error");
+          return LoadStep::Refused;
+      }
     }
     format = ChooseFormat(input == "-" ? "" : input, head, options.annotator);
     // A column named on the command line means a table, even one that
@@ -241,7 +260,7 @@ LoadStep LoadRecording(const std::string& input, const std::string& where, std::
   if (format == RecordingFormat::Plain) return LoadStep::Plain;
 
   // Phase 2: the whole input through its reader.
-  if (!whole && !ReadRest(in, where, head)) return LoadStep::Refused;
+  if (!whole && !ReadRestOrSay(in, where, head)) return LoadStep::Refused;
   const std::string_view text = head;
   RecordingRead read;
   switch (format) {
@@ -270,8 +289,8 @@ LoadStep LoadRecording(const std::string& input, const std::string& where, std::
   if (!read.recording) {
     Complain(ErrorPlace(where, read.error), read.error.message);
     Complain(where, std::string("not read as ") + name +
-                        (options.format == "auto" ? " (chosen by --format auto; --format "
-                                                    "names another)"
+                        (options.format == "auto" ? " (as --format auto chose; --format names "
+                                                    "another reader)"
                                                   : ""));
     return LoadStep::Refused;
   }
