@@ -12,13 +12,21 @@ std::vector<TextLine> SplitLines(std::string_view data) {
   std::vector<TextLine> lines;
   std::int64_t number = 1;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < data.size(); ++i) {
-    if (data[i] != '\n' && data[i] != '\r') continue;
-    lines.push_back({number++, data.substr(start, i - start)});
-    if (data[i] == '\r' && i + 1 < data.size() && data[i + 1] == '\n') ++i;
-    start = i + 1;
+  while (start < data.size()) {
+    // The next LF, and a CR before it: the end of a CR LF pair, or a lone
+    // CR that ends a line of its own.
+    std::size_t lf = data.find('\n', start);
+    if (lf == std::string_view::npos) lf = data.size();
+    const std::size_t cr = data.substr(start, lf - start).find('\r');
+    if (cr != std::string_view::npos && start + cr + 1 < lf) {
+      lines.push_back({number++, data.substr(start, cr)});
+      start += cr + 1;
+      continue;
+    }
+    const std::size_t end = cr != std::string_view::npos ? start + cr : lf;
+    lines.push_back({number++, data.substr(start, end - start)});
+    start = lf + 1;
   }
-  if (start < data.size()) lines.push_back({number, data.substr(start)});
   return lines;
 }
 
