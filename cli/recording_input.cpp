@@ -175,6 +175,11 @@ void CheckRecordingOptions(RecordingOptions& options, std::span<const std::strin
   if (!options.column.empty() && !options.times.empty()) {
     throw CLI::ValidationError("--column", "--column and --times exclude each other");
   }
+  if ((!options.column.empty() || !options.times.empty()) && options.format != "auto" &&
+      options.format != "csv") {
+    throw CLI::ValidationError("--column", "--column and --times choose a table's column; "
+                                           "--format " + options.format + " has none");
+  }
   if (options.annotator.starts_with('.')) options.annotator.erase(0, 1);
   if (!options.range.empty()) {
     const std::size_t colon = options.range.find(':');

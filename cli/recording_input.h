@@ -35,7 +35,8 @@ struct RecordingOptions {
 void AddRecordingOptions(CLI::App& app, RecordingOptions& options);
 
 // Checks the options after parsing and fills options.rules. Throws
-// CLI::ValidationError for a malformed --range, --column with --times, and
+// CLI::ValidationError for a malformed --range, --column with --times,
+// either with a --format other than auto or csv, and
 // a --report with several inputs, naming an input or the output (`output`
 // is the -o value), or going to standard output with the result.
 void CheckRecordingOptions(RecordingOptions& options, std::span<const std::string> inputs,

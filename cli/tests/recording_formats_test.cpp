@@ -241,6 +241,7 @@ TEST_F(FormatsTest, UsageErrorsExitWithTwo) {
       "--range 900:300 x.txt",
       "--range a:b x.txt",
       "--column 2 --times 1 x.txt",
+      "--format hrm --column 2 x.txt",
       "--report r.csv --out-dir . x.txt y.txt",
       "--report x.txt x.txt",
       "--report - -o - x.txt",
