@@ -35,6 +35,7 @@
 
 #include "cli/file_identity.h"
 #include "cli/interrupt.h"
+#include "cli/recording_input.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/number_format.h"
@@ -141,10 +142,27 @@ struct Job {
 // An input's numbers, and the way to the line of any of them: only a
 // refusal needs one, so lines are found again from the file when it can be
 // read twice, and kept while parsing when it cannot (standard input, a
-// pipe).
+// pipe). The other formats' readers keep the source of every interval.
 struct Loaded {
   ParseResult parsed;
-  std::string path;  // to read again for a line; empty when parsed.lines has them
+  std::string path;     // to read again for a line; empty when parsed.lines has them
+  Recording recording;  // the series of every format; plain: the values parsed
+
+  // The place of value k in messages.
+  std::string At(const std::string& where, std::size_t k) const {
+    if (!recording.sources.empty()) return PlaceOf(where, recording, k);
+    return where + ":" + std::to_string(LineOf(k));
+  }
+
+  // The lines of all values of a plain input, read again at most once.
+  std::vector<std::int64_t> Lines() const {
+    if (path.empty()) return parsed.lines;
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    ParseOptions options;
+    options.maxCount = recording.intervals.size();
+    options.recordLines = true;
+    return ParseSeries(in, options).lines;
+  }
 
   // The line of value k, which parsed without error the first time.
   std::int64_t LineOf(std::size_t k) const {
@@ -181,8 +199,13 @@ class Guard {
 
 class Command {
  public:
-  Command(std::string unit, std::int32_t rate, int digits, Guard guard)
-      : unit_(std::move(unit)), rate_(rate), digits_(digits), guard_(std::move(guard)) {}
+  Command(std::string unit, std::int32_t rate, int digits, Guard guard,
+          RecordingOptions recordingOptions)
+      : unit_(std::move(unit)),
+        rate_(rate),
+        digits_(digits),
+        guard_(std::move(guard)),
+        recordingOptions_(std::move(recordingOptions)) {}
 
   // Resamples one input into its output. Returns false when it was refused.
   bool Run(const Job& job) {
@@ -195,16 +218,17 @@ class Command {
       return false;
     }
     if (!loaded) return false;
-    const std::vector<double>& rr = loaded->parsed.values;
+    const std::vector<double>& rr = loaded->recording.intervals;
 
     // As in the dialog, a first value of 0 means that no data is loaded.
     if (rr[0] == 0.0) {
-      Complain(where + ":" + std::to_string(loaded->LineOf(0)),
-               "the first value is 0, which counts as no data");
+      Complain(loaded->At(where, 0), "the first value is 0, which counts as no data");
       return false;
     }
     const Unit* unit = nullptr;
-    if (unit_ == "auto") {
+    if (loaded->recording.statedUnitsPerSecond != 0) {
+      unit = &StatedUnit(where, loaded->recording.statedUnitsPerSecond);
+    } else if (unit_ == "auto") {
       const double median = Median(rr);
       unit = &UnitForMedian(median);
       Complain(where, std::string("--unit auto chose ") + unit->name + " (" + unit->text +
@@ -213,6 +237,11 @@ class Command {
       for (const Unit& u : kUnits) {
         if (unit_ == u.name) unit = &u;
       }
+    }
+
+    if (!FlagAndReport(where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
+                       [&] { return loaded->Lines(); })) {
+      return false;
     }
 
     // The samples are computed as they are written; none is written unless
@@ -242,15 +271,30 @@ class Command {
   }
 
  private:
+  // The unit a file states wins over --unit, which is then only noted.
+  const Unit& StatedUnit(const std::string& where, std::int32_t unitsPerSecond) const {
+    const Unit* stated = &kUnits[0];
+    for (const Unit& u : kUnits) {
+      if (u.unitsPerSecond == unitsPerSecond) stated = &u;
+    }
+    if (unit_ != "auto" && unit_ != stated->name) {
+      Complain(where, std::string("the file states its unit, ") + stated->text + "; --unit " +
+                          unit_ + " is ignored");
+    }
+    return *stated;
+  }
+
   // Parses the input as its bytes arrive, so that a refusal comes at the
-  // first bad byte or at the value limit, whatever follows.
+  // first bad byte or at the value limit, whatever follows. Another format
+  // than one number per line is read whole by its reader (recording_input.h).
   std::optional<Loaded> Load(const std::string& input, const std::string& where) {
     Loaded loaded;
     ParseOptions options;
     options.maxCount = kMaxValues;
+    std::ifstream file;
+    std::istream* in = &std::cin;
     if (input == kStdio) {
       options.recordLines = true;
-      loaded.parsed = ParseSeries(std::cin, options);
     } else {
       std::error_code ec;
       const fs::file_status status = fs::status(input, ec);
@@ -258,27 +302,38 @@ class Command {
         Complain(where, "is a directory");
         return std::nullopt;
       }
-      std::ifstream in(input, std::ios::in | std::ios::binary);
-      if (!in) {
+      file.open(input, std::ios::in | std::ios::binary);
+      if (!file) {
         Complain(where, std::string("cannot open: ") + std::strerror(errno));
         return std::nullopt;
       }
       // A FIFO or a device cannot be read twice.
       options.recordLines = !fs::is_regular_file(status);
-      loaded.parsed = ParseSeries(in, options);
+      in = &file;
     }
+    std::string head;
+    switch (LoadRecording(input, where, *in, recordingOptions_, loaded.recording, head)) {
+      case LoadStep::Loaded:
+        return loaded;
+      case LoadStep::Refused:
+        return std::nullopt;
+      case LoadStep::Plain:
+        break;
+    }
+    PrefixedInput rest(std::move(head), *in);
+    loaded.parsed = ParseSeries(rest.stream(), options);
     if (!options.recordLines) loaded.path = input;
     const ParseResult& parsed = loaded.parsed;
     const std::string place =
         where + ":" + std::to_string(parsed.line) + ":" + std::to_string(parsed.column);
     switch (parsed.status) {
       case ParseStatus::Ok:
+        loaded.recording.intervals = std::move(loaded.parsed.values);
         return loaded;
       case ParseStatus::NotANumber:
         Complain(place, "not a number: " + Quote(parsed.text));
         if (parsed.values.empty()) {
-          Complain(where, "the file must hold numbers only (one R-R interval per line), "
-                          "without a header");
+          Complain(where, PlainRefusalHint(recordingOptions_));
         }
         break;
       case ParseStatus::OutOfRange:
@@ -299,8 +354,8 @@ class Command {
 
   void Refuse(const std::string& where, const SeriesCheck& check, const Loaded& loaded,
               const Unit& unit) {
-    const std::vector<double>& rr = loaded.parsed.values;
-    const auto at = [&](std::size_t k) { return where + ":" + std::to_string(loaded.LineOf(k)); };
+    const std::vector<double>& rr = loaded.recording.intervals;
+    const auto at = [&](std::size_t k) { return loaded.At(where, k); };
     switch (check.verdict) {
       case SeriesVerdict::TooFewValues:
         Complain(where, "only one value; the spline needs at least two");
@@ -393,6 +448,7 @@ class Command {
   std::int32_t rate_;
   int digits_;
   Guard guard_;
+  RecordingOptions recordingOptions_;
 };
 
 // A whole number in [lo, hi], written in decimal: no sign, no base prefix,
@@ -459,10 +515,18 @@ int Main(int argc, char** argv) {
       ->type_name("N")
       ->check(Decimal(1, kMaxDigits))
       ->capture_default_str();
+  RecordingOptions recordingOptions;
+  AddRecordingOptions(app, recordingOptions);
   app.add_option("INPUT", inputs, "Input files of R-R intervals; - reads standard input")
       ->required();
   app.footer(
-      "Input: decimal numbers separated by white space, one R-R interval per line.\n"
+      "Input: decimal numbers separated by white space, one R-R interval per line;\n"
+      "also Polar HRM, CSV/TSV tables and WFDB annotations (NAME.hea beside them),\n"
+      "found by content or named with --format. A unit the file states (HRM, WFDB:\n"
+      "ms; a header \"[ms]\") wins over --unit. Intervals outside --range, changing\n"
+      "by more than 20 % from the one before (Malik et al. 1989), or annotated other\n"
+      "than normal are flagged on standard error and in --report; the results are\n"
+      "those of the intervals as read.\n"
       "--unit auto takes the median value: below 10 seconds (0.XXX), below 250\n"
       "1/100 seconds (XX), otherwise milliseconds (XXX); it says which on standard error.\n"
       "Output: one value per line, CR LF line breaks, %g form with --digits significant\n"
@@ -480,6 +544,7 @@ int Main(int argc, char** argv) {
     if (fromStdin > 0 && !outDir.empty()) {
       throw CLI::ValidationError("--out-dir", "standard input has no name; use -o OUTPUT");
     }
+    CheckRecordingOptions(recordingOptions, inputs, output);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
@@ -494,7 +559,7 @@ int Main(int argc, char** argv) {
   }
   RemoveUnfinishedFilesOnInterrupt();
 
-  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard));
+  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard), recordingOptions);
   bool allWritten = true;
   for (const std::string& input : inputs) {
     Job job{input, output};

@@ -149,7 +149,7 @@ TEST_F(ToolTest, RecordingEndingInZeroIsRefusedAtItsLine) {
 
 TEST_F(ToolTest, PolarFileIsRefusedAtItsHeader) {
   CopyRecording("14121501.hrm");
-  const Outcome o = Run("--unit ms --rate 4 14121501.hrm");
+  const Outcome o = Run("--format plain --unit ms --rate 4 14121501.hrm");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("14121501.hrm:1:1: not a number: \"[Params]\""), std::string::npos) << o.err;
   EXPECT_FALSE(fs::exists(dir_ / "output.txt"));
@@ -245,7 +245,8 @@ TEST_F(ToolTest, OneBadFileDoesNotStopTheOthers) {
   CopyRecording("08012805.txt", "in");
   fs::create_directory(dir_ / "out");
   const Outcome o =
-      Run("--unit ms --rate 4 --out-dir out in/rest_rri.txt in/14121501.hrm in/08012805.txt");
+      Run("--format plain --unit ms --rate 4 --out-dir out in/rest_rri.txt in/14121501.hrm "
+          "in/08012805.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_TRUE(fs::exists(dir_ / "out/rest_rri.resampled.txt"));
   EXPECT_TRUE(fs::exists(dir_ / "out/08012805.resampled.txt"));

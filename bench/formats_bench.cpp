@@ -1,0 +1,106 @@
+// Recording reader and flag benchmarks, reported per interval: a day of
+// beats as a sensor-logger CSV export, as a Polar HRM file and as WFDB
+// annotations, the choice among the readers on that CSV, and the three flag
+// rules over the series.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/beat_flags.h"
+#include "files/formats/format_choice.h"
+#include "files/formats/hrm_reader.h"
+#include "files/formats/table_reader.h"
+#include "files/formats/wfdb_reader.h"
+
+namespace {
+
+constexpr std::size_t kDayOfBeats = 110000;
+
+// Whole-millisecond intervals around 785 ms with a spread.
+std::vector<int> Intervals() {
+  std::mt19937_64 rng(42);
+  std::normal_distribution<double> jitter(0.0, 45.0);
+  std::vector<int> rr(kDayOfBeats);
+  for (int& v : rr) v = static_cast<int>(785.0 + jitter(rng));
+  return rr;
+}
+
+std::string CsvText() {
+  std::string text = "Phone timestamp;RR-interval [ms]\n";
+  std::int64_t ms = 0;
+  for (const int rr : Intervals()) {
+    ms += rr;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "2026-04-24T%02d:%02d:%02d.%03d;%d\n",
+                                static_cast<int>(ms / 3600000 % 24),
+                                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
+                                static_cast<int>(ms % 1000), rr);
+    text.append(line, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+std::string HrmText() {
+  std::string text = "[Params]\r\nVersion=106\r\nInterval=238\r\n\r\n[HRData]\r\n";
+  for (const int rr : Intervals()) text += std::to_string(rr) + "\r\n";
+  return text;
+}
+
+// Normal beats at 1000 Hz, each interval below 1024 samples in one word.
+std::string WfdbBytes() {
+  std::string bytes;
+  for (const int rr : Intervals()) {
+    const unsigned word = 1u << 10 | static_cast<unsigned>(rr);
+    bytes += static_cast<char>(word & 0xFF);
+    bytes += static_cast<char>(word >> 8);
+  }
+  return bytes + std::string(2, '\0');
+}
+
+template <typename Read>
+void PerInterval(benchmark::State& state, const std::string& data, Read read) {
+  for (auto _ : state) {
+    vesk::RecordingRead r = read(data);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kDayOfBeats));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(data.size()));
+}
+
+void BM_ReadCsv(benchmark::State& state) {
+  PerInterval(state, CsvText(), [](const std::string& d) { return vesk::ReadTable(d); });
+}
+BENCHMARK(BM_ReadCsv)->Unit(benchmark::kMillisecond);
+
+void BM_ReadHrm(benchmark::State& state) {
+  PerInterval(state, HrmText(), [](const std::string& d) { return vesk::ReadHrm(d); });
+}
+BENCHMARK(BM_ReadHrm)->Unit(benchmark::kMillisecond);
+
+void BM_ReadWfdb(benchmark::State& state) {
+  PerInterval(state, WfdbBytes(),
+              [](const std::string& d) { return vesk::ReadWfdbAnnotations(d, 1000.0); });
+}
+BENCHMARK(BM_ReadWfdb)->Unit(benchmark::kMillisecond);
+
+void BM_ChooseFormatOfCsv(benchmark::State& state) {
+  const std::string text = CsvText();
+  for (auto _ : state) benchmark::DoNotOptimize(vesk::ChooseFormat("a.csv", text, ""));
+}
+BENCHMARK(BM_ChooseFormatOfCsv);
+
+void BM_FlagBeats(benchmark::State& state) {
+  const std::vector<int> ints = Intervals();
+  const std::vector<double> rr(ints.begin(), ints.end());
+  const std::vector<std::uint8_t> notNormal(rr.size(), 0);
+  for (auto _ : state) benchmark::DoNotOptimize(vesk::FlagBeats(rr, 1000, notNormal));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rr.size()));
+}
+BENCHMARK(BM_FlagBeats)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
