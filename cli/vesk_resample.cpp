@@ -34,6 +34,7 @@
 
 #include "cli/file_identity.h"
 #include "cli/interrupt.h"
+#include "cli/figures.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/number_format.h"
@@ -180,8 +181,12 @@ class Guard {
 
 class Command {
  public:
-  Command(std::string unit, std::int32_t rate, int digits, Guard guard)
-      : unit_(std::move(unit)), rate_(rate), digits_(digits), guard_(std::move(guard)) {}
+  Command(std::string unit, std::int32_t rate, int digits, Guard guard, FigureRequest figures)
+      : unit_(std::move(unit)),
+        rate_(rate),
+        digits_(digits),
+        guard_(std::move(guard)),
+        figures_(std::move(figures)) {}
 
   // Resamples one input into its output. Returns false when it was refused.
   bool Run(const Job& job) {
@@ -226,7 +231,15 @@ class Command {
       Refuse(where, check, *loaded, *unit);
       return false;
     }
-    return Write(job, where, result.resampled);
+    if (!Write(job, where, result.resampled)) return false;
+    if (figures_.Wanted()) {
+      const std::string title = job.input == kStdio ? where : fs::path(job.input).filename().string();
+      return WriteFigures(figures_, {.where = where, .input = job.input, .output = job.output,
+                                     .title = title, .unitName = unit->name,
+                                     .unitsPerSecond = unit->unitsPerSecond, .rate = rate_,
+                                     .intervals = rr, .flags = {}, .resampling = &result});
+    }
+    return true;
   }
 
  private:
@@ -379,6 +392,7 @@ class Command {
   std::int32_t rate_;
   int digits_;
   Guard guard_;
+  FigureRequest figures_;
 };
 
 // A whole number in [lo, hi], written in decimal: no sign, no base prefix,
@@ -445,6 +459,8 @@ int Main(int argc, char** argv) {
       ->type_name("N")
       ->check(Decimal(1, kMaxDigits))
       ->capture_default_str();
+  FigureRequest figures;
+  AddFigureOptions(app, figures);
   app.add_option("INPUT", inputs, "Input files of R-R intervals; - reads standard input")
       ->required();
   app.footer(
@@ -466,6 +482,8 @@ int Main(int argc, char** argv) {
     if (fromStdin > 0 && !outDir.empty()) {
       throw CLI::ValidationError("--out-dir", "standard input has no name; use -o OUTPUT");
     }
+    CheckFigureRequest(app, figures, inputs.size(),
+                       output == kStdio || (output.empty() && outDir.empty() && fromStdin > 0));
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
@@ -480,7 +498,7 @@ int Main(int argc, char** argv) {
   }
   RemoveUnfinishedFilesOnInterrupt();
 
-  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard));
+  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard), figures);
   bool allWritten = true;
   for (const std::string& input : inputs) {
     Job job{input, output};
