@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "plot/figure.h"
@@ -26,9 +27,12 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& tex
   }
 }
 
+QGuiApplication* ownApplication = nullptr;
+
 // A program of its own (a command line tool) has no application yet: one
-// is made on the offscreen platform and kept to the end of the process. A
-// program with its own application (the dialog) keeps it.
+// is made on the offscreen platform and ended when the process exits, before
+// Qt's own libraries are unloaded, so that it releases its fonts. A program
+// with its own application (the dialog) keeps it.
 void EnsureApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   qInstallMessageHandler(QuietMessages);
@@ -36,8 +40,11 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "vesk-plot";
   static char* argv[] = {name, nullptr};
-  static QGuiApplication* application = new QGuiApplication(argc, argv);
-  (void)application;
+  ownApplication = new QGuiApplication(argc, argv);
+  std::atexit([] {
+    delete ownApplication;
+    ownApplication = nullptr;
+  });
 }
 
 bool Finite(const double* values, std::size_t n) {

@@ -13,12 +13,14 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,8 @@ struct PlotCase {
   int width, height;
 };
 
+void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.recording << " -> " << c.name; }
+
 class PlotTest : public ::testing::TestWithParam<PlotCase> {};
 
 TEST_P(PlotTest, DrawsTheRecording) {
@@ -134,7 +138,15 @@ INSTANTIATE_TEST_SUITE_P(Recordings, PlotTest,
                          ::testing::Values(PlotCase{"rest_rri.txt", "plot.png", "", 1600, 900},
                                            PlotCase{"08012805.txt", "plot.svg", "", 1600, 900},
                                            PlotCase{"08012805.txt", "small.PNG", "800x600", 800, 600},
-                                           PlotCase{"rest_rri.txt", "wide.svg", "2400x800", 2400, 800}));
+                                           PlotCase{"rest_rri.txt", "wide.svg", "2400x800", 2400, 800}),
+                         [](const ::testing::TestParamInfo<PlotCase>& info) {
+                           std::string name = fs::path(info.param.recording).stem().string() + "_" +
+                                              info.param.name;
+                           for (char& ch : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           return name;
+                         });
 
 // Flagged beats get red rings; beats without a flag none.
 TEST(PlotFigureTest, MarksFlaggedBeats) {
@@ -221,7 +233,8 @@ TEST(PlotModuleTest, CommandDoesNotLinkQt) {
 }  // namespace vesk
 
 int main(int argc, char** argv) {
-  // For QSvgRenderer's text and the direct drawing; ctest sets the platform.
+  // For QSvgRenderer's text and the direct drawing, without a display.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
