@@ -165,8 +165,9 @@ bool MayWrite(const std::string& path, const FigureSource& source, const std::st
       return false;
     }
   }
+  std::error_code ec1, ec2;
   if (!other.empty() && other != "-" &&
-      fs::weakly_canonical(path) == fs::weakly_canonical(other)) {
+      fs::weakly_canonical(path, ec1) == fs::weakly_canonical(other, ec2) && !ec1 && !ec2) {
     Complain(source.where, "not written: --spectrum and --plot name the same file " + path);
     return false;
   }

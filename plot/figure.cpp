@@ -170,6 +170,38 @@ class Drawer {
     p_.restore();
   }
 
+  // The resampled curve as a polyline. Where samples crowd the width (a
+  // long recording), each pixel column keeps only its first, lowest,
+  // highest and last sample, which draws the same line with far fewer
+  // points.
+  QPolygonF Curve(const Axis& x, const Axis& y, double secondsPerUnit) const {
+    QPolygonF curve;
+    const auto px = [&](std::size_t j) { return x(in_.sample_times[j] / secondsPerUnit); };
+    if (static_cast<double>(in_.sample_count) <= 4.0 * (x.to - x.from)) {
+      curve.reserve(static_cast<qsizetype>(in_.sample_count));
+      for (std::size_t j = 0; j < in_.sample_count; ++j) curve << QPointF(px(j), y(in_.samples[j]));
+      return curve;
+    }
+    for (std::size_t j = 0; j < in_.sample_count;) {
+      const double column = std::floor(px(j));
+      std::size_t lo = j, hi = j, end = j;
+      while (end < in_.sample_count && std::floor(px(end)) == column) {
+        if (in_.samples[end] < in_.samples[lo]) lo = end;
+        if (in_.samples[end] > in_.samples[hi]) hi = end;
+        ++end;
+      }
+      curve << QPointF(px(j), y(in_.samples[j]));
+      if (lo < hi) {
+        curve << QPointF(px(lo), y(in_.samples[lo])) << QPointF(px(hi), y(in_.samples[hi]));
+      } else {
+        curve << QPointF(px(hi), y(in_.samples[hi])) << QPointF(px(lo), y(in_.samples[lo]));
+      }
+      curve << QPointF(px(end - 1), y(in_.samples[end - 1]));
+      j = end;
+    }
+    return curve;
+  }
+
   void DrawTachogram(const QRectF& box) {
     const QString unit = QString::fromUtf8(in_.unit);
     if (in_.beat_count == 0) return;
@@ -193,13 +225,6 @@ class Drawer {
 
     p_.save();
     p_.setClipRect(box);
-    QPolygonF curve;
-    curve.reserve(static_cast<qsizetype>(in_.sample_count));
-    for (std::size_t j = 0; j < in_.sample_count; ++j) {
-      curve << QPointF(x(in_.sample_times[j] / scale.seconds), y(in_.samples[j]));
-    }
-    p_.setPen(QPen(kCurve, std::max(1.0, em_ / 12.0)));
-    p_.drawPolyline(curve);
     // Dots shrink as beats crowd the width.
     const double perPixel = static_cast<double>(in_.beat_count) / box.width();
     const double radius = em_ * (perPixel < 0.5 ? 0.22 : perPixel < 3.0 ? 0.14 : 0.09);
@@ -208,6 +233,10 @@ class Drawer {
     for (std::size_t i = 0; i < in_.beat_count; ++i) {
       p_.drawEllipse(QPointF(x(in_.beat_times[i] / scale.seconds), y(in_.intervals[i])), radius, radius);
     }
+    // The curve over the dots, so that it stays visible where beats crowd.
+    p_.setPen(QPen(kCurve, std::max(1.0, em_ / 12.0)));
+    p_.setBrush(Qt::NoBrush);
+    p_.drawPolyline(Curve(x, y, scale.seconds));
     std::size_t flagged = 0;
     p_.setPen(QPen(kFlag, std::max(1.5, em_ / 8.0)));
     p_.setBrush(Qt::NoBrush);
