@@ -14,6 +14,7 @@ namespace {
 
 constexpr int kMinPlotWidth = 320, kMinPlotHeight = 240;
 constexpr int kMaxPlotSide = 16384;
+constexpr double kMaxSegmentSeconds = 1e9;
 
 #if VESK_HAVE_SPECTRUM
 constexpr const char* kNoSpectrum = "";
@@ -60,14 +61,12 @@ void AddFigureOptions(CLI::App& app, FigureRequest& request) {
                  "segment is taken whole as one segment")
       ->type_name("SECONDS")
       ->capture_default_str()
-      ->check(CLI::PositiveNumber)
       ->group("Spectrum");
   app.add_option("--overlap", request.overlap,
                  "Overlap of consecutive segments, a fraction from 0 to below 1; Welch's half "
                  "a segment by default")
       ->type_name("FRACTION")
       ->capture_default_str()
-      ->check(CLI::Range(0.0, 1.0))
       ->group("Spectrum");
   app.add_option("--window", request.window, "Window of each segment, periodic; Hann's leaks little of the large VLF power "
                  "into LF")
@@ -123,6 +122,11 @@ void CheckFigureRequest(CLI::App& app, FigureRequest& request, std::size_t input
     throw CLI::ValidationError("--segment", "must be more than 25 seconds (1 / 0.04 Hz), or no "
                                             "bin lies between 0 and the VLF/LF edge");
   }
+  // Far beyond any recording, and a sample count that fits any integer.
+  if (!(request.segmentSeconds <= kMaxSegmentSeconds)) {
+    throw CLI::ValidationError("--segment", "must be at most 1e9 seconds");
+  }
+  if (!(request.overlap >= 0.0)) throw CLI::ValidationError("--overlap", "must be 0 or more");
   if (!(request.overlap < 1.0)) {
     throw CLI::ValidationError("--overlap", "must be below 1: segments would never advance");
   }

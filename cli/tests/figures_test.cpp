@@ -59,9 +59,13 @@ TEST_F(FiguresTest, UsageErrorsNameTheOption) {
   WriteSeries("b.txt", 600);
   const UsageCase cases[] = {
       {"--spectrum s.json --segment 25 a.txt", "--segment: must be more than 25 seconds"},
-      {"--spectrum s.json --segment -3 a.txt", "--segment"},
+      {"--spectrum s.json --segment -3 a.txt", "--segment: must be more than 25 seconds"},
+      {"--spectrum s.json --segment nan a.txt", "--segment: must be more than 25 seconds"},
+      {"--spectrum s.json --segment inf a.txt", "--segment: must be at most 1e9 seconds"},
+      {"--spectrum s.json --segment 2e9 a.txt", "--segment: must be at most 1e9 seconds"},
       {"--spectrum s.json --overlap 1 a.txt", "--overlap: must be below 1"},
-      {"--spectrum s.json --overlap -0.1 a.txt", "--overlap"},
+      {"--spectrum s.json --overlap -0.1 a.txt", "--overlap: must be 0 or more"},
+      {"--spectrum s.json --overlap 0.5x a.txt", "--overlap"},
       {"--spectrum s.json --window hanning a.txt", "--window"},
       {"--spectrum s.json --detrend quadratic a.txt", "--detrend"},
       {"--segment 300 a.txt", "--segment: needs --spectrum or --plot"},
