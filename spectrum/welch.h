@@ -101,9 +101,11 @@ std::int64_t SegmentSamples(const WelchSettings& settings, double rate);
 
 // Welch's estimate of the density of `series`, sampled at `rate` hertz.
 // The segment is SegmentSamples(settings, rate) long; a series shorter than
-// that is taken whole as one segment (out.wholeSeries is then true). Returns
-// TooShort, leaving `out` unchanged, when the segment actually used would be
-// no longer than kMinSegmentSeconds.
+// that is taken whole as one segment (out.wholeSeries is then true): short
+// recordings of a few minutes are common, their single periodogram has the
+// finest resolution they allow, and a refusal would make every such run
+// guess a --segment. Returns TooShort, leaving `out` unchanged, when the
+// segment actually used would be no longer than kMinSegmentSeconds.
 // Preconditions: rate > 0; settings.segmentSeconds > kMinSegmentSeconds;
 // 0 <= settings.overlap < 1; every value of `series` is finite.
 SpectrumOutcome WelchDensity(std::span<const double> series, double rate,
