@@ -12,7 +12,7 @@
 namespace vesk {
 namespace {
 
-constexpr int kMinPlotWidth = 320, kMinPlotHeight = 240;
+constexpr int kMinPlotWidth = 640, kMinPlotHeight = 360;
 constexpr int kMaxPlotSide = 16384;
 constexpr double kMaxSegmentSeconds = 1e9;
 

@@ -138,6 +138,7 @@ class Drawer {
                                                       .arg(in_.rate, 0, 'g', 6);
     if (in_.flags != nullptr) line += QStringLiteral(", %1 flagged").arg(flagged);
     Text(QPointF(area_.left() + 1.5 * em_, area_.top() + 0.5 * em_), line, Qt::AlignLeft, 1.15, true);
+    titleRight_ = area_.left() + 1.5 * em_ + QFontMetricsF(Font(1.15, true)).horizontalAdvance(line);
   }
 
   // Frame, grid, ticks and axis titles of a panel.
@@ -247,12 +248,24 @@ class Drawer {
     }
     p_.restore();
 
-    // Legend, top right inside the frame.
+    // The legend beside the title, or inside the panel's top right corner
+    // when the two would meet.
     std::vector<std::pair<QString, int>> entries = {
         {QStringLiteral("R-R intervals at their beats"), 0},
         {QStringLiteral("resampled, %1 Hz").arg(in_.rate, 0, 'g', 6), 1}};
     if (flagged > 0) entries.push_back({QStringLiteral("flagged (%1)").arg(flagged), 2});
-    DrawLegend(QPointF(box.right(), area_.top() + 0.5 * em_ + 0.7 * em_), entries);
+    const QFontMetricsF m(Font(0.85));
+    double width = 0.0;
+    for (const auto& e : entries) width += m.horizontalAdvance(e.first) + 3.2 * em_;
+    if (box.right() - width > titleRight_ + 1.5 * em_) {
+      DrawLegend(QPointF(box.right(), area_.top() + 0.5 * em_ + 0.7 * em_), entries);
+    } else {
+      const QPointF end(box.right() - 0.6 * em_, box.top() + 1.0 * em_);
+      p_.setPen(Qt::NoPen);
+      p_.setBrush(QColor(255, 255, 255, 220));
+      p_.drawRect(QRectF(end.x() - width - 0.2 * em_, box.top() + 0.3 * em_, width + 0.6 * em_, 1.4 * em_));
+      DrawLegend(end, entries);
+    }
   }
 
   // One row of legend entries that ends at `end` (right, vertical centre).
@@ -300,8 +313,11 @@ class Drawer {
       p_.fillRect(QRectF(QPointF(x(kBandEdges[b]), box.top()), QPointF(x(kBandEdges[b + 1]), box.bottom())), light);
     }
     p_.restore();
-    DrawAxes(box, x, y, QStringLiteral("Frequency (Hz)"),
-             QStringLiteral("Power spectral density (") + unit + QStringLiteral("²/Hz)"), 10, 5);
+    QString yTitle = QStringLiteral("Power spectral density (") + unit + QStringLiteral("²/Hz)");
+    if (QFontMetricsF(Font(1.0)).horizontalAdvance(yTitle) > box.height()) {
+      yTitle = QStringLiteral("PSD (") + unit + QStringLiteral("²/Hz)");
+    }
+    DrawAxes(box, x, y, QStringLiteral("Frequency (Hz)"), yTitle, 10, 5);
     p_.save();
     p_.setClipRect(box);
     for (int b = 0; b < 3; ++b) {
@@ -333,14 +349,22 @@ class Drawer {
     const double powers[] = {in_.vlf, in_.lf, in_.hf};
     const double sum = in_.lf + in_.hf;
     for (int b = 0; b < 3; ++b) {
-      const double cx = (x(kBandEdges[b]) + x(std::min(kBandEdges[b + 1], fMax))) / 2.0;
-      QColor dark = kBandColours[b].darker(140);
-      Text(QPointF(cx, box.top() + 0.4 * em_), QString::fromLatin1(kBandNames[b]), Qt::AlignHCenter | Qt::AlignTop, 1.0, true, dark);
-      Text(QPointF(cx, box.top() + 1.7 * em_), PowerText(powers[b]) + QStringLiteral(" ") + unit + QStringLiteral("²"),
-           Qt::AlignHCenter | Qt::AlignTop, 0.9, false, dark);
+      const double left = x(kBandEdges[b]), right = x(std::min(kBandEdges[b + 1], fMax));
+      const QString power = PowerText(powers[b]) + QStringLiteral(" ") + unit + QStringLiteral("²");
+      // Centred in the band, or from its left edge when the band is too
+      // narrow for the text (VLF on a small picture).
+      double at = (left + right) / 2.0;
+      Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
+      if (QFontMetricsF(Font(0.9)).horizontalAdvance(power) > right - left - 0.4 * em_) {
+        at = left + 0.3 * em_;
+        align = Qt::AlignLeft | Qt::AlignTop;
+      }
+      const QColor dark = kBandColours[b].darker(140);
+      Text(QPointF(at, box.top() + 0.4 * em_), QString::fromLatin1(kBandNames[b]), align, 1.0, true, dark);
+      Text(QPointF(at, box.top() + 1.7 * em_), power, align, 0.9, false, dark);
       if (b > 0 && sum > 0.0) {
-        Text(QPointF(cx, box.top() + 2.9 * em_), QStringLiteral("%1 n.u.").arg(100.0 * powers[b] / sum, 0, 'f', 1),
-             Qt::AlignHCenter | Qt::AlignTop, 0.9, false, dark);
+        Text(QPointF(at, box.top() + 2.9 * em_), QStringLiteral("%1 n.u.").arg(100.0 * powers[b] / sum, 0, 'f', 1),
+             align, 0.9, false, dark);
       }
     }
     const QString ratio = std::isnan(in_.lf_hf) ? QStringLiteral("LF/HF: none")
@@ -354,6 +378,7 @@ class Drawer {
   QRectF area_;
   const VeskPlotInput& in_;
   double em_;
+  double titleRight_ = 0.0;
 };
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string Problem(const VeskPlotInput& in) {
   }
   if (in.path == nullptr || in.title == nullptr || in.unit == nullptr) return "no path, title or unit";
   if (in.format != VESK_PLOT_PNG && in.format != VESK_PLOT_SVG) return "unknown format";
-  if (in.width < 320 || in.height < 240 || in.width > 16384 || in.height > 16384) return "size out of range";
+  if (in.width < 640 || in.height < 360 || in.width > 16384 || in.height > 16384) return "size out of range";
   if (in.beat_count < 2 || in.sample_count < 1 || in.bin_count < 2) return "nothing to draw";
   if (in.beat_times == nullptr || in.intervals == nullptr || in.sample_times == nullptr ||
       in.samples == nullptr || in.frequency == nullptr || in.power == nullptr) {

@@ -28,7 +28,7 @@ typedef struct VeskPlotInput {
 
   const char* path; /* file to create or replace */
   int format;       /* VeskPlotFormat; the path's name does not matter */
-  int width;        /* pixels, at least 320 x 240 */
+  int width;        /* pixels, at least 640 x 360 */
   int height;
 
   const char* title; /* shown at the top, UTF-8 */
