@@ -2,24 +2,19 @@
 
 #include "cli/figures.h"
 
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "spectrum/welch.h"
 #if VESK_HAVE_PLOT
 #include "cli/plot_loader.h"
@@ -27,8 +22,6 @@
 
 namespace vesk {
 namespace {
-
-namespace fs = std::filesystem;
 
 void Complain(const std::string& where, const std::string& what) {
   std::cerr << where << ": " << what << '\n';
@@ -110,65 +103,9 @@ std::string SpectrumJson(const Spectrum& s, const BandFigures& b, const WelchSet
 
 // ---- Files ------------------------------------------------------------
 
-// A new file beside `path` that becomes `path` only when it is complete.
-class TempFile {
- public:
-  explicit TempFile(const std::string& path) : target_(path) {
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-      error_ = errno;
-      return;
-    }
-    // mkstemp makes the file private; a result gets the usual mode.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    close(fd);
-    name_ = pattern;
-  }
-  ~TempFile() {
-    if (!name_.empty()) std::remove(name_.c_str());
-  }
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-
-  bool ok() const { return !name_.empty(); }
-  int error() const { return error_; }
-  const std::string& name() const { return name_; }
-
-  // Moves the file into its place; returns false (and keeps errno) on failure.
-  bool Commit() {
-    if (std::rename(name_.c_str(), target_.c_str()) != 0) return false;
-    name_.clear();
-    return true;
-  }
-
- private:
-  std::string target_;
-  std::string name_;
-  int error_ = 0;
-};
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return fs::equivalent(a, b, ec) && !ec;
-}
-
-// Refuses to let `path` replace the input, the resampled result or the
-// other figure.
-bool MayWrite(const std::string& path, const FigureSource& source, const std::string& other) {
-  for (const std::string* taken : {&source.input, &source.output}) {
-    if (*taken != "-" && SameFile(path, *taken)) {
-      Complain(source.where, "not written: " + path + " is " +
-                                 (taken == &source.input ? "the input" : "the resampled result"));
-      return false;
-    }
-  }
-  std::error_code ec1, ec2;
-  if (!other.empty() && other != "-" &&
-      fs::weakly_canonical(path, ec1) == fs::weakly_canonical(other, ec2) && !ec1 && !ec2) {
-    Complain(source.where, "not written: --spectrum and --plot name the same file " + path);
+bool MayWrite(const std::string& path, const FigureSource& source) {
+  if (const std::optional<std::string> reason = source.forbids(path)) {
+    Complain(source.where, "not written: " + *reason);
     return false;
   }
   return true;
@@ -183,20 +120,15 @@ bool WriteJson(const std::string& path, const std::string& text, const FigureSou
     }
     return true;
   }
-  TempFile temp(path);
-  if (!temp.ok()) {
-    Complain(source.where, "cannot create " + path + ": " + std::strerror(temp.error()));
+  std::string error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, &error);
+  if (!file) {
+    Complain(source.where, "cannot create " + path + ": " + error);
     return false;
   }
-  std::FILE* file = std::fopen(temp.name().c_str(), "wb");
-  bool ok = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  int error = errno;
-  if (file != nullptr && std::fclose(file) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok || !temp.Commit()) {
-    Complain(source.where, "cannot write " + path + ": " + std::strerror(ok ? errno : error));
+  file->stream() << text;
+  if (!file->Commit(&error)) {
+    Complain(source.where, "cannot write " + path + ": " + (error.empty() ? "write error" : error));
     return false;
   }
   return true;
@@ -211,15 +143,18 @@ bool WritePlot(const FigureRequest& request, const FigureSource& source, const S
   for (std::size_t i = 0; i < beatSeconds.size(); ++i) beatSeconds[i] = r.beatTimes[i] / u;
   for (std::size_t j = 0; j < sampleSeconds.size(); ++j) sampleSeconds[j] = r.sampleTimes[j] / u;
 
+  // The module writes by name into the temporary file, which then moves
+  // into place.
   const std::string& path = request.plotPath;
-  TempFile temp(path);
-  if (!temp.ok()) {
-    Complain(source.where, "cannot create " + path + ": " + std::strerror(temp.error()));
+  std::string error;
+  std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, &error);
+  if (!file) {
+    Complain(source.where, "cannot create " + path + ": " + error);
     return false;
   }
   VeskPlotInput in{};
   in.abi_version = VESK_PLOT_ABI_VERSION;
-  in.path = temp.name().c_str();
+  in.path = file->writingTo().c_str();
   std::string ending = path.substr(path.size() - 4);  // checked: ".png" or ".svg", any case
   for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   in.format = ending == ".svg" ? VESK_PLOT_SVG : VESK_PLOT_PNG;
@@ -242,13 +177,12 @@ bool WritePlot(const FigureRequest& request, const FigureSource& source, const S
   in.lf = b.lf;
   in.hf = b.hf;
   in.lf_hf = b.lfHf.value_or(std::numeric_limits<double>::quiet_NaN());
-  std::string error;
   if (!DrawWithPlotModule(in, error)) {
     Complain(source.where, "cannot draw " + path + ": " + error);
     return false;
   }
-  if (!temp.Commit()) {
-    Complain(source.where, "cannot write " + path + ": " + std::strerror(errno));
+  if (!file->Commit(&error)) {
+    Complain(source.where, "cannot write " + path + ": " + (error.empty() ? "write error" : error));
     return false;
   }
   return true;
@@ -282,14 +216,20 @@ bool WriteFigures(const FigureRequest& request, const FigureSource& source) {
 
   bool ok = true;
   if (!request.spectrumPath.empty()) {
-    ok = MayWrite(request.spectrumPath, source, request.plotPath) &&
-         WriteJson(request.spectrumPath, SpectrumJson(s, bands, settings, source), source);
-    if (ok) Complain(source.where, "wrote the spectrum to " + (request.spectrumPath == "-" ? std::string("<stdout>") : request.spectrumPath));
+    const std::string& path = request.spectrumPath;
+    ok = MayWrite(path, source) && WriteJson(path, SpectrumJson(s, bands, settings, source), source);
+    if (ok) {
+      source.wrote(path);
+      Complain(source.where, "wrote the spectrum to " + (path == "-" ? std::string("<stdout>") : path));
+    }
   }
 #if VESK_HAVE_PLOT
   if (!request.plotPath.empty()) {
-    const bool drawn = MayWrite(request.plotPath, source, "") && WritePlot(request, source, s, bands);
-    if (drawn) Complain(source.where, "drew " + request.plotPath);
+    const bool drawn = MayWrite(request.plotPath, source) && WritePlot(request, source, s, bands);
+    if (drawn) {
+      source.wrote(request.plotPath);
+      Complain(source.where, "drew " + request.plotPath);
+    }
     ok = drawn && ok;
   }
 #endif

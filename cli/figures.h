@@ -13,6 +13,8 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,20 +53,24 @@ void CheckFigureRequest(CLI::App& app, FigureRequest& request, std::size_t input
 // rate and the resampling of them; flags holds per interval 0 or a nonzero
 // reason code, or nothing when no flags are known.
 struct FigureSource {
-  std::string where;   // the input as messages name it
-  std::string input;   // the input's path, or "-"
-  std::string output;  // where the resampled series went, or "-"
+  std::string where;  // the input as messages name it
+  // Why the command must not write `path` ("-": standard output), or
+  // nothing; and that `path` now holds a result. The command keeps the
+  // inputs and the results written so far.
+  std::function<std::optional<std::string>(const std::string& path)> forbids;
+  std::function<void(const std::string& path)> wrote;
   std::string title;  // the input's name for the picture
-  const char* unitName;
-  std::int32_t unitsPerSecond;
-  std::int32_t rate;
+  const char* unitName = "";
+  std::int32_t unitsPerSecond = 1;
+  std::int32_t rate = 1;
   std::span<const double> intervals;
   std::span<const std::uint8_t> flags;
-  const Resampling* resampling;
+  const Resampling* resampling = nullptr;
 };
 
 // Computes the spectrum of the resampled series and writes what `request`
-// asks for, each file whole or not at all. Returns false, with a message on
+// asks for, each file whole or not at all (files/atomic_file.h) and none
+// that source.forbids. Returns false, with a message on
 // standard error, when the series is too short for a spectrum or a file
 // could not be written.
 bool WriteFigures(const FigureRequest& request, const FigureSource& source);

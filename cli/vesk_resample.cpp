@@ -232,13 +232,7 @@ class Command {
       return false;
     }
     if (!Write(job, where, result.resampled)) return false;
-    if (figures_.Wanted()) {
-      const std::string title = job.input == kStdio ? where : fs::path(job.input).filename().string();
-      return WriteFigures(figures_, {.where = where, .input = job.input, .output = job.output,
-                                     .title = title, .unitName = unit->name,
-                                     .unitsPerSecond = unit->unitsPerSecond, .rate = rate_,
-                                     .intervals = rr, .flags = {}, .resampling = &result});
-    }
+    if (figures_.Wanted()) return WriteFigures(figures_, FiguresOf(job, where, *unit, rr, result));
     return true;
   }
 
@@ -386,6 +380,31 @@ class Command {
     if (const auto id = IdentityOfPath(job.output)) guard_.AddWritten(*id);
     Complain(where, "wrote " + std::to_string(values.size()) + " values to " + shownOut);
     return true;
+  }
+
+  // What --spectrum and --plot draw from, and the guard over what they write.
+  FigureSource FiguresOf(const Job& job, const std::string& where, const Unit& unit,
+                         std::span<const double> rr, const Resampling& result) {
+    FigureSource source;
+    source.where = where;
+    source.forbids = [this](const std::string& path) -> std::optional<std::string> {
+      const std::optional<FileIdentity> id =
+          path == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(path);
+      return id ? guard_.Forbids(*id, ShownOut(path)) : std::nullopt;
+    };
+    source.wrote = [this](const std::string& path) {
+      const std::optional<FileIdentity> id =
+          path == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(path);
+      if (id) guard_.AddWritten(*id);
+    };
+    source.title = job.input == kStdio ? where : fs::path(job.input).filename().string();
+    source.unitName = unit.name;
+    source.unitsPerSecond = unit.unitsPerSecond;
+    source.rate = rate_;
+    source.intervals = rr;
+    source.flags = {};  // none yet
+    source.resampling = &result;
+    return source;
   }
 
   std::string unit_;

@@ -133,7 +133,7 @@ TEST_F(FiguresTest, FilesAreWrittenWholeAndNeverOverAnInputOrResult) {
 
   o = Run("--unit ms --rate 4 -o out.txt --spectrum out.txt a.txt");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("not written: out.txt is the resampled result"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("not written: out.txt already holds an earlier result"), std::string::npos) << o.err;
 
   o = Run("--unit ms --rate 4 -o out.txt --spectrum missing/s.json a.txt");
   EXPECT_EQ(o.status, 1);
