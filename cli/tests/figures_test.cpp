@@ -135,6 +135,14 @@ TEST_F(FiguresTest, FilesAreWrittenWholeAndNeverOverAnInputOrResult) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("not written: out.txt already holds an earlier result"), std::string::npos) << o.err;
 
+#if VESK_HAVE_PLOT
+  o = Run("--unit ms --rate 4 -o out.txt --spectrum same.svg --plot same.svg a.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("not written: same.svg already holds an earlier result"), std::string::npos)
+      << o.err;
+  fs::remove(dir_ / "same.svg");
+#endif
+
   o = Run("--unit ms --rate 4 -o out.txt --spectrum missing/s.json a.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("cannot create missing/s.json"), std::string::npos) << o.err;
