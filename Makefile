@@ -43,6 +43,7 @@ bench: build
 	build/dev/bench/vesk_engine_bench
 	build/dev/bench/vesk_files_bench
 	build/dev/bench/vesk_formats_bench
+	build/dev/bench/vesk_spectrum_bench
 	/usr/bin/python3 bench/compare_python.py --exe build/dev/cli/vesk-resample
 
 clean:

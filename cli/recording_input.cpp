@@ -348,12 +348,12 @@ std::streamsize PrefixedInput::xsgetn(char* s, std::streamsize n) {
 
 bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsPerSecond,
                    const RecordingOptions& options,
-                   const std::function<std::vector<std::int64_t>()>& plainLines) {
+                   const std::function<std::vector<std::int64_t>()>& plainLines,
+                   std::vector<BeatFlag>* flagsOut) {
   // Phase 1: the flags.
   std::vector<std::uint8_t> notNormal;
   for (const std::uint8_t code : rec.beatCodes) notNormal.push_back(code != kWfdbNormal ? 1 : 0);
-  const std::vector<BeatFlag> flags =
-      FlagBeats(rec.intervals, unitsPerSecond, notNormal, options.rules);
+  std::vector<BeatFlag> flags = FlagBeats(rec.intervals, unitsPerSecond, notNormal, options.rules);
   const std::size_t flagged = CountFlagged(flags);
   if (flagged > 0 || !options.report.empty()) EnsureSources(rec, plainLines);
 
@@ -403,6 +403,7 @@ bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsP
     Complain(where, "not written: intervals are flagged and --strict is given");
     return false;
   }
+  if (flagsOut != nullptr) *flagsOut = std::move(flags);
   return true;
 }
 

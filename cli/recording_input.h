@@ -91,9 +91,11 @@ std::string PlaceOf(const std::string& where, const Recording& rec, std::size_t 
 // plain recording, whose sources are empty, when they are needed. Returns
 // false when the input must not be written: --strict and something
 // flagged, or a report that could not be written.
+// The flags go to *flagsOut too, when given, for the picture.
 bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsPerSecond,
                    const RecordingOptions& options,
-                   const std::function<std::vector<std::int64_t>()>& plainLines);
+                   const std::function<std::vector<std::int64_t>()>& plainLines,
+                   std::vector<BeatFlag>* flagsOut = nullptr);
 
 }  // namespace vesk
 

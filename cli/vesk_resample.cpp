@@ -35,6 +35,7 @@
 
 #include "cli/file_identity.h"
 #include "cli/interrupt.h"
+#include "cli/figures.h"
 #include "cli/recording_input.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
@@ -200,12 +201,13 @@ class Guard {
 class Command {
  public:
   Command(std::string unit, std::int32_t rate, int digits, Guard guard,
-          RecordingOptions recordingOptions)
+          RecordingOptions recordingOptions, FigureRequest figures)
       : unit_(std::move(unit)),
         rate_(rate),
         digits_(digits),
         guard_(std::move(guard)),
-        recordingOptions_(std::move(recordingOptions)) {}
+        recordingOptions_(std::move(recordingOptions)),
+        figures_(std::move(figures)) {}
 
   // Resamples one input into its output. Returns false when it was refused.
   bool Run(const Job& job) {
@@ -239,8 +241,9 @@ class Command {
       }
     }
 
+    std::vector<BeatFlag> flags;
     if (!FlagAndReport(where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
-                       [&] { return loaded->Lines(); })) {
+                       [&] { return loaded->Lines(); }, &flags)) {
       return false;
     }
 
@@ -267,7 +270,15 @@ class Command {
     const SeriesSource source = [&result](std::size_t first, std::span<double> out) {
       result.Evaluate(first, out);
     };
-    return Write(job, where, result.size(), source);
+    if (!Write(job, where, result.size(), source)) return false;
+    if (!figures_.Wanted()) return true;
+    // The figures need the whole series with its instants, computed again by
+    // the same arithmetic (and only when asked for).
+    Resampling whole;
+    Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, whole);
+    std::vector<std::uint8_t> marks;
+    for (const BeatFlag& flag : flags) marks.push_back(flag.Any() ? 1 : 0);
+    return WriteFigures(figures_, FiguresOf(job, where, *unit, rr, whole, marks));
   }
 
  private:
@@ -444,11 +455,38 @@ class Command {
     return true;
   }
 
+  // What --spectrum and --plot draw from, and the guard over what they write.
+  FigureSource FiguresOf(const Job& job, const std::string& where, const Unit& unit,
+                         std::span<const double> rr, const Resampling& result,
+                         std::span<const std::uint8_t> flags) {
+    FigureSource source;
+    source.where = where;
+    source.forbids = [this](const std::string& path) -> std::optional<std::string> {
+      const std::optional<FileIdentity> id =
+          path == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(path);
+      return id ? guard_.Forbids(*id, ShownOut(path)) : std::nullopt;
+    };
+    source.wrote = [this](const std::string& path) {
+      const std::optional<FileIdentity> id =
+          path == kStdio ? IdentityOfDescriptor(1) : IdentityOfPath(path);
+      if (id) guard_.AddWritten(*id);
+    };
+    source.title = job.input == kStdio ? where : fs::path(job.input).filename().string();
+    source.unitName = unit.name;
+    source.unitsPerSecond = unit.unitsPerSecond;
+    source.rate = rate_;
+    source.intervals = rr;
+    source.flags = flags;
+    source.resampling = &result;
+    return source;
+  }
+
   std::string unit_;
   std::int32_t rate_;
   int digits_;
   Guard guard_;
   RecordingOptions recordingOptions_;
+  FigureRequest figures_;
 };
 
 // A whole number in [lo, hi], written in decimal: no sign, no base prefix,
@@ -517,6 +555,8 @@ int Main(int argc, char** argv) {
       ->capture_default_str();
   RecordingOptions recordingOptions;
   AddRecordingOptions(app, recordingOptions);
+  FigureRequest figures;
+  AddFigureOptions(app, figures);
   app.add_option("INPUT", inputs, "Input files of R-R intervals; - reads standard input")
       ->required();
   app.footer(
@@ -545,6 +585,8 @@ int Main(int argc, char** argv) {
       throw CLI::ValidationError("--out-dir", "standard input has no name; use -o OUTPUT");
     }
     CheckRecordingOptions(recordingOptions, inputs, output);
+    CheckFigureRequest(app, figures, inputs.size(),
+                       output == kStdio || (output.empty() && outDir.empty() && fromStdin > 0));
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
@@ -559,7 +601,8 @@ int Main(int argc, char** argv) {
   }
   RemoveUnfinishedFilesOnInterrupt();
 
-  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard), recordingOptions);
+  Command command(unit, ToInt(rateText), ToInt(digitsText), std::move(guard), recordingOptions,
+                  figures);
   bool allWritten = true;
   for (const std::string& input : inputs) {
     Job job{input, output};

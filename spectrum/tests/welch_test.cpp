@@ -1,0 +1,152 @@
+// Welch's estimate: the rules of segments, detrending and bands that the
+// comparison with scipy does not choose for us, and sinusoids whose answer
+// is known. The arithmetic itself is checked against scipy.signal.welch in
+// tests/scipy_oracle.
+
+#include "spectrum/welch.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace vesk {
+namespace {
+
+std::vector<double> Sine(std::size_t m, double rate, double hz, double amplitude, double offset) {
+  std::vector<double> x(m);
+  for (std::size_t j = 0; j < m; ++j) {
+    x[j] = offset + amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(j) / rate);
+  }
+  return x;
+}
+
+struct SineCase {
+  double hz;
+  double BandFigures::*band;
+  std::optional<double> BandFigures::*peak;
+};
+
+// A sine of amplitude A carries A^2 / 2 of power; with the Hann window it
+// shows in its band's power and peak, and nowhere else.
+TEST(WelchTest, SineShowsInItsBandOnly) {
+  const SineCase cases[] = {
+      {0.1, &BandFigures::lf, &BandFigures::lfPeak},
+      {0.25, &BandFigures::hf, &BandFigures::hfPeak},
+      {0.0234375, &BandFigures::vlf, &BandFigures::vlfPeak},  // 6 / 256 Hz
+  };
+  for (const SineCase& c : cases) {
+    SCOPED_TRACE(c.hz);
+    Spectrum s;
+    ASSERT_EQ(WelchDensity(Sine(4 * 600, 4.0, c.hz, 30.0, 800.0), 4.0, {}, s),
+              SpectrumOutcome::Computed);
+    const BandFigures b = ComputeBands(s);
+    EXPECT_NEAR(b.*(c.band), 450.0, 450.0 * 0.02);
+    EXPECT_NEAR(b.total, 450.0, 450.0 * 0.02);
+    ASSERT_TRUE((b.*(c.peak)).has_value());
+    EXPECT_NEAR(*(b.*(c.peak)), c.hz, 1.0 / 256.0);
+  }
+}
+
+struct SegmentCase {
+  std::size_t samples;
+  WelchSettings settings;
+  std::int64_t segmentSamples, overlapSamples, segmentCount;
+  bool whole;
+};
+
+TEST(WelchTest, SegmentsStartEveryStepAndTheRestIsDropped) {
+  const SegmentCase cases[] = {
+      {3000, {}, 1024, 512, 4, false},               // (3000 - 512) / 512
+      {2048, {}, 1024, 512, 3, false},
+      {2047, {}, 1024, 512, 2, false},
+      {3000, {256.0, 0.0}, 1024, 0, 2, false},
+      {3000, {100.1, 0.25}, 400, 100, 9, false},     // round(400.4)
+      {1023, {}, 1023, 511, 1, true},                // shorter: one segment of it all
+      {101, {}, 101, 50, 1, true},                   // 25.25 s
+  };
+  for (const SegmentCase& c : cases) {
+    SCOPED_TRACE(c.samples);
+    Spectrum s;
+    ASSERT_EQ(WelchDensity(std::vector<double>(c.samples, 1.0), 4.0, c.settings, s),
+              SpectrumOutcome::Computed);
+    EXPECT_EQ(s.segmentSamples, c.segmentSamples);
+    EXPECT_EQ(s.overlapSamples, c.overlapSamples);
+    EXPECT_EQ(s.segmentCount, c.segmentCount);
+    EXPECT_EQ(s.wholeSeries, c.whole);
+    EXPECT_EQ(s.frequency.size(), static_cast<std::size_t>(c.segmentSamples / 2 + 1));
+    EXPECT_EQ(s.frequency[1], 4.0 / static_cast<double>(c.segmentSamples));
+  }
+}
+
+// 25 s cannot tell VLF from zero frequency: refused, and `out` untouched.
+TEST(WelchTest, RefusesASeriesOfAtMostTwentyFiveSeconds) {
+  Spectrum s;
+  s.rate = -1.0;
+  EXPECT_EQ(WelchDensity(std::vector<double>(100, 1.0), 4.0, {}, s), SpectrumOutcome::TooShort);
+  EXPECT_EQ(WelchDensity(std::vector<double>(25, 1.0), 1.0, {}, s), SpectrumOutcome::TooShort);
+  EXPECT_EQ(s.rate, -1.0);
+  EXPECT_EQ(WelchDensity(std::vector<double>(26, 1.0), 1.0, {}, s), SpectrumOutcome::Computed);
+}
+
+// A line is removed whole by linear detrending, only its mean by constant
+// detrending, and nothing by none.
+TEST(WelchTest, DetrendRemovesWhatItSays) {
+  std::vector<double> ramp(2048);
+  for (std::size_t j = 0; j < ramp.size(); ++j) ramp[j] = 700.0 + 0.05 * static_cast<double>(j);
+  const auto total = [&](Detrend d) {
+    Spectrum s;
+    WelchSettings settings;
+    settings.detrend = d;
+    EXPECT_EQ(WelchDensity(ramp, 4.0, settings, s), SpectrumOutcome::Computed);
+    return ComputeBands(s).total;
+  };
+  const double none = total(Detrend::None), constant = total(Detrend::Constant);
+  const double linear = total(Detrend::Linear);
+  EXPECT_LT(linear, 1e-18 * none);
+  EXPECT_GT(constant, 1.0);
+  EXPECT_GT(none, 1000.0 * constant);
+}
+
+// Bins on the edges: lo belongs to the band, hi to the next one; a band of
+// one bin has no trapezoid, and a peak tie goes to the lower frequency.
+TEST(WelchTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
+  Spectrum s;
+  s.frequency = {0.0, 0.02, 0.04, 0.1, 0.15, 0.3, 0.4};
+  s.power = {1.0, 2.0, 3.0, 3.0, 5.0, 7.0, 11.0};
+  const BandFigures b = ComputeBands(s);
+  EXPECT_DOUBLE_EQ(b.vlf, 0.02 * 1.5);
+  EXPECT_DOUBLE_EQ(b.lf, 0.06 * 3.0);
+  EXPECT_DOUBLE_EQ(b.hf, 0.15 * 6.0);
+  EXPECT_DOUBLE_EQ(b.total, b.vlf + b.lf + b.hf);
+  EXPECT_DOUBLE_EQ(*b.lfHf, 0.18 / 0.9);
+  EXPECT_DOUBLE_EQ(*b.lfNu + *b.hfNu, 100.0);
+  EXPECT_EQ(*b.vlfPeak, 0.02);
+  EXPECT_EQ(*b.lfPeak, 0.04);
+  EXPECT_EQ(*b.hfPeak, 0.3);
+
+  s.frequency = {0.0, 0.1, 0.2};
+  s.power = {1.0, 1.0, 1.0};
+  const BandFigures sparse = ComputeBands(s);
+  EXPECT_EQ(sparse.lf, 0.0);
+  EXPECT_FALSE(sparse.lfHf.has_value());  // hf = 0
+  EXPECT_FALSE(sparse.lfNu.has_value());
+  EXPECT_TRUE(sparse.hfPeak.has_value());
+  s.frequency = {0.0, 0.5};
+  EXPECT_FALSE(ComputeBands(s).lfPeak.has_value());
+}
+
+TEST(WelchTest, NamesRoundTrip) {
+  for (Window w : {Window::Hann, Window::Hamming, Window::Boxcar}) {
+    EXPECT_EQ(WindowFromName(WindowName(w)), w);
+  }
+  for (Detrend d : {Detrend::None, Detrend::Constant, Detrend::Linear}) {
+    EXPECT_EQ(DetrendFromName(DetrendName(d)), d);
+  }
+  EXPECT_FALSE(WindowFromName("hanning").has_value());
+  EXPECT_FALSE(DetrendFromName("").has_value());
+}
+
+}  // namespace
+}  // namespace vesk

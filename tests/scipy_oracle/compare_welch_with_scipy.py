@@ -1,0 +1,160 @@
+#!/usr/bin/python3
+"""Checks vesk-resample --spectrum against scipy.signal.welch, which nobody here wrote.
+
+For real recordings and seeded random series, in several units, rates and
+Welch settings, vesk-resample writes the resampled series with 17 digits and
+its spectrum as JSON. scipy.signal.welch (scaling="density") is run here on
+that same series with the same settings; the frequencies, the density and the
+band figures (trapezoidal integral over the bins lo <= f < hi, peaks, LF/HF,
+normalised units) must agree to a relative error of 1e-9 in every value; only
+densities below 1e-12 of the peak, rounding noise, are compared relative to
+that level instead of to themselves.
+
+Usage: compare_welch_with_scipy.py PATH_TO_VESK_RESAMPLE RECORDINGS_DIR [--seed S]
+"""
+
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+import scipy
+from scipy import integrate, signal
+
+TOLERANCE = 1e-9
+# A bin that is zero in exact arithmetic (the zero-frequency bin of a
+# detrended segment under the boxcar) holds rounding noise, about 1e-27 of the
+# peak, in both programs; relative to itself it may differ by 100 %. Such bins
+# are compared relative to this fraction of the peak instead.
+NOISE = 1e-12
+BANDS = {"vlf": (0.0, 0.04), "lf": (0.04, 0.15), "hf": (0.15, 0.4)}
+UNITS = {"s": 1.0, "cs": 100.0, "ms": 1000.0}
+
+# (segment seconds, overlap, window, detrend, rate)
+SETTINGS = [
+    (256, 0.5, "hann", "linear", 4),  # the defaults, given explicitly
+    (256, 0.5, "hann", "constant", 4),
+    (300, 0.75, "hamming", "none", 2),
+    (120, 0.0, "boxcar", "linear", 1),
+    (100.1, 0.3, "hann", "constant", 4),  # 400 samples, floor(0.3 * 400) overlap
+    (63.25, 0.5, "hamming", "linear", 4),  # an odd segment: 253 samples, no Nyquist bin
+]
+
+
+def random_series(rng, seconds, unit):
+    mean_s = rng.uniform(0.6, 1.1)
+    n = int(seconds / mean_s)
+    t = np.arange(n) * mean_s
+    rr_s = (mean_s + 0.04 * np.sin(2 * np.pi * 0.1 * t) + 0.03 * np.sin(2 * np.pi * 0.25 * t)
+            + rng.normal(0, 0.02, n))
+    digits = {"s": 3, "cs": 0, "ms": 0}[unit]
+    return np.round(rr_s * UNITS[unit], digits)
+
+
+def expected(x, rate, segment, overlap, window, detrend):
+    nperseg = int(round(segment * rate))
+    whole = len(x) < nperseg
+    if whole:
+        nperseg = len(x)
+    noverlap = int(math.floor(overlap * nperseg))
+    f, p = signal.welch(x, fs=rate, window=window, nperseg=nperseg, noverlap=noverlap,
+                        detrend=False if detrend == "none" else detrend, scaling="density")
+    bands = {}
+    for name, (lo, hi) in BANDS.items():
+        mask = (f >= lo) & (f < hi)
+        bands[name] = integrate.trapezoid(p[mask], f[mask]) if mask.sum() > 1 else 0.0
+        bands[name + "_peak"] = float(f[mask][np.argmax(p[mask])]) if mask.any() else None
+    bands["total"] = bands["vlf"] + bands["lf"] + bands["hf"]
+    lfhf = bands["lf"] + bands["hf"]
+    bands["lf_hf"] = bands["lf"] / bands["hf"] if bands["hf"] > 0 else None
+    bands["lf_nu"] = 100 * bands["lf"] / lfhf if lfhf > 0 else None
+    bands["hf_nu"] = 100 * bands["hf"] / lfhf if lfhf > 0 else None
+    settings = {"segment_samples": nperseg, "overlap_samples": noverlap, "whole_series": whole,
+                "segments": (len(x) - noverlap) // (nperseg - noverlap)}
+    return f, p, bands, settings
+
+
+def relative(a, b, floor=0.0):
+    """The largest |a - b| / max(|b|, floor); floor 0 makes it purely relative."""
+    a, b = np.asarray(a, dtype=float), np.asarray(b, dtype=float)
+    if a.shape != b.shape:
+        return math.inf
+    if not len(a):
+        return 0.0
+    with np.errstate(divide="ignore", invalid="ignore"):
+        err = np.where(a == b, 0.0, np.abs(a - b) / np.maximum(np.abs(b), floor))
+    return float(np.max(err))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tool")
+    parser.add_argument("recordings")
+    parser.add_argument("--seed", type=int, default=20261230)
+    args = parser.parse_args()
+    rng = np.random.default_rng(args.seed)
+
+    with tempfile.TemporaryDirectory() as scratch:
+        inputs = [(os.path.join(args.recordings, name), "ms")
+                  for name in ("rest_rri.txt", "08012805.txt")]
+        for k, (seconds, unit) in enumerate([(900, "s"), (600, "cs"), (2000, "ms"), (200, "ms")]):
+            path = os.path.join(scratch, f"random{k}.txt")
+            np.savetxt(path, random_series(rng, seconds, unit), fmt="%.3f" if unit == "s" else "%.0f")
+            inputs.append((path, unit))
+
+        failures, compared = 0, 0
+        worst = {"psd": 0.0, "bands": 0.0}
+        for path, unit in inputs:
+            for segment, overlap, window, detrend, rate in SETTINGS:
+                label = f"{os.path.basename(path)} {segment} s {overlap} {window} {detrend} {rate} Hz"
+                out = os.path.join(scratch, "out.txt")
+                js = os.path.join(scratch, "spectrum.json")
+                run = subprocess.run(
+                    [args.tool, "--unit", unit, "--rate", str(rate), "--digits", "17", "-o", out,
+                     "--spectrum", js, "--segment", repr(segment), "--overlap", repr(overlap),
+                     "--window", window, "--detrend", detrend, path],
+                    capture_output=True, text=True)
+                if run.returncode != 0:
+                    print(f"{label}: exit {run.returncode}: {run.stderr.strip()}")
+                    failures += 1
+                    continue
+                x = np.loadtxt(out)
+                with open(js) as f:
+                    got = json.load(f)
+                f, p, bands, settings = expected(x, rate, segment, overlap, window, detrend)
+                for key, want in settings.items():
+                    if got["settings"][key] != want:
+                        print(f"{label}: settings.{key} is {got['settings'][key]}, scipy's {want}")
+                        failures += 1
+                checks = {
+                    "frequency": ("psd", relative(got["psd"]["frequency"], f)),
+                    "power": ("psd", relative(got["psd"]["power"], p, NOISE * np.max(p))),
+                }
+                for key, want in bands.items():
+                    have = got["bands"][key]
+                    if (have is None) != (want is None):
+                        print(f"{label}: bands.{key} is {have}, scipy's {want}")
+                        failures += 1
+                    elif want is not None:
+                        checks["bands." + key] = ("bands", relative([have], [want]))
+                for what, (group, error) in checks.items():
+                    worst[group] = max(worst[group], error)
+                    if not error <= TOLERANCE:
+                        print(f"{label}: {what} differs from scipy by {error:.3g} (relative)")
+                        failures += 1
+                compared += 1
+
+    print(f"compared {compared} spectra with scipy {scipy.__version__}; worst relative error: "
+          f"density {worst['psd']:.3g}, band figures {worst['bands']:.3g}")
+    if compared < len(inputs) * len(SETTINGS):
+        failures += 1
+    print("agreement with scipy" if not failures else f"{failures} disagreements with scipy")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
