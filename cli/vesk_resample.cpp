@@ -13,7 +13,6 @@
 // (files/atomic_file.h), also when the command is interrupted.
 
 #include <CLI/CLI.hpp>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -35,6 +34,7 @@
 
 #include "cli/file_identity.h"
 #include "cli/interrupt.h"
+#include "cli/platform_io.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/number_format.h"
@@ -129,6 +129,15 @@ std::string Shortest(double value) {
 std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : Printable(path); }
 std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : Printable(path); }
 
+// Paths are UTF-8 text, the arguments as PrepareProcess gives them. The
+// conversions spell that out: a std::string given to std::filesystem means
+// the C library's locale on Windows, and the same bytes on Linux.
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string TextOf(const fs::path& path) {
+  const std::u8string utf8 = path.u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
 void Complain(const std::string& where, const std::string& what) {
   std::cerr << where << ": " << what << '\n';
 }
@@ -149,7 +158,7 @@ struct Loaded {
   // The line of value k, which parsed without error the first time.
   std::int64_t LineOf(std::size_t k) const {
     if (path.empty()) return parsed.lines[k];
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::in | std::ios::binary);
     ParseOptions options;
     options.maxCount = k + 1;
     options.recordLines = true;
@@ -253,12 +262,12 @@ class Command {
       loaded.parsed = ParseSeries(std::cin, options);
     } else {
       std::error_code ec;
-      const fs::file_status status = fs::status(input, ec);
+      const fs::file_status status = fs::status(PathOf(input), ec);
       if (fs::is_directory(status)) {
         Complain(where, "is a directory");
         return std::nullopt;
       }
-      std::ifstream in(input, std::ios::in | std::ios::binary);
+      std::ifstream in(PathOf(input), std::ios::in | std::ios::binary);
       if (!in) {
         Complain(where, std::string("cannot open: ") + std::strerror(errno));
         return std::nullopt;
@@ -424,6 +433,7 @@ int Main(int argc, char** argv) {
   CLI::App app{"Resamples R-R interval series onto an even time grid by cubic spline interpolation.",
                kProgram};
   app.set_version_flag("--version", std::string(kProgram) + " " + VESK_VERSION);
+  app.allow_windows_style_options(false);  // "/x" is a path on every system
 
   std::string unit;
   std::string rateText;
@@ -453,7 +463,13 @@ int Main(int argc, char** argv) {
       app.add_option("--out-dir", outDir,
                      "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt")
           ->type_name("DIR")
-          ->check(CLI::ExistingDirectory);
+          ->check(CLI::Validator(
+              [](std::string& dir) {
+                std::error_code ec;
+                return fs::is_directory(PathOf(dir), ec) ? std::string()
+                                                         : "Directory does not exist: " + dir;
+              },
+              "DIR"));
   outputOption->excludes(outDirOption);
   app.add_option("--digits", digitsText, "Significant digits of the output values, 1 to 17")
       ->type_name("N")
@@ -499,9 +515,9 @@ int Main(int argc, char** argv) {
   for (const std::string& input : inputs) {
     Job job{input, output};
     if (!outDir.empty()) {
-      job.output = (fs::path(outDir) / fs::path(input).stem()).string() + ".resampled.txt";
+      job.output = TextOf(PathOf(outDir) / PathOf(input).stem()) + ".resampled.txt";
     } else if (output.empty()) {
-      job.output = input == kStdio ? kStdio : (fs::path(input).parent_path() / "output.txt").string();
+      job.output = input == kStdio ? kStdio : TextOf(PathOf(input).parent_path() / "output.txt");
     }
     allWritten = command.Run(job) && allWritten;
   }
@@ -512,11 +528,9 @@ int Main(int argc, char** argv) {
 }  // namespace vesk
 
 int main(int argc, char** argv) {
-  // Large blocks from the heap, and kept there when freed, in one arena for
-  // all threads: the memory the parse frees is reused by the spline's
-  // arrays, instead of fresh pages being mapped and faulted in for them.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_ARENA_MAX, 1);
-  return vesk::Main(argc, argv);
+  std::vector<std::string> args = vesk::PrepareProcess(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return vesk::Main(static_cast<int>(args.size()), pointers.data());
 }
