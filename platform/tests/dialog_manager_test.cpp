@@ -171,6 +171,36 @@ TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
   EXPECT_TRUE(driver->errors().empty());
 }
 
+TEST(DialogManager, WithoutTabStopsTheFirstControlGetsTheFocusAndAnEditItsTextSelected) {
+  // 1: a hidden tab stop, 2: a disabled edit, 3: an edit, no tab stop.
+  H* driver = nullptr;
+  int focused = 0;
+  bool selectedAtStart = false, selectedAfterSetText = true;
+  int initDialogFocus = 0;
+  driver = Install({H::Inspect([&] {
+                      const auto* f = driver->FocusedControl("first");
+                      focused = f ? f->control.id : 0;
+                      selectedAtStart = f && f->allSelected;
+                      SetWindowTextA(GetFocus(), "new text");
+                      selectedAfterSetText = driver->FocusedControl("first")->allSelected;
+                    }),
+                    H::Press(Key::Escape)});
+  TheRecorder().handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_INITDIALOG) initDialogFocus = GetDlgCtrlID(reinterpret_cast<HWND>(wParam));
+    return EndOnDoneOrCancel(hwnd, message, wParam, lParam);
+  };
+  auto hidden = Item(1, ES_AUTOHSCROLL | WS_TABSTOP, "", 0x0081);
+  hidden.style &= ~static_cast<std::uint32_t>(WS_VISIBLE);
+  EXPECT_EQ(RunModal(Dialog("first", {hidden, Item(2, ES_MULTILINE | WS_DISABLED, "off", 0x0081),
+                                      Item(3, ES_MULTILINE | ES_READONLY, "help", 0x0081)})),
+            2);
+  EXPECT_TRUE(driver->errors().empty());
+  EXPECT_EQ(focused, 3);
+  EXPECT_EQ(initDialogFocus, 3);
+  EXPECT_TRUE(selectedAtStart);
+  EXPECT_FALSE(selectedAfterSetText);
+}
+
 TEST(DialogManager, DialogKeysAndCloseRequests) {
   // Each row: the controls' setup, where the focus goes, the key, and the
   // command the procedure then sees (0: none).

@@ -361,6 +361,11 @@ TEST_F(Dialogs, HelpDialogOverTheMainDialog) {
       const auto* text = d->FindControl(kHelp, IDC_HELP_TEXT);
       ASSERT_NE(text, nullptr);
       shownText = text->text;
+      // No visible tab stop: the dialog gives the help text the focus and
+      // selects all of it, as under Windows.
+      ASSERT_NE(d->FocusedControl(kHelp), nullptr);
+      EXPECT_EQ(d->FocusedControl(kHelp)->control.id, IDC_HELP_TEXT);
+      EXPECT_TRUE(text->allSelected);
     });
   };
   auto helpIsGone = [&] {
