@@ -171,6 +171,31 @@ TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
   EXPECT_TRUE(driver->errors().empty());
 }
 
+TEST(DialogManager, ACheckedRadioButtonIsATabStopWhileChecked) {
+  // 1 and 9: push button tab stops around the auto radio group 2, 3, 4 (no
+  // WS_TABSTOP in the template). Checking a radio button, by click or by
+  // CheckRadioButton, makes it the group's tab stop.
+  auto focused = [](H* d) { return d->FocusedControl("radio tab") ? d->FocusedControl("radio tab")->control.id : 0; };
+  H* driver = nullptr;
+  std::vector<int> seen;
+  auto look = [&] { return H::Inspect([&] { seen.push_back(focused(driver)); }); };
+  driver = Install({look(), H::Press(Key::Tab), look(),                      // nothing checked: 1, 9
+                    H::Click(3), H::Press(Key::Tab), look(), H::Press(Key::Tab), look(),
+                    H::Press(Key::Tab), look(),                              // 3 checked: 9, 1, 3
+                    H::Inspect([&] { CheckRadioButton(GetParent(GetFocus()), 2, 4, 4); }),
+                    H::Press(Key::Tab), look(), H::Press(Key::Tab), H::Press(Key::Tab), look(),
+                    H::Press(Key::Tab), look(),                              // 4 checked: 4, 1, 4
+                    H::Press(Key::Escape)});
+  TheRecorder().handler = EndOnDoneOrCancel;
+  const DWORD radio = BS_AUTORADIOBUTTON;
+  EXPECT_EQ(RunModal(Dialog("radio tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP), Item(2, radio | WS_GROUP),
+                                          Item(3, radio), Item(4, radio),
+                                          Item(9, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP)})),
+            2);
+  EXPECT_TRUE(driver->errors().empty());
+  EXPECT_EQ(seen, (std::vector<int>{1, 9, 9, 1, 3, 4, 1, 4}));
+}
+
 TEST(DialogManager, WithoutTabStopsTheFirstControlGetsTheFocusAndAnEditItsTextSelected) {
   // 1: a hidden tab stop, 2: a disabled edit, 3: an edit, no tab stop.
   H* driver = nullptr;

@@ -129,11 +129,17 @@ HWND WaitFor(const std::function<HWND()>& find, int ms = 15000) {
   return nullptr;
 }
 
+void Shot(HWND window, const std::string& name);
+
+// Waits until `window` is gone; if it stays, saves a picture of every
+// window of vesk.exe, to show what held it.
 bool WaitGone(HWND window, int ms = 15000) {
   for (int waited = 0; waited < ms; waited += 50) {
     if (!IsWindow(window) || !IsWindowVisible(window)) return true;
     Sleep(50);
   }
+  int n = 0;
+  for (HWND other : TopLevelWindows()) Shot(other, "still-open-" + std::to_string(++n));
   return false;
 }
 
@@ -560,15 +566,57 @@ int wmain(int argc, wchar_t** argv) {
     Check(IsWindowEnabled(mainDialog) != FALSE, "the main dialog is enabled after help");
   }
 
-  scene = "load from 心拍データ by going into the folder in the open-file dialog";
+  scene = "Tab among the push buttons and the chosen radio buttons; Enter on データ読込";
+  {
+    // The checked radio buttons (1/100秒 and 4Hz from the last run) are
+    // tab stops too: BM_SETCHECK gives a radio button WS_TABSTOP.
+    const int order[] = {IDC_LOAD, IDC_UNIT_CENTISECONDS, IDC_RATE_4HZ, IDC_RUN, IDC_EXIT,
+                         IDC_HELP_BUTTON, IDC_LOAD};
+    CheckEq(GetDlgCtrlID(FocusOf(mainDialog)), static_cast<int>(IDC_HELP_BUTTON),
+            "the focus back on ヘルプ after help");
+    for (int id : order) {
+      Press(mainDialog, VK_TAB);
+      Settle();
+      CheckEq(GetDlgCtrlID(FocusOf(mainDialog)), id, "Tab moves the focus to");
+    }
+    Press(mainDialog, VK_RETURN);
+    HWND dialog = WaitFor(OpenFileDialog);
+    Check(dialog != nullptr, "Enter on the focused データ読込 opens the open-file dialog");
+    if (dialog != nullptr) {
+      // A full path without its extension would get lpstrDefExt added on
+      // Windows; Wine 8 answers "File does not exist" instead (the stand-in
+      // follows Windows). The extension is tried on a bare name below.
+      TypeAndOpen(dialog, japanese + "\\example.txt");
+      Check(WaitGone(dialog), "the dialog closes on Open with the full path");
+    }
+    Settle();
+    DeleteFileW(Wide(output).c_str());
+    Run();
+    ExpectBox(kDone, "done-after-enter");
+    CheckEq(Read(output), std::string(kExample4Hz), "心拍データ\\output.txt");
+  }
+
+  scene = "load from 心拍データ by going into the folder in the open-file dialog; the default extension";
   DeleteFileW(Wide(output).c_str());
   if (HWND dialog = OpenTheOpenFileDialog()) {
     TypeAndOpen(dialog, japanese);  // a folder: the dialog goes into it
     Settle();
     Check(IsWindowVisible(dialog) != FALSE, "the dialog stays open in the folder");
     Shot(dialog, "open-file-dialog-in-folder");
-    TypeAndOpen(dialog, "example.txt");
-    Check(WaitGone(dialog), "the dialog closes on Open with example.txt");
+    // No extension: Windows adds lpstrDefExt, "txt", as documented. Wine 8
+    // answers "File does not exist" instead (the stand-in follows Windows);
+    // that is noted, not failed, and the full name is typed.
+    TypeAndOpen(dialog, "example");
+    if (!WaitGone(dialog, 3000)) {
+      std::printf("NOTE [%s] Wine does not add the default extension to \"example\"\n",
+                  scene.c_str());
+      for (HWND window : TopLevelWindows()) {
+        if (window != dialog && window != mainDialog) Click(window, IDOK);  // its error box
+      }
+      Settle();
+      TypeAndOpen(dialog, "example.txt");
+      Check(WaitGone(dialog), "the dialog closes on Open with example.txt");
+    }
   }
   Settle();
   Choose(IDC_RATE_4HZ);
