@@ -14,10 +14,9 @@
 namespace vesk {
 
 // Call once, first thing in main(), with main's arguments. Returns the
-// arguments, program name first, each as UTF-8. Standard input and output
-// then pass bytes unchanged in both directions (on Windows: binary mode, so
-// "\n" stays "\n" and "\r\n" is never "\r\r\n"); standard error keeps the
-// system's text conventions. Messages on standard error are UTF-8, and a
+// arguments, program name first, each as UTF-8. The standard streams then
+// pass bytes unchanged (on Windows: binary mode, so "\n" stays "\n" and
+// "\r\n" is never "\r\r\n"). Messages on standard error are UTF-8, and a
 // console shows them as such while the program runs. On Linux it also sets
 // glibc's allocator up for large blocks.
 std::vector<std::string> PrepareProcess(int argc, char** argv);

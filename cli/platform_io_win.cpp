@@ -3,11 +3,15 @@
 // - Arguments: taken from the UTF-16 command line and converted to UTF-8,
 //   so that every name arrives whole on every Windows; the manifest's UTF-8
 //   code page alone makes argv UTF-8 only from Windows 10 1903 on.
-// - Standard input and output in binary mode: the C runtime's text mode
-//   would turn the "\r\n" of every output line into "\r\r\n" and drop the
-//   byte 0x1A and what follows it from the input.
+// - All three standard streams in binary mode: the C runtime's text mode
+//   would turn the "\r\n" of every output line into "\r\r\n", drop the
+//   byte 0x1A and what follows it from the input, and (on a console) pass
+//   messages through the C locale's code page.
 // - A console shows standard error's UTF-8 (output code page 65001) while
 //   the program runs; the console's own code page comes back at exit.
+//   Standard error gets a buffer, which std::cerr empties after every
+//   insertion: unbuffered, the runtime writes byte by byte, and a console
+//   cannot decode a character whose bytes come in separate writes.
 
 #include <windows.h>
 #include <fcntl.h>
@@ -42,6 +46,8 @@ std::string Utf8(const wchar_t* text) {
 std::vector<std::string> PrepareProcess(int argc, char** argv) {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::setvbuf(stderr, nullptr, _IOFBF, 4096);
 
   DWORD mode = 0;
   if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
