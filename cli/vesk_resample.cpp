@@ -40,6 +40,7 @@
 #include "files/number_format.h"
 #include "files/series_parser.h"
 #include "files/series_writer.h"
+#include "files/utf8_path.h"
 
 namespace vesk {
 namespace {
@@ -106,12 +107,15 @@ std::string Quote(const std::string& text) {
 
 // A file name fit for the "name:line:" form of a message: control bytes
 // (a line break among them) and the backslash as \xNN, the rest (UTF-8
-// names included) as it is.
+// names included) as it is. Where the backslash separates folders
+// (Windows), it stays: names there hold no control bytes, so no escape can
+// be misread.
 std::string Printable(const std::string& name) {
+  constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
   std::string out;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+    if (byte < 0x20 || byte == 0x7F || (c == '\\' && !kBackslashSeparates)) {
       AppendEscaped(out, byte);
     } else {
       out += c;
@@ -129,14 +133,9 @@ std::string Shortest(double value) {
 std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : Printable(path); }
 std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : Printable(path); }
 
-// Paths are UTF-8 text, the arguments as PrepareProcess gives them. The
-// conversions spell that out: a std::string given to std::filesystem means
-// the C library's locale on Windows, and the same bytes on Linux.
-fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-std::string TextOf(const fs::path& path) {
-  const std::u8string utf8 = path.u8string();
-  return std::string(utf8.begin(), utf8.end());
-}
+// Paths are UTF-8 text, the arguments as PrepareProcess gives them.
+fs::path PathOf(const std::string& utf8) { return PathFromUtf8(utf8); }
+std::string TextOf(const fs::path& path) { return Utf8FromPath(path); }
 
 void Complain(const std::string& where, const std::string& what) {
   std::cerr << where << ": " << what << '\n';
