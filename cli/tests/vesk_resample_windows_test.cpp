@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -42,6 +43,15 @@ class WindowsPaths : public ::testing::Test {
     WriteBytes(dir_ / ".stdin", input);
     const int status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
     return {status, ReadBytes(dir_ / ".stdout"), ReadBytes(dir_ / ".stderr")};
+  }
+  // Runs `redirected` (the tool's arguments and cmd.exe redirections, UTF-8)
+  // in dir_, standard error into .stderr.
+  Outcome Cmd(const std::string& redirected) {
+    const std::string line = "cd /d \"" + Text(dir_.path()) + "\" && \"" +
+                             Text(fs::absolute(VESK_RESAMPLE_EXE)) + "\" " + redirected +
+                             " 2>.stderr";
+    const int status = _wsystem(U8(std::u8string(line.begin(), line.end())).wstring().c_str());
+    return {status, "", ReadBytes(dir_ / ".stderr")};
   }
   // dir_/心拍データ/記録.txt holding kInput.
   fs::path JapaneseInput() {
@@ -95,6 +105,22 @@ TEST_F(WindowsPaths, StandardStreamsCarryBytesUnchanged) {
   EXPECT_EQ(o.out, kResult);
   const Outcome version = Run("--version");
   EXPECT_EQ(version.out, "vesk-resample " VESK_VERSION "\n");
+}
+
+// Redirected by cmd.exe, standard input and output that are the files
+// named as output or input are recognised, and nothing is written.
+TEST_F(WindowsPaths, StandardInputAndOutputThatAreInputsAreNotWritten) {
+  WriteBytes(dir_ / "st.txt", kInput);
+  WriteBytes(dir_ / "in.txt", kInput);
+  const Outcome in = Cmd("--unit cs --rate 4 -o st.txt - < st.txt");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos) << in.err;
+  const Outcome out = Cmd("--unit cs --rate 4 -o - in.txt >> in.txt");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_NE(out.err.find("in.txt: not written: <stdout> is the input in.txt"), std::string::npos)
+      << out.err;
+  EXPECT_EQ(ReadBytes(dir_ / "st.txt"), kInput);
+  EXPECT_EQ(ReadBytes(dir_ / "in.txt"), kInput);
 }
 
 // "/x" stays a path, as on Linux: CLI11 reads "/name" as an option on
