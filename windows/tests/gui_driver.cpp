@@ -559,7 +559,7 @@ int wmain(int argc, wchar_t** argv) {
       Check(IsWindowVisible(help) != FALSE, "Enter leaves the help dialog open");
       Press(help, VK_ESCAPE);
     } else {
-      PostMessageW(help, WM_CLOSE, 0, 0);  // the close box
+      PostMessageW(help, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box
     }
     Check(WaitGone(help), round == 0 ? "Escape closes the help dialog" : "the close box closes it");
     Settle();
