@@ -2,13 +2,16 @@
 #   make run    install what is missing, build, start the tool
 #   make test   install what is missing, build and run every test
 #               (Clang with ASan+UBSan and the fuzz targets, Clang with
-#               TSan on the threaded code, then GCC)
+#               TSan on the threaded code, the Windows build under Wine,
+#               then GCC)
+# And for Windows users:
+#   make windows  cross-build with mingw-w64 and pack build/windows/vesk-win64.zip
 # CI=true (as CI sets it) turns compiler warnings into errors.
 
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test test-asan test-tsan test-dev bench clean
+.PHONY: all deps build run test test-asan test-tsan test-windows test-dev windows bench clean
 
 all: build
 
@@ -33,11 +36,19 @@ test-tsan: deps
 	cmake --build --preset tsan
 	ctest --preset tsan
 
+windows: deps
+	cmake --preset windows -DVESK_WERROR=$(WERROR)
+	cmake --build --preset windows
+	@echo "Packed build/windows/vesk-win64.zip"
+
+test-windows: windows
+	ctest --preset windows
+
 test-dev: build
 	ctest --preset dev
 
 # GCC last, so the run ends with ctest's summary of the main build.
-test: test-asan test-tsan test-dev
+test: test-asan test-tsan test-windows test-dev
 
 bench: build
 	build/dev/bench/vesk_engine_bench

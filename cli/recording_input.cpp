@@ -104,12 +104,15 @@ bool WriteReport(std::ostream& out, const Recording& rec, std::span<const BeatFl
   return static_cast<bool>(out);
 }
 
-// Fills the lines of a plain recording, which its parse does not keep.
-void EnsureSources(Recording& rec, const std::function<std::vector<std::int64_t>()>& plainLines) {
-  if (!rec.sources.empty() || rec.intervals.empty()) return;
-  rec.sources = plainLines();
+// Fills the lines of the first `count` intervals of a plain recording,
+// which its parse does not keep.
+void EnsureSources(Recording& rec, std::size_t count,
+                   const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines) {
+  count = std::min(count, rec.intervals.size());
+  if (rec.sources.size() >= count) return;
+  rec.sources = plainLines(count);
   // The file may have changed since it was parsed; 0 is no line.
-  rec.sources.resize(rec.intervals.size(), 0);
+  rec.sources.resize(count, 0);
 }
 
 enum class Rest { Read, TooLarge, Failed };
@@ -348,14 +351,27 @@ std::streamsize PrefixedInput::xsgetn(char* s, std::streamsize n) {
 
 bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsPerSecond,
                    const RecordingOptions& options,
-                   const std::function<std::vector<std::int64_t>()>& plainLines,
+                   const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines,
                    std::vector<BeatFlag>* flagsOut) {
   // Phase 1: the flags.
   std::vector<std::uint8_t> notNormal;
   for (const std::uint8_t code : rec.beatCodes) notNormal.push_back(code != kWfdbNormal ? 1 : 0);
   std::vector<BeatFlag> flags = FlagBeats(rec.intervals, unitsPerSecond, notNormal, options.rules);
   const std::size_t flagged = CountFlagged(flags);
-  if (flagged > 0 || !options.report.empty()) EnsureSources(rec, plainLines);
+  // The lines the summary lists, or every line for the report. A plain
+  // file is read again for them, only as far as they go.
+  std::size_t needed = 0;
+  if (!options.report.empty()) {
+    needed = flags.size();
+  } else {
+    for (std::size_t i = 0, listed = 0; i < flags.size() && listed < kMaxListed; ++i) {
+      if (flags[i].Any()) {
+        ++listed;
+        needed = i + 1;
+      }
+    }
+  }
+  EnsureSources(rec, needed, plainLines);
 
   // Phase 2: the summary.
   if (flagged > 0) {

@@ -13,7 +13,6 @@
 // (files/atomic_file.h), also when the command is interrupted.
 
 #include <CLI/CLI.hpp>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,12 +35,14 @@
 #include "cli/file_identity.h"
 #include "cli/interrupt.h"
 #include "cli/figures.h"
+#include "cli/platform_io.h"
 #include "cli/recording_input.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
 #include "files/series_writer.h"
+#include "files/utf8_path.h"
 
 namespace vesk {
 namespace {
@@ -108,12 +109,15 @@ std::string Quote(const std::string& text) {
 
 // A file name fit for the "name:line:" form of a message: control bytes
 // (a line break among them) and the backslash as \xNN, the rest (UTF-8
-// names included) as it is.
+// names included) as it is. Where the backslash separates folders
+// (Windows), it stays: names there hold no control bytes, so no escape can
+// be misread.
 std::string Printable(const std::string& name) {
+  constexpr bool kBackslashSeparates = std::filesystem::path::preferred_separator == '\\';
   std::string out;
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || c == '\\') {
+    if (byte < 0x20 || byte == 0x7F || (c == '\\' && !kBackslashSeparates)) {
       AppendEscaped(out, byte);
     } else {
       out += c;
@@ -130,6 +134,10 @@ std::string Shortest(double value) {
 
 std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : Printable(path); }
 std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : Printable(path); }
+
+// Paths are UTF-8 text, the arguments as PrepareProcess gives them.
+fs::path PathOf(const std::string& utf8) { return PathFromUtf8(utf8); }
+std::string TextOf(const fs::path& path) { return Utf8FromPath(path); }
 
 void Complain(const std::string& where, const std::string& what) {
   std::cerr << where << ": " << what << '\n';
@@ -151,16 +159,19 @@ struct Loaded {
 
   // The place of value k in messages.
   std::string At(const std::string& where, std::size_t k) const {
-    if (!recording.sources.empty()) return PlaceOf(where, recording, k);
+    if (k < recording.sources.size()) return PlaceOf(where, recording, k);
     return where + ":" + std::to_string(LineOf(k));
   }
 
-  // The lines of all values of a plain input, read again at most once.
-  std::vector<std::int64_t> Lines() const {
-    if (path.empty()) return parsed.lines;
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+  // The lines of the first `count` values of a plain input, read again as
+  // far as they go.
+  std::vector<std::int64_t> Lines(std::size_t count) const {
+    if (path.empty()) {
+      return {parsed.lines.begin(), parsed.lines.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
+    std::ifstream in(PathOf(path), std::ios::in | std::ios::binary);
     ParseOptions options;
-    options.maxCount = recording.intervals.size();
+    options.maxCount = count;
     options.recordLines = true;
     return ParseSeries(in, options).lines;
   }
@@ -168,7 +179,7 @@ struct Loaded {
   // The line of value k, which parsed without error the first time.
   std::int64_t LineOf(std::size_t k) const {
     if (path.empty()) return parsed.lines[k];
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::in | std::ios::binary);
     ParseOptions options;
     options.maxCount = k + 1;
     options.recordLines = true;
@@ -243,7 +254,7 @@ class Command {
 
     std::vector<BeatFlag> flags;
     if (!FlagAndReport(where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
-                       [&] { return loaded->Lines(); }, &flags)) {
+                       [&](std::size_t count) { return loaded->Lines(count); }, &flags)) {
       return false;
     }
 
@@ -274,11 +285,16 @@ class Command {
     if (!figures_.Wanted()) return true;
     // The figures need the whole series with its instants, computed again by
     // the same arithmetic (and only when asked for).
-    Resampling whole;
-    Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, whole);
-    std::vector<std::uint8_t> marks;
-    for (const BeatFlag& flag : flags) marks.push_back(flag.Any() ? 1 : 0);
-    return WriteFigures(figures_, FiguresOf(job, where, *unit, rr, whole, marks));
+    try {
+      Resampling whole;
+      Resample(rr, unit->unitsPerSecond, rate_, kMaxSamples, whole);
+      std::vector<std::uint8_t> marks;
+      for (const BeatFlag& flag : flags) marks.push_back(flag.Any() ? 1 : 0);
+      return WriteFigures(figures_, FiguresOf(job, where, *unit, rr, whole, marks));
+    } catch (const std::bad_alloc&) {
+      Complain(where, "out of memory for the spectrum and picture");
+      return false;
+    }
   }
 
  private:
@@ -308,12 +324,12 @@ class Command {
       options.recordLines = true;
     } else {
       std::error_code ec;
-      const fs::file_status status = fs::status(input, ec);
+      const fs::file_status status = fs::status(PathOf(input), ec);
       if (fs::is_directory(status)) {
         Complain(where, "is a directory");
         return std::nullopt;
       }
-      file.open(input, std::ios::in | std::ios::binary);
+      file.open(PathOf(input), std::ios::in | std::ios::binary);
       if (!file) {
         Complain(where, std::string("cannot open: ") + std::strerror(errno));
         return std::nullopt;
@@ -518,6 +534,7 @@ int Main(int argc, char** argv) {
   CLI::App app{"Resamples R-R interval series onto an even time grid by cubic spline interpolation.",
                kProgram};
   app.set_version_flag("--version", std::string(kProgram) + " " + VESK_VERSION);
+  app.allow_windows_style_options(false);  // "/x" is a path on every system
 
   std::string unit;
   std::string rateText;
@@ -547,7 +564,13 @@ int Main(int argc, char** argv) {
       app.add_option("--out-dir", outDir,
                      "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt")
           ->type_name("DIR")
-          ->check(CLI::ExistingDirectory);
+          ->check(CLI::Validator(
+              [](std::string& dir) {
+                std::error_code ec;
+                return fs::is_directory(PathOf(dir), ec) ? std::string()
+                                                         : "Directory does not exist: " + dir;
+              },
+              "DIR"));
   outputOption->excludes(outDirOption);
   app.add_option("--digits", digitsText, "Significant digits of the output values, 1 to 17")
       ->type_name("N")
@@ -607,9 +630,9 @@ int Main(int argc, char** argv) {
   for (const std::string& input : inputs) {
     Job job{input, output};
     if (!outDir.empty()) {
-      job.output = (fs::path(outDir) / fs::path(input).stem()).string() + ".resampled.txt";
+      job.output = TextOf(PathOf(outDir) / PathOf(input).stem()) + ".resampled.txt";
     } else if (output.empty()) {
-      job.output = input == kStdio ? kStdio : (fs::path(input).parent_path() / "output.txt").string();
+      job.output = input == kStdio ? kStdio : TextOf(PathOf(input).parent_path() / "output.txt");
     }
     allWritten = command.Run(job) && allWritten;
   }
@@ -620,11 +643,9 @@ int Main(int argc, char** argv) {
 }  // namespace vesk
 
 int main(int argc, char** argv) {
-  // Large blocks from the heap, and kept there when freed, in one arena for
-  // all threads: the memory the parse frees is reused by the spline's
-  // arrays, instead of fresh pages being mapped and faulted in for them.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 256 << 20);
-  mallopt(M_ARENA_MAX, 1);
-  return vesk::Main(argc, argv);
+  std::vector<std::string> args = vesk::PrepareProcess(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& arg : args) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  return vesk::Main(static_cast<int>(args.size()), pointers.data());
 }

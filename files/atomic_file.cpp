@@ -34,6 +34,8 @@
 #include <random>
 #include <system_error>
 
+#include "files/utf8_path.h"
+
 namespace vesk {
 namespace {
 
@@ -47,16 +49,18 @@ constexpr std::size_t kMaxPath = 4096;
 struct Slot {
   std::atomic<bool> used{false};
   std::atomic<bool> live{false};
+  std::atomic<int> fd{-1};  // closed first where an open file cannot be removed (Windows)
   char path[kMaxPath];
 };
 Slot slots[kSlots];
 
-int TakeSlot(const std::string& path) {
+int TakeSlot(const std::string& path, int fd) {
   if (path.size() >= kMaxPath) return -1;
   for (int i = 0; i < kSlots; ++i) {
     bool expected = false;
     if (slots[i].used.compare_exchange_strong(expected, true)) {
       std::memcpy(slots[i].path, path.c_str(), path.size() + 1);
+      slots[i].fd.store(fd);
       slots[i].live.store(true);
       return i;
     }
@@ -72,6 +76,9 @@ void FreeSlot(int slot) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// Paths are UTF-8 text (files/utf8_path.h).
+fs::path PathOf(const std::string& utf8) { return PathFromUtf8(utf8); }
+std::string TextOf(const fs::path& path) { return Utf8FromPath(path); }
 // Holds off signals while a temporary file is created and entered in the
 // table, so that a signal never finds a file that is not there yet.
 class SignalsHeld {
@@ -95,13 +102,17 @@ class SignalsHeld {
 
 void RemoveUnfinishedFiles() noexcept {
   for (Slot& slot : slots) {
-    if (slot.live.load()) vesk_unlink(slot.path);
+    if (!slot.live.load()) continue;
+#ifdef _WIN32
+    vesk_close(slot.fd.load());
+#endif
+    vesk_unlink(slot.path);
   }
 }
 
 std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& path, std::string* error) {
   std::error_code ec;
-  fs::path destination(path);
+  fs::path destination = PathOf(path);
   // Through a symbolic link to the file it names, as a plain open would go.
   if (fs::is_symlink(fs::symlink_status(destination, ec))) {
     destination = fs::weakly_canonical(destination, ec);
@@ -117,13 +128,13 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& path, std::str
       return nullptr;
     }
     // A device or a pipe: written in place.
-    const int fd = vesk_open(destination.string().c_str(), VESK_OPEN_EXISTING);
+    const int fd = vesk_open(TextOf(destination).c_str(), VESK_OPEN_EXISTING);
     if (fd < 0) {
       *error = ErrorText(errno);
       return nullptr;
     }
     return std::unique_ptr<AtomicFile>(
-        new AtomicFile(fd, destination.string(), destination.string(), false));
+        new AtomicFile(fd, TextOf(destination), TextOf(destination), false));
   }
   const bool existed = fs::exists(status);
   if (existed && (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
@@ -133,15 +144,15 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& path, std::str
 
   // A new name beside the destination, never an existing one.
   const fs::path folder = destination.parent_path();
-  const std::string name = destination.filename().string();
+  const std::string name = TextOf(destination.filename());
   std::random_device seed;
   std::mt19937_64 rng((static_cast<std::uint64_t>(seed()) << 32) ^ seed());
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string suffix(6, 'x');
     for (char& c : suffix) c = kLetters[rng() % (sizeof kLetters - 1)];
-    const std::string temp = (folder / ("." + name + "." + suffix + ".tmp")).string();
-    const SignalsHeld held;
+    const std::string temp = TextOf(folder / PathOf("." + name + "." + suffix + ".tmp"));
+    [[maybe_unused]] const SignalsHeld held;
     const int fd = vesk_open(temp.c_str(), VESK_OPEN_FLAGS, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
@@ -149,9 +160,9 @@ std::unique_ptr<AtomicFile> AtomicFile::Create(const std::string& path, std::str
       return nullptr;
     }
     // The result keeps the permissions of the file it replaces.
-    if (existed) fs::permissions(temp, status.permissions(), ec);
-    std::unique_ptr<AtomicFile> file(new AtomicFile(fd, destination.string(), temp, true));
-    file->slot_ = TakeSlot(temp);
+    if (existed) fs::permissions(PathOf(temp), status.permissions(), ec);
+    std::unique_ptr<AtomicFile> file(new AtomicFile(fd, TextOf(destination), temp, true));
+    file->slot_ = TakeSlot(temp, fd);
     return file;
   }
   *error = ErrorText(EEXIST);
@@ -191,7 +202,7 @@ bool AtomicFile::Commit(std::string* error) {
   }
   if (!replace_) return true;
   std::error_code ec;
-  fs::rename(writingTo_, destination_, ec);
+  fs::rename(PathOf(writingTo_), PathOf(destination_), ec);
   if (ec) {
     *error = ec.message();
     vesk_unlink(writingTo_.c_str());

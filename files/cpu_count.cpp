@@ -2,9 +2,14 @@
 
 #include "files/cpu_count.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sched.h>
+#endif
 
 #include <algorithm>
+#include <bit>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -14,12 +19,20 @@ namespace {
 
 // The CPUs of the affinity mask, or of the machine when it cannot be read.
 unsigned AffinityCpus() {
+#ifdef _WIN32
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    return static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process)));
+  }
+#else
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) {
     const int count = CPU_COUNT(&set);
     if (count > 0) return static_cast<unsigned>(count);
   }
+#endif
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
@@ -69,6 +82,9 @@ unsigned SmallestQuota(const std::string& mount, std::string path, Quota quota) 
 // "0::/PATH" (v2) and "N:...cpu...:/PATH" (v1) of /proc/self/cgroup; 0 for
 // none.
 unsigned CgroupCpus() {
+#ifdef _WIN32
+  return 0;  // Windows has job objects instead, and nothing here sets one
+#endif
   std::ifstream in("/proc/self/cgroup");
   std::string line;
   unsigned smallest = 0;

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "files/fan_out.h"
@@ -52,9 +54,14 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   for (auto& buffer : buffers) {
     buffer = std::make_unique_for_overwrite<char[]>(kValuesPerBlock * kMaxLineLength);
   }
-  std::atomic<std::size_t> next{0};     // the next block to take
-  std::atomic<std::size_t> written{0};  // the blocks written or passed over
+  std::atomic<std::size_t> next{0};  // the next block to take
   std::atomic<bool> failed{false};
+  // The blocks written or passed over. A mutex and a condition variable, not
+  // std::atomic::wait: GCC 12's fallback for atomic waits on systems without
+  // futexes (mingw-w64's threads) can miss a wake-up and hang.
+  std::mutex turnMutex;
+  std::condition_variable turn;
+  std::size_t written = 0;
   std::vector<std::exception_ptr> errors(threads);
   FanOut(threads, [&](std::size_t t) {
     char* const buffer = buffers[t].get();
@@ -73,15 +80,20 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
         if (!errors[t]) errors[t] = std::current_exception();
         failed.store(true, std::memory_order_relaxed);
       }
-      for (std::size_t w; (w = written.load(std::memory_order_acquire)) != b;) {
-        written.wait(w, std::memory_order_acquire);
+      {
+        std::unique_lock<std::mutex> lock(turnMutex);
+        turn.wait(lock, [&] { return written == b; });
       }
+      // Block b's turn: no other thread writes until `written` moves on.
       if (!failed.load(std::memory_order_relaxed) &&
           !out.write(buffer, static_cast<std::streamsize>(used))) {
         failed.store(true, std::memory_order_relaxed);
       }
-      written.store(b + 1, std::memory_order_release);
-      written.notify_all();
+      {
+        const std::lock_guard<std::mutex> lock(turnMutex);
+        written = b + 1;
+      }
+      turn.notify_all();
     }
   });
   for (const std::exception_ptr& error : errors) {

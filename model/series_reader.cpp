@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "files/series_parser.h"
+#include "files/utf8_path.h"
 
 namespace vesk {
 
@@ -20,8 +21,9 @@ ReadOutcome ReadSeries(const char* path, AppState& state) {
   // might never end.
   std::error_code error;
   ParseResult parsed;
-  if (std::filesystem::is_regular_file(path, error)) {
-    std::ifstream fin(path, std::ios::in | std::ios::binary);  // text mode is the parser's
+  const std::filesystem::path file = PathFromUtf8(path);
+  if (std::filesystem::is_regular_file(file, error)) {
+    std::ifstream fin(file, std::ios::in | std::ios::binary);  // text mode is the parser's
     parsed = ParseSeries(fin, options);
   } else {
     parsed.status = ParseStatus::ReadError;

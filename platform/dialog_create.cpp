@@ -148,12 +148,12 @@ WindowRef DialogManager::CreateDialogWindow(const DialogTemplate& tmpl, WindowRe
   driver_->CreateDialog(params);
 
   // WM_INITDIALOG carries the control that gets the focus when the
-  // procedure returns TRUE: the first tab stop.
-  const WindowRef firstTab = NextTabStop(*FindDialog(ref), kNoWindow, true);
+  // procedure returns TRUE: the first tab stop, or else the first control.
+  const WindowRef firstTab = InitialFocus(*FindDialog(ref));
   const INT_PTR setFocus =
       Send(ref, WM_INITDIALOG, reinterpret_cast<WPARAM>(internal::ToHwnd(firstTab)), param);
   if (setFocus && firstTab != kNoWindow && FindControl(firstTab)) {
-    GiveFocus(*FindDialog(ref), firstTab);
+    MoveFocus(*FindDialog(ref), firstTab);
   }
   return ref;
 }

@@ -172,7 +172,7 @@ void DialogManager::OnKey(WindowRef dialogRef, Key key) {
     case Key::Tab:
     case Key::ShiftTab: {
       const WindowRef next = NextTabStop(*dialog, dialog->focus, key == Key::Tab);
-      if (next != kNoWindow) GiveFocus(*dialog, next);
+      if (next != kNoWindow) MoveFocus(*dialog, next);
       break;
     }
     case Key::Escape: {
@@ -233,6 +233,26 @@ WindowRef DialogManager::NextTabStop(const Dialog& dialog, WindowRef from, bool 
 void DialogManager::GiveFocus(Dialog& dialog, WindowRef control) {
   dialog.focus = control;
   if (driver_) driver_->SetFocus(control);
+}
+
+// The first visible, enabled tab stop; without one, the first visible,
+// enabled control (so a dialog whose only tab stop is hidden still gives
+// its text box the focus).
+WindowRef DialogManager::InitialFocus(const Dialog& dialog) const {
+  const WindowRef tab = NextTabStop(dialog, kNoWindow, true);
+  if (tab != kNoWindow) return tab;
+  for (WindowRef ref : dialog.controls) {
+    const Control* c = FindControl(ref);
+    if (c && c->visible && c->enabled) return c->ref;
+  }
+  return kNoWindow;
+}
+
+// The dialog moving the focus itself selects all the text of an edit.
+void DialogManager::MoveFocus(Dialog& dialog, WindowRef control) {
+  GiveFocus(dialog, control);
+  const Control* c = FindControl(control);
+  if (driver_ && c && c->kind == ControlKind::Edit) driver_->SelectAllText(control);
 }
 
 }  // namespace vesk::platform

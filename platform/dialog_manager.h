@@ -183,7 +183,9 @@ class DialogManager {
   // order, wrapping around; `from` kNoWindow starts before the first (or
   // after the last, backwards). kNoWindow when there is none.
   WindowRef NextTabStop(const Dialog& dialog, WindowRef from, bool forward) const;
+  WindowRef InitialFocus(const Dialog& dialog) const;
   void GiveFocus(Dialog& dialog, WindowRef control);
+  void MoveFocus(Dialog& dialog, WindowRef control);  // the dialog's own move
   void SetCheckState(Control& control, UINT state);
   // Disables the owner if it is enabled; returns whether it did.
   bool DisableOwner(WindowRef owner);

@@ -142,8 +142,13 @@ HWND DialogManager::FocusedControl() const {
   return dialog ? ToHwnd(dialog->focus) : nullptr;
 }
 
+// A radio button is a tab stop exactly while it is checked, as BM_SETCHECK
+// makes it under Windows: Tab then stops at the chosen button of each group.
 void DialogManager::SetCheckState(Control& control, UINT state) {
   control.check = state;
+  if (control.buttonType == BS_RADIOBUTTON || control.buttonType == BS_AUTORADIOBUTTON) {
+    control.style = state == BST_CHECKED ? control.style | WS_TABSTOP : control.style & ~WS_TABSTOP;
+  }
   if (driver_) driver_->SetCheck(control.ref, state == BST_CHECKED);
 }
 

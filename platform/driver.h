@@ -276,6 +276,13 @@ class Driver {
   // push button with the default frame as Windows does is optional).
   virtual void SetFocus(WindowRef control) = 0;
 
+  // Selects the whole text of an edit control, the caret at its end and
+  // scrolled into view. The manager does this when the dialog itself moves
+  // the focus into an edit (the initial focus, Tab), as Windows does for
+  // every control that takes EM_SETSEL; a click selects nothing. Setting the
+  // text later drops the selection.
+  virtual void SelectAllText(WindowRef edit) = 0;
+
   // Shows a message box and returns at once; its answer arrives as a
   // MessageBoxClosed event. The box is modal only in the sense that the
   // manager has disabled its owner; an unowned box blocks no other window.

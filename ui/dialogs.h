@@ -13,7 +13,8 @@ INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 
 // Runs the open-file dialog on `ofn` with `filename` (1024 bytes) as its
 // buffer. True when a file was chosen; its path then stands in `filename`
-// and its folder is the current directory.
+// and its folder is the current directory (set explicitly, whatever the
+// dialog did).
 bool ChooseInputFile(char* filename);
 
 // The help dialog (template IDD_HELP): shows the help text, ends on IDCANCEL.

@@ -110,7 +110,16 @@ bool ChooseInputFile(char* filename) {
   ofn.nMaxFile = sizeof ::filename;
   ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY;
   ofn.lpstrDefExt = "txt";
-  return GetOpenFileNameA(&ofn) == 1;
+  if (GetOpenFileNameA(&ofn) != 1) return false;
+  // The chosen file's folder becomes the current directory, where the run
+  // writes output.txt. The dialog does this itself on Windows, but not
+  // under Wine for a full path typed into its name box, so it is done here
+  // for every platform.
+  char folder[sizeof ::filename];
+  std::memcpy(folder, filename, ofn.nFileOffset);
+  folder[ofn.nFileOffset] = '\0';
+  SetCurrentDirectoryA(folder);
+  return true;
 }
 
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {

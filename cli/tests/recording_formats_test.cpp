@@ -3,7 +3,6 @@
 // file states, the summary, the report, --strict, and the usage errors.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "files/formats/hrm_reader.h"
 #include "files/formats/wfdb_reader.h"
 #include "files/number_format.h"
+#include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -38,11 +38,8 @@ class FormatsTest : public ::testing::Test {
  protected:
   Outcome Run(const std::string& args, const std::string& input = "") {
     WriteBytes(dir_ / ".stdin", input);
-    const std::string command = "cd '" + dir_.path().string() + "' && '" VESK_RESAMPLE_EXE "' " +
-                                args + " <.stdin >.stdout 2>.stderr";
-    const int raw = std::system(command.c_str());
     Outcome o;
-    o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    o.status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
     o.out = ReadBytes(dir_ / ".stdout");
     o.err = ReadBytes(dir_ / ".stderr");
     return o;

@@ -3,15 +3,19 @@
 // about which files may be written, and the usage errors.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32  // the tests of POSIX shells, signals and devices at the end
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
+#endif
+
+#include <algorithm>
 
 #include <bit>
 #include <charconv>
@@ -27,6 +31,7 @@
 #include "engine/resample.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
+#include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -45,6 +50,18 @@ struct Outcome {
 
 class ToolTest : public ::testing::Test {
  protected:
+  // Runs the tool in dir_ with `args` (shell words, no single quotes) and
+  // `input` on stdin; sh on POSIX systems, cmd.exe on Windows.
+  Outcome Run(const std::string& args, const std::string& input = "") {
+    WriteBytes(dir_ / ".stdin", input);
+    Outcome o;
+    o.status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
+    o.out = ReadBytes(dir_ / ".stdout");
+    o.err = ReadBytes(dir_ / ".stderr");
+    return o;
+  }
+
+#ifndef _WIN32
   // Runs `script` with sh in dir_, $VESK naming the tool; stdout and
   // stderr are the script's own unless it redirects them.
   Outcome Shell(const std::string& script) {
@@ -57,13 +74,7 @@ class ToolTest : public ::testing::Test {
     o.err = ReadBytes(dir_ / ".stderr");
     return o;
   }
-
-  // Runs the tool in dir_ with `args` (shell words, no single quotes) and
-  // `input` on stdin.
-  Outcome Run(const std::string& args, const std::string& input = "") {
-    WriteBytes(dir_ / ".stdin", input);
-    return Shell("\"$VESK\" " + args + " <.stdin");
-  }
+#endif
 
   // The names in dir_ that a run may have left: everything but the
   // harness's own .std* files.
@@ -385,6 +396,9 @@ TEST_F(ToolTest, ALeadingZeroIsStillDecimal) {
   ExpectLinesOf(o.out, EngineResult("88\n85\n92\n80\n76\n", 100, 10), 10);
 }
 
+#ifndef _WIN32
+// POSIX shells, file names with control bytes, devices and signals.
+
 TEST_F(ToolTest, StandardInputAndOutputThatAreInputsAreNotWritten) {
   const std::string help = "88\n85\n92\n80\n76\n";
   WriteBytes(dir_ / "st.txt", help);
@@ -474,6 +488,7 @@ TEST_F(ToolTest, OfRunsWritingOneFileAtOnceExactlyOneWholeResultStays) {
   const std::string result = ReadBytes(dir_ / "out" / "x.resampled.txt");
   EXPECT_EQ(std::count(expected.begin(), expected.end(), result), 1);
 }
+#endif  // _WIN32
 
 TEST_F(ToolTest, HelpAndVersion) {
   const Outcome help = Run("--help");

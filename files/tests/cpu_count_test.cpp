@@ -3,10 +3,29 @@
 #include "files/cpu_count.h"
 
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <bit>
+#else
 #include <sched.h>
+#endif
 
 namespace vesk {
 namespace {
+
+#ifdef _WIN32
+
+TEST(CountUsableCpus, IsTheProcessAffinityMask) {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
+  EXPECT_EQ(CountUsableCpus(), static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process))));
+  EXPECT_EQ(UsableCpuCount(), CountUsableCpus());
+}
+
+#else
 
 TEST(CountUsableCpus, FollowsTheAffinityMask) {
   cpu_set_t saved;
@@ -27,6 +46,8 @@ TEST(CountUsableCpus, FollowsTheAffinityMask) {
   ASSERT_EQ(sched_setaffinity(0, sizeof saved, &saved), 0);
   EXPECT_EQ(pinned, 1u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace vesk

@@ -192,7 +192,10 @@ void HeadlessDriver::DestroyWindow(WindowRef ref) {
 }
 
 void HeadlessDriver::SetText(WindowRef ref, const std::string& text) {
-  if (Window* w = Find(ref)) w->text = text;
+  if (Window* w = Find(ref)) {
+    w->text = text;
+    w->allSelected = false;
+  }
 }
 
 void HeadlessDriver::SetCheck(WindowRef ref, bool checked) {
@@ -209,6 +212,10 @@ void HeadlessDriver::SetVisible(WindowRef ref, bool visible) {
 
 void HeadlessDriver::SetFocus(WindowRef ref) {
   if (Window* w = Find(ref); w && w->kind == Window::Kind::Control) focus_[w->parent] = ref;
+}
+
+void HeadlessDriver::SelectAllText(WindowRef ref) {
+  if (Window* w = Find(ref); w && w->kind == Window::Kind::Control) w->allSelected = true;
 }
 
 void HeadlessDriver::ShowMessageBox(const MessageBoxSpec& params) {

@@ -100,6 +100,7 @@ class HeadlessDriver : public Driver {
     bool enabled = true;
     bool visible = true;
     bool shown = false;
+    bool allSelected = false;  // an edit's whole text (SelectAllText), until SetText
   };
 
   HeadlessDriver() = default;
@@ -137,6 +138,7 @@ class HeadlessDriver : public Driver {
   void SetEnabled(WindowRef window, bool enabled) override;
   void SetVisible(WindowRef control, bool visible) override;
   void SetFocus(WindowRef control) override;
+  void SelectAllText(WindowRef edit) override;
   void ShowMessageBox(const MessageBoxSpec& params) override;
   void ShowOpenFileDialog(const OpenFileSpec& params) override;
   DriverEvent WaitEvent() override;

@@ -350,6 +350,12 @@ HWND WINAPI GetFocus(void);
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
 
+// Makes lpPathName (absolute, or relative to the current directory; a
+// trailing separator is allowed) the process's current directory. Nonzero
+// on success; zero, with the directory unchanged, when it is NULL, empty or
+// not an existing directory.
+BOOL WINAPI SetCurrentDirectoryA(LPCSTR lpPathName);
+
 BOOL APIENTRY GetOpenFileNameA(LPOPENFILENAMEA lpofn);
 DWORD APIENTRY CommDlgExtendedError(void);
 
@@ -362,5 +368,6 @@ DWORD APIENTRY CommDlgExtendedError(void);
 #define MessageBox MessageBoxA
 #define GetOpenFileName GetOpenFileNameA
 #define GetModuleHandle GetModuleHandleA
+#define SetCurrentDirectory SetCurrentDirectoryA
 
 #endif  // VESK_PLATFORM_INCLUDE_WINDOWS_H_

@@ -17,6 +17,8 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyleFactory>
 
 #include <optional>
@@ -138,6 +140,17 @@ void QtDriver::SetFocus(WindowRef control) {
     dialog->second.pendingFocus = control;
   }
   it->second.widget->setFocus(Qt::OtherFocusReason);
+}
+
+void QtDriver::SelectAllText(WindowRef control) {
+  auto it = controls_.find(control);
+  if (it == controls_.end() || !it->second.widget) return;
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(it->second.widget)) {
+    edit->selectAll();  // the cursor, and so the view, at the end
+    edit->ensureCursorVisible();
+  } else if (auto* line = qobject_cast<QLineEdit*>(it->second.widget)) {
+    line->selectAll();
+  }
 }
 
 void QtDriver::Post(DriverEvent event) {

@@ -124,6 +124,7 @@ class QtDriver final : public Driver {
   void SetEnabled(WindowRef window, bool enabled) override;
   void SetVisible(WindowRef control, bool visible) override;
   void SetFocus(WindowRef control) override;
+  void SelectAllText(WindowRef edit) override;
   void ShowMessageBox(const MessageBoxSpec& params) override;
   void ShowOpenFileDialog(const OpenFileSpec& params) override;
   DriverEvent WaitEvent() override;

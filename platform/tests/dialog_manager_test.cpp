@@ -171,6 +171,61 @@ TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
   EXPECT_TRUE(driver->errors().empty());
 }
 
+TEST(DialogManager, ACheckedRadioButtonIsATabStopWhileChecked) {
+  // 1 and 9: push button tab stops around the auto radio group 2, 3, 4 (no
+  // WS_TABSTOP in the template). Checking a radio button, by click or by
+  // CheckRadioButton, makes it the group's tab stop.
+  auto focused = [](H* d) { return d->FocusedControl("radio tab") ? d->FocusedControl("radio tab")->control.id : 0; };
+  H* driver = nullptr;
+  std::vector<int> seen;
+  auto look = [&] { return H::Inspect([&] { seen.push_back(focused(driver)); }); };
+  driver = Install({look(), H::Press(Key::Tab), look(),                      // nothing checked: 1, 9
+                    H::Click(3), H::Press(Key::Tab), look(), H::Press(Key::Tab), look(),
+                    H::Press(Key::Tab), look(),                              // 3 checked: 9, 1, 3
+                    H::Inspect([&] { CheckRadioButton(GetParent(GetFocus()), 2, 4, 4); }),
+                    H::Press(Key::Tab), look(), H::Press(Key::Tab), H::Press(Key::Tab), look(),
+                    H::Press(Key::Tab), look(),                              // 4 checked: 4, 1, 4
+                    H::Press(Key::Escape)});
+  TheRecorder().handler = EndOnDoneOrCancel;
+  const DWORD radio = BS_AUTORADIOBUTTON;
+  EXPECT_EQ(RunModal(Dialog("radio tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP), Item(2, radio | WS_GROUP),
+                                          Item(3, radio), Item(4, radio),
+                                          Item(9, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP)})),
+            2);
+  EXPECT_TRUE(driver->errors().empty());
+  EXPECT_EQ(seen, (std::vector<int>{1, 9, 9, 1, 3, 4, 1, 4}));
+}
+
+TEST(DialogManager, WithoutTabStopsTheFirstControlGetsTheFocusAndAnEditItsTextSelected) {
+  // 1: a hidden tab stop, 2: a disabled edit, 3: an edit, no tab stop.
+  H* driver = nullptr;
+  int focused = 0;
+  bool selectedAtStart = false, selectedAfterSetText = true;
+  int initDialogFocus = 0;
+  driver = Install({H::Inspect([&] {
+                      const auto* f = driver->FocusedControl("first");
+                      focused = f ? f->control.id : 0;
+                      selectedAtStart = f && f->allSelected;
+                      SetWindowTextA(GetFocus(), "new text");
+                      selectedAfterSetText = driver->FocusedControl("first")->allSelected;
+                    }),
+                    H::Press(Key::Escape)});
+  TheRecorder().handler = [&](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_INITDIALOG) initDialogFocus = GetDlgCtrlID(reinterpret_cast<HWND>(wParam));
+    return EndOnDoneOrCancel(hwnd, message, wParam, lParam);
+  };
+  auto hidden = Item(1, ES_AUTOHSCROLL | WS_TABSTOP, "", 0x0081);
+  hidden.style &= ~static_cast<std::uint32_t>(WS_VISIBLE);
+  EXPECT_EQ(RunModal(Dialog("first", {hidden, Item(2, ES_MULTILINE | WS_DISABLED, "off", 0x0081),
+                                      Item(3, ES_MULTILINE | ES_READONLY, "help", 0x0081)})),
+            2);
+  EXPECT_TRUE(driver->errors().empty());
+  EXPECT_EQ(focused, 3);
+  EXPECT_EQ(initDialogFocus, 3);
+  EXPECT_TRUE(selectedAtStart);
+  EXPECT_FALSE(selectedAfterSetText);
+}
+
 TEST(DialogManager, DialogKeysAndCloseRequests) {
   // Each row: the controls' setup, where the focus goes, the key, and the
   // command the procedure then sees (0: none).

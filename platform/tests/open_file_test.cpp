@@ -141,3 +141,31 @@ TEST_F(OpenFile, BadStructureFailsWithoutShowingADialog) {
 }
 
 }  // namespace
+
+// SetCurrentDirectoryA, which the main dialog calls after a successful open:
+// absolute or relative, with or without a trailing separator; anything but
+// an existing folder fails and leaves the directory where it was.
+TEST_F(OpenFile, SetCurrentDirectoryTakesFoldersOnly) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> path;  // nullopt: NULL
+    BOOL result;
+    fs::path expected;  // the current directory afterwards
+  };
+  const std::string sub = (dir_ / "sub").string();
+  const Case cases[] = {
+      {"absolute", sub, TRUE, dir_ / "sub"},
+      {"trailing separator", sub + "/", TRUE, dir_ / "sub"},
+      {"relative", std::string("sub"), TRUE, dir_ / "sub"},
+      {"missing", (dir_ / "missing").string(), FALSE, dir_},
+      {"a file", (dir_ / "sub" / "data.txt").string(), FALSE, dir_},
+      {"empty", std::string(), FALSE, dir_},
+      {"NULL", std::nullopt, FALSE, dir_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::current_path(dir_);
+    EXPECT_EQ(SetCurrentDirectoryA(c.path ? c.path->c_str() : nullptr), c.result);
+    EXPECT_EQ(fs::current_path(), c.expected);
+  }
+}

@@ -1,19 +1,19 @@
 // Files for tests: a scratch folder of one's own, and whole-file reads and
 // writes in bytes.
 //
-// Every ScratchDir is a new folder (mkdtemp) under the test temporary
-// directory, so tests that run at the same time, in one build tree or in
-// several, never share one.
+// Every ScratchDir is a new folder under the test temporary directory, made
+// by a create_directory that fails on an existing name, so tests that run at
+// the same time, in one build tree or in several, never share one. (The same
+// on Windows, which has no mkdtemp.)
 
 #ifndef VESK_TESTS_SUPPORT_SCRATCH_FILES_H_
 #define VESK_TESTS_SUPPORT_SCRATCH_FILES_H_
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -25,9 +25,17 @@ namespace vesk::test_support {
 class ScratchDir {
  public:
   ScratchDir() {
-    std::string pattern = (std::filesystem::path(::testing::TempDir()) / "vesk-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
-    path_ = pattern;
+    const std::filesystem::path base(::testing::TempDir());
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const auto candidate = base / ("vesk-" + std::to_string(random() % 1'000'000'000));
+      if (std::filesystem::create_directory(candidate)) {  // throws if it cannot be made
+        path_ = candidate;
+        return;
+      }
+    }
+    throw std::runtime_error("no free scratch folder name in " + base.string());
   }
   ~ScratchDir() {
     std::error_code ec;

@@ -331,12 +331,19 @@ TEST(CompiledIconGroup, MaskLeavesCornersTransparentAndTheTileOpaque) {
   }
 }
 
-TEST(CompiledManifest, RequestsAsInvokerAndNothingElse) {
+// asInvoker, and the UTF-8 active code page in its own namespace (Windows
+// ignores the element elsewhere), so that the *A calls take the UTF-8 texts.
+TEST(CompiledManifest, RequestsAsInvokerAndTheUtf8CodePageOnly) {
   const auto data = Data(kResourceTypeManifest, kManifestId);
   const std::string manifest(reinterpret_cast<const char*>(data.data()), data.size());
-  EXPECT_NE(manifest.find("<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>"),
-            std::string::npos)
-      << manifest;
+  for (std::string_view present :
+       {"<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+        "<application xmlns=\"urn:schemas-microsoft-com:asm.v3\">",
+        "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">"
+        "UTF-8</activeCodePage>"}) {
+    EXPECT_NE(manifest.find(present), std::string::npos) << present << "\n" << manifest;
+  }
+  EXPECT_LT(manifest.find("<windowsSettings>"), manifest.find("<activeCodePage"));
   for (std::string_view absent : {"dependency", "Common-Controls", "dpiAware", "dpiAwareness",
                                   "compatibility", "supportedOS", "requireAdministrator"}) {
     EXPECT_EQ(manifest.find(absent), std::string::npos) << absent;

@@ -146,6 +146,12 @@ TEST_F(Dialogs, MainDialogCommandsAndMessages) {
         H::Answer()},
        {kDone}},
       {"2Hz and run again: output.txt overwritten", Actions{H::Click(IDC_RATE_2HZ)} + PressRun(), {kDone}},
+      {"Tab also stops at the chosen unit and rate, as under Windows",
+       {H::Press(Key::Tab), H::Press(Key::Tab), H::Press(Key::Tab), H::Press(Key::Tab),
+        H::Inspect([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_UNIT_CENTISECONDS); }),
+        H::Press(Key::Tab), H::Inspect([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_RATE_2HZ); }),
+        H::Press(Key::Tab), H::Inspect([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_RUN); })},
+       {}},
       {"cancel the open-file dialog: data and selections unchanged",
        Actions{H::Click(IDC_LOAD), H::CancelFile()} + PressRun(), {kDone}},
       {"Escape and close requests do nothing", {H::Press(Key::Escape), H::Close()}, {}},
@@ -361,6 +367,11 @@ TEST_F(Dialogs, HelpDialogOverTheMainDialog) {
       const auto* text = d->FindControl(kHelp, IDC_HELP_TEXT);
       ASSERT_NE(text, nullptr);
       shownText = text->text;
+      // No visible tab stop: the dialog gives the help text the focus and
+      // selects all of it, as under Windows.
+      ASSERT_NE(d->FocusedControl(kHelp), nullptr);
+      EXPECT_EQ(d->FocusedControl(kHelp)->control.id, IDC_HELP_TEXT);
+      EXPECT_TRUE(text->allSelected);
     });
   };
   auto helpIsGone = [&] {

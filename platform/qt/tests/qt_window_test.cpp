@@ -430,6 +430,11 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          EXPECT_EQ(lines.mid(10, 5), QStringList({"88", "85", "92", "80", "76"}));
          EXPECT_FALSE(text->toPlainText().contains(QLatin1Char('\r')));
          EXPECT_TRUE(text->toPlainText().contains(QStringLiteral("【更新履歴】")));
+         // The focus is in the text, all of it selected and its end in view.
+         EXPECT_TRUE(text->hasFocus());
+         EXPECT_EQ(text->textCursor().selectionStart(), 0);
+         EXPECT_EQ(text->textCursor().selectionEnd(), text->document()->characterCount() - 1);
+         EXPECT_EQ(text->verticalScrollBar()->value(), text->verticalScrollBar()->maximum());
          SaveScreenshot(window, "help.png");
          // Its end, with the update history's tab-aligned columns.
          text->verticalScrollBar()->setValue(text->verticalScrollBar()->maximum());

@@ -1,0 +1,135 @@
+// vesk-resample as a Windows user runs it from cmd.exe: paths with
+// backslashes, drive letters and Japanese names, and the same bytes as on
+// Linux in files and on standard output. Built into vesk_resample_tests on
+// Windows only.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/support/run_in_folder.h"
+#include "tests/support/scratch_files.h"
+
+namespace vesk {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test_support::ReadBytes;
+using test_support::WriteBytes;
+
+// The help text's example and its result at 4 Hz, as the Linux command
+// writes it.
+const char kInput[] = "88\n85\n92\n80\n76\n";
+const char kResult[] =
+    "88\r\n85.5791\r\n84.19\r\n84.8645\r\n88.0908\r\n91.7282\r\n92.8428\r\n88.8694\r\n"
+    "82.3178\r\n79.3883\r\n84.8104\r\n89.2711\r\n76\r\n";
+
+fs::path U8(const std::u8string& text) { return fs::path(text); }
+std::string Text(const fs::path& path) {
+  const std::u8string u8 = path.u8string();
+  return std::string(u8.begin(), u8.end());
+}
+
+class WindowsPaths : public ::testing::Test {
+ protected:
+  struct Outcome {
+    int status;
+    std::string out, err;
+  };
+  Outcome Run(const std::string& args, const std::string& input = "") {
+    WriteBytes(dir_ / ".stdin", input);
+    const int status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
+    return {status, ReadBytes(dir_ / ".stdout"), ReadBytes(dir_ / ".stderr")};
+  }
+  // Runs `redirected` (the tool's arguments and cmd.exe redirections, UTF-8)
+  // in dir_, standard error into .stderr.
+  Outcome Cmd(const std::string& redirected) {
+    const std::string line = "cd /d \"" + Text(dir_.path()) + "\" && \"" +
+                             Text(fs::absolute(VESK_RESAMPLE_EXE)) + "\" " + redirected +
+                             " 2>.stderr";
+    const int status = _wsystem(U8(std::u8string(line.begin(), line.end())).wstring().c_str());
+    return {status, "", ReadBytes(dir_ / ".stderr")};
+  }
+  // dir_/心拍データ/記録.txt holding kInput.
+  fs::path JapaneseInput() {
+    const fs::path folder = dir_ / U8(u8"心拍データ");
+    fs::create_directories(folder);
+    WriteBytes(folder / U8(u8"記録.txt"), kInput);
+    return folder / U8(u8"記録.txt");
+  }
+  test_support::ScratchDir dir_;
+};
+
+TEST_F(WindowsPaths, RelativeJapanesePathWithBackslashes) {
+  JapaneseInput();
+  const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 心拍データ\\記録.txt"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / "output.txt"), kResult);
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"wrote 13 values to 心拍データ\\output.txt")),
+            std::string::npos)
+      << o.err;
+}
+
+TEST_F(WindowsPaths, AbsolutePathsWithDriveLetters) {
+  const fs::path input = JapaneseInput();
+  const fs::path output = dir_ / U8(u8"結果.txt");
+  ASSERT_TRUE(input.has_root_name()) << Text(input);  // C:
+  const Outcome o = Run("--unit cs --rate 4 -o \"" + Text(output.lexically_normal()) + "\" \"" +
+                        Text(input.lexically_normal()) + "\"");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadBytes(output), kResult);
+}
+
+TEST_F(WindowsPaths, OutDirWithAJapaneseName) {
+  JapaneseInput();
+  fs::create_directory(dir_ / U8(u8"出力"));
+  const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 --out-dir 出力 心拍データ\\記録.txt"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadBytes(dir_ / U8(u8"出力") / U8(u8"記録.resampled.txt")), kResult);
+}
+
+TEST_F(WindowsPaths, MissingJapaneseFileIsNamedInUtf8) {
+  const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 無い.txt"));
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"無い.txt: cannot open")), std::string::npos)
+      << o.err;
+}
+
+// Text mode would write "\r\r\n" and stop reading input at a byte 0x1A.
+TEST_F(WindowsPaths, StandardStreamsCarryBytesUnchanged) {
+  const Outcome o = Run("--unit cs --rate 4 -", kInput);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kResult);
+  const Outcome version = Run("--version");
+  EXPECT_EQ(version.out, "vesk-resample " VESK_VERSION "\n");
+}
+
+// Redirected by cmd.exe, standard input and output that are the files
+// named as output or input are recognised, and nothing is written.
+TEST_F(WindowsPaths, StandardInputAndOutputThatAreInputsAreNotWritten) {
+  WriteBytes(dir_ / "st.txt", kInput);
+  WriteBytes(dir_ / "in.txt", kInput);
+  const Outcome in = Cmd("--unit cs --rate 4 -o st.txt - < st.txt");
+  EXPECT_EQ(in.status, 1);
+  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos) << in.err;
+  const Outcome out = Cmd("--unit cs --rate 4 -o - in.txt >> in.txt");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_NE(out.err.find("in.txt: not written: <stdout> is the input in.txt"), std::string::npos)
+      << out.err;
+  EXPECT_EQ(ReadBytes(dir_ / "st.txt"), kInput);
+  EXPECT_EQ(ReadBytes(dir_ / "in.txt"), kInput);
+}
+
+// "/x" stays a path, as on Linux: CLI11 reads "/name" as an option on
+// Windows unless told otherwise.
+TEST_F(WindowsPaths, SlashIsNoOptionPrefix) {
+  const Outcome o = Run("--unit cs --rate 4 /no/such/file.txt");
+  EXPECT_EQ(o.status, 1) << o.err;
+  EXPECT_NE(o.err.find("/no/such/file.txt: cannot open"), std::string::npos) << o.err;
+}
+
+}  // namespace
+}  // namespace vesk

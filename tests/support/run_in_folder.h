@@ -1,0 +1,43 @@
+// Running a program of the build as a user would from a shell, for the
+// end-to-end tests of the command: in a folder of its own, with files for
+// its standard streams.
+
+#ifndef VESK_TESTS_SUPPORT_RUN_IN_FOLDER_H_
+#define VESK_TESTS_SUPPORT_RUN_IN_FOLDER_H_
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace vesk::test_support {
+
+// Runs `program` with `args` (words split at spaces; "..." holds one) in the
+// folder `dir`, dir/.stdin on standard input, standard output into
+// dir/.stdout and standard error into dir/.stderr. Returns the exit status,
+// or -1 when the program did not exit by itself. The shell is sh on POSIX
+// systems and cmd.exe on Windows; `args` are UTF-8 on both.
+inline int RunInFolder(const std::filesystem::path& dir, const std::filesystem::path& program,
+                       const std::string& args) {
+#ifdef _WIN32
+  // The command line as UTF-16, so that any name reaches the program whole.
+  const std::wstring wideArgs = std::filesystem::path(std::u8string(args.begin(), args.end())).wstring();
+  const std::wstring command = L"cd /d \"" + dir.wstring() + L"\" && \"" +
+                               std::filesystem::absolute(program).wstring() + L"\" " + wideArgs +
+                               L" <.stdin >.stdout 2>.stderr";
+  return _wsystem(command.c_str());
+#else
+  const std::string exe = std::filesystem::absolute(program).string();
+  const std::string command =
+      "cd '" + dir.string() + "' && '" + exe + "' " + args + " <.stdin >.stdout 2>.stderr";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+}
+
+}  // namespace vesk::test_support
+
+#endif  // VESK_TESTS_SUPPORT_RUN_IN_FOLDER_H_
