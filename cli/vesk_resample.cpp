@@ -173,6 +173,7 @@ struct Loaded {
     ParseOptions options;
     options.maxCount = count;
     options.recordLines = true;
+    options.threads = 1;  // a prefix: the parse in pieces would take it all
     return ParseSeries(in, options).lines;
   }
 
@@ -183,6 +184,7 @@ struct Loaded {
     ParseOptions options;
     options.maxCount = k + 1;
     options.recordLines = true;
+    options.threads = 1;  // a prefix: the parse in pieces would take it all
     const ParseResult again = ParseSeries(in, options);
     return k < again.lines.size() ? again.lines[k] : 0;
   }

@@ -21,6 +21,46 @@ namespace {
 // stays in the first-level cache.
 constexpr std::size_t kValuesPerPiece = 512;
 
+// Whose turn it is to write: the number of blocks written so far. On Linux
+// an atomic wait, which spins briefly and then sleeps on a futex; elsewhere
+// a mutex and a condition variable, because GCC 12's fallback for atomic
+// waits on systems without futexes (mingw-w64's threads) can miss a wake-up
+// and hang.
+class Turn {
+ public:
+  // Returns once Pass(block) has been called (at once for block 0).
+  void WaitFor(std::size_t block) {
+#ifdef __linux__
+    for (std::size_t w; (w = written_.load(std::memory_order_acquire)) != block;) {
+      written_.wait(w, std::memory_order_acquire);
+    }
+#else
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return written_.load(std::memory_order_relaxed) == block; });
+#endif
+  }
+
+  void Pass(std::size_t written) {
+#ifdef __linux__
+    written_.store(written, std::memory_order_release);
+    written_.notify_all();
+#else
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      written_.store(written, std::memory_order_relaxed);
+    }
+    changed_.notify_all();
+#endif
+  }
+
+ private:
+  std::atomic<std::size_t> written_{0};
+#ifndef __linux__
+  std::mutex mutex_;
+  std::condition_variable changed_;
+#endif
+};
+
 }  // namespace
 
 std::size_t FormatLines(std::span<const double> values, int digits, char* out) {
@@ -56,12 +96,7 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   }
   std::atomic<std::size_t> next{0};  // the next block to take
   std::atomic<bool> failed{false};
-  // The blocks written or passed over. A mutex and a condition variable, not
-  // std::atomic::wait: GCC 12's fallback for atomic waits on systems without
-  // futexes (mingw-w64's threads) can miss a wake-up and hang.
-  std::mutex turnMutex;
-  std::condition_variable turn;
-  std::size_t written = 0;
+  Turn turn;                          // the blocks written or passed over
   std::vector<std::exception_ptr> errors(threads);
   FanOut(threads, [&](std::size_t t) {
     char* const buffer = buffers[t].get();
@@ -80,20 +115,13 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
         if (!errors[t]) errors[t] = std::current_exception();
         failed.store(true, std::memory_order_relaxed);
       }
-      {
-        std::unique_lock<std::mutex> lock(turnMutex);
-        turn.wait(lock, [&] { return written == b; });
-      }
-      // Block b's turn: no other thread writes until `written` moves on.
+      turn.WaitFor(b);
+      // Block b's turn: no other thread writes until the turn moves on.
       if (!failed.load(std::memory_order_relaxed) &&
           !out.write(buffer, static_cast<std::streamsize>(used))) {
         failed.store(true, std::memory_order_relaxed);
       }
-      {
-        const std::lock_guard<std::mutex> lock(turnMutex);
-        written = b + 1;
-      }
-      turn.notify_all();
+      turn.Pass(b + 1);
     }
   });
   for (const std::exception_ptr& error : errors) {
