@@ -12,6 +12,12 @@
 //   Standard error gets a buffer, which std::cerr empties after every
 //   insertion: unbuffered, the runtime writes byte by byte, and a console
 //   cannot decode a character whose bytes come in separate writes.
+// - std::cin is untied from std::cout: the tie flushes std::cout before every
+//   read of std::cin, and the command reads its input while its results are
+//   being written; under the Windows C runtime that flush from the reading
+//   side locked up against the writing one (seen under Wine: a long input on
+//   standard input, the result to standard output). The tie serves prompts,
+//   and the command has none.
 
 #include <windows.h>
 #include <fcntl.h>
@@ -20,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 
 #include "cli/platform_io.h"
 
@@ -48,6 +55,7 @@ std::vector<std::string> PrepareProcess(int argc, char** argv) {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::setvbuf(stderr, nullptr, _IOFBF, 4096);
+  std::cin.tie(nullptr);
 
   DWORD mode = 0;
   if (GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
