@@ -74,7 +74,9 @@ void BM_GridAndSpline_4Hz(benchmark::State& state) {
   state.SetComplexityN(m);
 }
 BENCHMARK(BM_GridAndSpline_4Hz)
-    ->Arg(27500)->Arg(55000)->Arg(110000)
+    ->Arg(27500)
+    ->Arg(55000)
+    ->Arg(110000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 
@@ -102,7 +104,9 @@ void BM_ResampledSeries_4Hz(benchmark::State& state) {
   state.SetComplexityN(static_cast<std::int64_t>(samples));
 }
 BENCHMARK(BM_ResampledSeries_4Hz)
-    ->Arg(27500)->Arg(110000)->Arg(770000)
+    ->Arg(27500)
+    ->Arg(110000)
+    ->Arg(770000)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 

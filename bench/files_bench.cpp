@@ -145,6 +145,12 @@ void BM_WriteSeries_Day4Hz(benchmark::State& state) {
   }
   SetPerNumber(state, values.size());
 }
-BENCHMARK(BM_WriteSeries_Day4Hz)->ArgName("threads")->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WriteSeries_Day4Hz)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

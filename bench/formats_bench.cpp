@@ -36,10 +36,10 @@ std::string CsvText() {
   for (const int rr : Intervals()) {
     ms += rr;
     char line[64];
-    const int n = std::snprintf(line, sizeof line, "2026-04-24T%02d:%02d:%02d.%03d;%d\n",
-                                static_cast<int>(ms / 3600000 % 24),
-                                static_cast<int>(ms / 60000 % 60), static_cast<int>(ms / 1000 % 60),
-                                static_cast<int>(ms % 1000), rr);
+    const int n =
+        std::snprintf(line, sizeof line, "2026-04-24T%02d:%02d:%02d.%03d;%d\n",
+                      static_cast<int>(ms / 3600000 % 24), static_cast<int>(ms / 60000 % 60),
+                      static_cast<int>(ms / 1000 % 60), static_cast<int>(ms % 1000), rr);
     text.append(line, static_cast<std::size_t>(n));
   }
   return text;

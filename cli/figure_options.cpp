@@ -24,13 +24,15 @@ constexpr const char* kNoSpectrum = " (not available in this build: built withou
 #if VESK_HAVE_PLOT
 constexpr const char* kNoPlot = "";
 #else
-constexpr const char* kNoPlot = " (not available in this build: built without the Qt drawing module)";
+constexpr const char* kNoPlot =
+    " (not available in this build: built without the Qt drawing module)";
 #endif
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
   if (text.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
+  return std::equal(
+      suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+      [](char lower, char c) { return std::tolower(static_cast<unsigned char>(c)) == lower; });
 }
 
 bool ParseInt(std::string_view text, int& value) {
@@ -52,7 +54,8 @@ void AddFigureOptions(CLI::App& app, FigureRequest& request) {
                              "and HF (0.15-0.4 Hz) band figures of the resampled series as JSON, "
                              "by Welch's method (Welch 1967) with the bands of the 1996 standards "
                              "of the ESC/NASPE Task Force on heart rate variability; "
-                             "- writes to standard output") + kNoSpectrum)
+                             "- writes to standard output") +
+                     kNoSpectrum)
       ->type_name("FILE.json")
       ->group("Spectrum");
   app.add_option("--segment", request.segmentSeconds,
@@ -68,19 +71,22 @@ void AddFigureOptions(CLI::App& app, FigureRequest& request) {
       ->type_name("FRACTION")
       ->capture_default_str()
       ->group("Spectrum");
-  app.add_option("--window", request.window, "Window of each segment, periodic; Hann's leaks little of the large VLF power "
+  app.add_option("--window", request.window,
+                 "Window of each segment, periodic; Hann's leaks little of the large VLF power "
                  "into LF")
       ->capture_default_str()
       ->check(CLI::IsMember({"hann", "hamming", "boxcar"}))
       ->group("Spectrum");
-  app.add_option("--detrend", request.detrend, "What is removed from each segment first: its least-squares line (a drift "
+  app.add_option("--detrend", request.detrend,
+                 "What is removed from each segment first: its least-squares line (a drift "
                  "would leak into the lowest bins), its mean, or nothing")
       ->capture_default_str()
       ->check(CLI::IsMember({"none", "constant", "linear"}))
       ->group("Spectrum");
   app.add_option("--plot", request.plotPath,
                  std::string("Draw the tachogram and the power spectrum with its bands into a "
-                             "PNG or SVG picture, chosen by the name's ending") + kNoPlot)
+                             "PNG or SVG picture, chosen by the name's ending") +
+                     kNoPlot)
       ->type_name("FILE.png|FILE.svg")
       ->group("Spectrum");
   app.add_option("--plot-size", request.plotSize, "Size of the picture in pixels")
@@ -98,15 +104,17 @@ void CheckFigureRequest(CLI::App& app, FigureRequest& request, std::size_t input
                                "not available in this build: built without FFTW");
   }
   if (!VESK_HAVE_PLOT && plot) {
-    throw CLI::ValidationError("--plot", "not available in this build: built without the Qt "
-                                         "drawing module");
+    throw CLI::ValidationError("--plot",
+                               "not available in this build: built without the Qt "
+                               "drawing module");
   }
   for (const char* name : {"--segment", "--overlap", "--window", "--detrend", "--plot-size"}) {
     if (app.count(name) > 0 && !spectrum && !plot) {
       throw CLI::ValidationError(name, "needs --spectrum or --plot");
     }
   }
-  if (app.count("--plot-size") > 0 && !plot) throw CLI::ValidationError("--plot-size", "needs --plot");
+  if (app.count("--plot-size") > 0 && !plot)
+    throw CLI::ValidationError("--plot-size", "needs --plot");
   if (!spectrum && !plot) return;
   if (inputCount != 1) {
     throw CLI::ValidationError("INPUT", "--spectrum and --plot take a single input");
@@ -115,12 +123,14 @@ void CheckFigureRequest(CLI::App& app, FigureRequest& request, std::size_t input
     throw CLI::ValidationError("--spectrum", "needs a file name");
   }
   if (request.spectrumPath == "-" && resultToStdout) {
-    throw CLI::ValidationError("--spectrum", "- and the resampled series cannot both go to "
-                                             "standard output; give -o OUTPUT");
+    throw CLI::ValidationError("--spectrum",
+                               "- and the resampled series cannot both go to "
+                               "standard output; give -o OUTPUT");
   }
   if (!(request.segmentSeconds > kMinSegmentSeconds)) {
-    throw CLI::ValidationError("--segment", "must be more than 25 seconds (1 / 0.04 Hz), or no "
-                                            "bin lies between 0 and the VLF/LF edge");
+    throw CLI::ValidationError("--segment",
+                               "must be more than 25 seconds (1 / 0.04 Hz), or no "
+                               "bin lies between 0 and the VLF/LF edge");
   }
   // Far beyond any recording, and a sample count that fits any integer.
   if (!(request.segmentSeconds <= kMaxSegmentSeconds)) {
@@ -130,7 +140,8 @@ void CheckFigureRequest(CLI::App& app, FigureRequest& request, std::size_t input
   if (!(request.overlap < 1.0)) {
     throw CLI::ValidationError("--overlap", "must be below 1: segments would never advance");
   }
-  if (plot && !EndsWithNoCase(request.plotPath, ".png") && !EndsWithNoCase(request.plotPath, ".svg")) {
+  if (plot && !EndsWithNoCase(request.plotPath, ".png") &&
+      !EndsWithNoCase(request.plotPath, ".svg")) {
     throw CLI::ValidationError("--plot", "the name must end in .png or .svg: " + request.plotPath);
   }
   if (!request.plotSize.empty()) {

@@ -204,23 +204,27 @@ bool WriteFigures(const FigureRequest& request, const FigureSource& source) {
   if (WelchDensity(series, rate, settings, s) == SpectrumOutcome::TooShort) {
     std::string seconds;
     AppendNumber(seconds, static_cast<double>(series.size()) / rate);
-    Complain(source.where, "the resampled series lasts " + seconds + " s, too short for a spectrum (more than 25 s needed)");
+    Complain(source.where, "the resampled series lasts " + seconds +
+                               " s, too short for a spectrum (more than 25 s needed)");
     return false;
   }
   if (s.wholeSeries) {
-    Complain(source.where, "the series is shorter than one " +
-                               std::to_string(static_cast<int>(std::lround(request.segmentSeconds))) +
-                               " s segment; the spectrum is of the whole series as one segment");
+    Complain(source.where,
+             "the series is shorter than one " +
+                 std::to_string(static_cast<int>(std::lround(request.segmentSeconds))) +
+                 " s segment; the spectrum is of the whole series as one segment");
   }
   const BandFigures bands = ComputeBands(s);
 
   bool ok = true;
   if (!request.spectrumPath.empty()) {
     const std::string& path = request.spectrumPath;
-    ok = MayWrite(path, source) && WriteJson(path, SpectrumJson(s, bands, settings, source), source);
+    ok =
+        MayWrite(path, source) && WriteJson(path, SpectrumJson(s, bands, settings, source), source);
     if (ok) {
       source.wrote(path);
-      Complain(source.where, "wrote the spectrum to " + (path == "-" ? std::string("<stdout>") : path));
+      Complain(source.where,
+               "wrote the spectrum to " + (path == "-" ? std::string("<stdout>") : path));
     }
   }
 #if VESK_HAVE_PLOT

@@ -19,7 +19,8 @@ std::vector<fs::path> ModuleCandidates() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
   const fs::path dir = exe.parent_path();
-  return {dir / VESK_PLOT_MODULE_NAME, (dir / VESK_PLOT_MODULE_DIR / VESK_PLOT_MODULE_NAME).lexically_normal()};
+  return {dir / VESK_PLOT_MODULE_NAME,
+          (dir / VESK_PLOT_MODULE_DIR / VESK_PLOT_MODULE_NAME).lexically_normal()};
 }
 
 }  // namespace
@@ -49,8 +50,10 @@ bool DrawWithPlotModule(const VeskPlotInput& input, std::string& error) {
       break;
     }
     if (draw == nullptr) {
-      error = "--plot needs the drawing module " VESK_PLOT_MODULE_NAME ", which is not installed "
-              "(looked in " + looked + ")";
+      error = "--plot needs the drawing module " VESK_PLOT_MODULE_NAME
+              ", which is not installed "
+              "(looked in " +
+              looked + ")";
       return false;
     }
   }

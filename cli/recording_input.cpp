@@ -133,15 +133,12 @@ Rest ReadRest(std::istream& in, std::string& bytes) {
 
 bool ReadRestOrSay(std::istream& in, const std::string& where, std::string& bytes) {
   switch (ReadRest(in, bytes)) {
-    case Rest::Read:
-      return true;
+    case Rest::Read: return true;
     case Rest::TooLarge:
       Complain(where, "larger than " + std::to_string(kMaxRecordingBytes >> 20) +
                           " MiB; a recording other than one number per line is read whole");
       return false;
-    case Rest::Failed:
-      Complain(where, "read error");
-      return false;
+    case Rest::Failed: Complain(where, "read error"); return false;
   }
   return false;
 }
@@ -180,8 +177,10 @@ void CheckRecordingOptions(RecordingOptions& options, std::span<const std::strin
   }
   if ((!options.column.empty() || !options.times.empty()) && options.format != "auto" &&
       options.format != "csv") {
-    throw CLI::ValidationError("--column", "--column and --times choose a table's column; "
-                                           "--format " + options.format + " has none");
+    throw CLI::ValidationError("--column",
+                               "--column and --times choose a table's column; "
+                               "--format " +
+                                   options.format + " has none");
   }
   if (options.annotator.starts_with('.')) options.annotator.erase(0, 1);
   if (!options.range.empty()) {
@@ -241,14 +240,9 @@ LoadStep LoadRecording(const std::string& input, const std::string& where, std::
       // Beyond the limit it is no software's two-column text but plain
       // numbers, whose reader takes over where this read stopped.
       switch (ReadRest(in, head)) {
-        case Rest::Read:
-          whole = true;
-          break;
-        case Rest::TooLarge:
-          return LoadStep::Plain;
-        case Rest::Failed:
-          Complain(where, "read error");
-          return LoadStep::Refused;
+        case Rest::Read: whole = true; break;
+        case Rest::TooLarge: return LoadStep::Plain;
+        case Rest::Failed: Complain(where, "read error"); return LoadStep::Refused;
       }
     }
     format = ChooseFormat(input == "-" ? "" : input, head, options.annotator);
@@ -272,11 +266,8 @@ LoadStep LoadRecording(const std::string& input, const std::string& where, std::
   const std::string_view text = head;
   RecordingRead read;
   switch (format) {
-    case RecordingFormat::Plain:
-      return LoadStep::Plain;
-    case RecordingFormat::Hrm:
-      read = ReadHrm(text);
-      break;
+    case RecordingFormat::Plain: return LoadStep::Plain;
+    case RecordingFormat::Hrm: read = ReadHrm(text); break;
     case RecordingFormat::Csv:
       read = ReadTable(text, TableOptions{options.column, options.times});
       break;

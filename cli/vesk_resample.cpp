@@ -51,7 +51,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kProgram = "vesk-resample";
 constexpr const char* kStdio = "-";
-constexpr std::size_t kMaxValues = 10'000'000;      // about three months of beats
+constexpr std::size_t kMaxValues = 10'000'000;     // about three months of beats
 constexpr std::int64_t kMaxSamples = 100'000'000;  // 24 hours at 1000 Hz fit
 
 struct Unit {
@@ -133,7 +133,9 @@ std::string Shortest(double value) {
 }
 
 std::string Shown(const std::string& path) { return path == kStdio ? "<stdin>" : Printable(path); }
-std::string ShownOut(const std::string& path) { return path == kStdio ? "<stdout>" : Printable(path); }
+std::string ShownOut(const std::string& path) {
+  return path == kStdio ? "<stdout>" : Printable(path);
+}
 
 // Paths are UTF-8 text, the arguments as PrepareProcess gives them.
 fs::path PathOf(const std::string& utf8) { return PathFromUtf8(utf8); }
@@ -255,8 +257,9 @@ class Command {
     }
 
     std::vector<BeatFlag> flags;
-    if (!FlagAndReport(where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
-                       [&](std::size_t count) { return loaded->Lines(count); }, &flags)) {
+    if (!FlagAndReport(
+            where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
+            [&](std::size_t count) { return loaded->Lines(count); }, &flags)) {
       return false;
     }
 
@@ -342,12 +345,9 @@ class Command {
     }
     std::string head;
     switch (LoadRecording(input, where, *in, recordingOptions_, loaded.recording, head)) {
-      case LoadStep::Loaded:
-        return loaded;
-      case LoadStep::Refused:
-        return std::nullopt;
-      case LoadStep::Plain:
-        break;
+      case LoadStep::Loaded: return loaded;
+      case LoadStep::Refused: return std::nullopt;
+      case LoadStep::Plain: break;
     }
     PrefixedInput rest(std::move(head), *in);
     loaded.parsed = ParseSeries(rest.stream(), options);
@@ -368,15 +368,11 @@ class Command {
       case ParseStatus::OutOfRange:
         Complain(place, "number out of range: " + Quote(parsed.text));
         break;
-      case ParseStatus::NoNumbers:
-        Complain(where, "no numbers in the input");
-        break;
+      case ParseStatus::NoNumbers: Complain(where, "no numbers in the input"); break;
       case ParseStatus::TooManyValues:
         Complain(place, "more than " + std::to_string(kMaxValues) + " values");
         break;
-      case ParseStatus::ReadError:
-        Complain(where, "read error");
-        break;
+      case ParseStatus::ReadError: Complain(where, "read error"); break;
     }
     return std::nullopt;
   }
@@ -391,20 +387,22 @@ class Command {
         return;
       case SeriesVerdict::BadInterval:
         if (check.index == 0) {
-          Complain(at(0), "the first value is the first beat's time and must be a positive "
-                          "number: " + Shortest(rr[0]));
+          Complain(at(0),
+                   "the first value is the first beat's time and must be a positive "
+                   "number: " +
+                       Shortest(rr[0]));
         } else {
-          Complain(at(check.index), "value " + std::to_string(check.index + 1) +
-                                        " is not a positive interval: " + Shortest(rr[check.index]));
+          Complain(at(check.index),
+                   "value " + std::to_string(check.index + 1) +
+                       " is not a positive interval: " + Shortest(rr[check.index]));
         }
         return;
       case SeriesVerdict::BeatsDoNotAdvance: {
         double beat = rr[0];
         for (std::size_t i = 1; i < check.index; ++i) beat += rr[i];
-        Complain(at(check.index), "value " + std::to_string(check.index + 1) + " (" +
-                                      Shortest(rr[check.index]) +
-                                      ") is too small to move the beat time on from " +
-                                      Shortest(beat));
+        Complain(at(check.index),
+                 "value " + std::to_string(check.index + 1) + " (" + Shortest(rr[check.index]) +
+                     ") is too small to move the beat time on from " + Shortest(beat));
         return;
       }
       case SeriesVerdict::SpanNotFinite:
@@ -430,8 +428,7 @@ class Command {
                             " is not a finite number: the values are too large or too small "
                             "for the spline");
         return;
-      case SeriesVerdict::Ok:
-        return;
+      case SeriesVerdict::Ok: return;
     }
   }
 
@@ -515,8 +512,9 @@ CLI::Validator Decimal(int lo, int hi) {
         int value = 0;
         const char* end = text.data() + text.size();
         const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-        const bool digitsOnly =
-            !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+          return c >= '0' && c <= '9';
+        });
         if (!digitsOnly || ec != std::errc{} || ptr != end || value < lo || value > hi) {
           return "needs a decimal whole number from " + std::to_string(lo) + " to " +
                  std::to_string(hi) + ", not " + text;
@@ -533,8 +531,9 @@ int ToInt(const std::string& text) {
 }
 
 int Main(int argc, char** argv) {
-  CLI::App app{"Resamples R-R interval series onto an even time grid by cubic spline interpolation.",
-               kProgram};
+  CLI::App app{
+      "Resamples R-R interval series onto an even time grid by cubic spline interpolation.",
+      kProgram};
   app.set_version_flag("--version", std::string(kProgram) + " " + VESK_VERSION);
   app.allow_windows_style_options(false);  // "/x" is a path on every system
 
@@ -560,7 +559,9 @@ int Main(int argc, char** argv) {
                      "Default: output.txt in the input's folder, standard output for input -")
           ->type_name("OUTPUT")
           ->check(CLI::Validator(
-              [](std::string& text) { return text.empty() ? std::string("an empty name") : std::string(); },
+              [](std::string& text) {
+                return text.empty() ? std::string("an empty name") : std::string();
+              },
               ""));
   CLI::Option* outDirOption =
       app.add_option("--out-dir", outDir,
@@ -601,7 +602,8 @@ int Main(int argc, char** argv) {
 
   try {
     app.parse(argc, argv);
-    const std::size_t fromStdin = static_cast<std::size_t>(std::count(inputs.begin(), inputs.end(), kStdio));
+    const std::size_t fromStdin =
+        static_cast<std::size_t>(std::count(inputs.begin(), inputs.end(), kStdio));
     if (fromStdin > 1) throw CLI::ValidationError("INPUT", "- can be given only once");
     if (inputs.size() > 1 && outDir.empty()) {
       throw CLI::ValidationError("INPUT", "several inputs need --out-dir DIR");

@@ -35,11 +35,11 @@ enum class SeriesVerdict {
 // What CheckSeries found. Fields beyond the verdict's own are 0.
 struct SeriesCheck {
   SeriesVerdict verdict = SeriesVerdict::Ok;
-  std::size_t index = 0;        // BadInterval, BeatsDoNotAdvance: the first
-                                // offending value; NotFinite: the sample
-  double span = 0.0;            // from NoSamples on: T[n-1] - T[0]
-  std::int64_t sampleCount = 0; // Ok, TooManySamples: m (INT64_MAX when it
-                                // saturates); NoSamples: m <= 0
+  std::size_t index = 0;         // BadInterval, BeatsDoNotAdvance: the first
+                                 // offending value; NotFinite: the sample
+  double span = 0.0;             // from NoSamples on: T[n-1] - T[0]
+  std::int64_t sampleCount = 0;  // Ok, TooManySamples: m (INT64_MAX when it
+                                 // saturates); NoSamples: m <= 0
 };
 
 // Decides whether `rr` can be resampled with u units per second at f hertz

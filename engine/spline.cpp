@@ -12,8 +12,8 @@
 
 namespace vesk {
 
-void SolveTridiagonal(std::span<double> diag, std::span<double> sup,
-                      std::span<const double> sub, std::span<double> rhs) {
+void SolveTridiagonal(std::span<double> diag, std::span<double> sup, std::span<const double> sub,
+                      std::span<double> rhs) {
   const std::size_t n = rhs.size();
   assert(n >= 2 && diag.size() >= n && sup.size() >= n && sub.size() >= n);
 
@@ -86,8 +86,8 @@ void SplineSlopes(std::span<const double> x, std::span<const double> y, std::spa
   SplineSlopesOverwriting({scratch.get(), n}, y, d);
 }
 
-void SplineResample(std::span<const double> x, std::span<const double> y,
-                    std::span<const double> s, std::span<double> r, std::span<double> d) {
+void SplineResample(std::span<const double> x, std::span<const double> y, std::span<const double> s,
+                    std::span<double> r, std::span<double> d) {
   const std::size_t n = x.size();
   const std::size_t m = s.size();
   assert(n >= 2 && y.size() == n && d.size() >= n && m >= 1 && r.size() >= m);

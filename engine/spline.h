@@ -20,8 +20,8 @@ namespace vesk {
 // On return rhs holds v; diag and sup have been overwritten. sub[0] and
 // sup[n-1] are not used.
 // Preconditions: n = rhs.size() >= 2 and diag, sup, sub hold n entries each.
-void SolveTridiagonal(std::span<double> diag, std::span<double> sup,
-                      std::span<const double> sub, std::span<double> rhs);
+void SolveTridiagonal(std::span<double> diag, std::span<double> sup, std::span<const double> sub,
+                      std::span<double> rhs);
 
 // Fits the spline through the knots (x[i], y[i]) and evaluates it at the
 // instants s[j], writing r[j]; the knot slopes go to d[i]. The last result is
@@ -31,8 +31,8 @@ void SolveTridiagonal(std::span<double> diag, std::span<double> sup,
 // m = s.size() >= 1, r.size() >= m. Neither x nor s is checked: instants not
 // before the knot they are compared with move the walk on, and a
 // not-a-number instant is never evaluated.
-void SplineResample(std::span<const double> x, std::span<const double> y,
-                    std::span<const double> s, std::span<double> r, std::span<double> d);
+void SplineResample(std::span<const double> x, std::span<const double> y, std::span<const double> s,
+                    std::span<double> r, std::span<double> d);
 
 // The first half of SplineResample: the knot slopes d[0 .. n-1] of the
 // spline through (x[i], y[i]), bit for bit the ones SplineResample finds.

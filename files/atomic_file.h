@@ -71,7 +71,7 @@ class AtomicFile {
   int fd_;
   std::string destination_;
   std::string writingTo_;
-  bool replace_;  // a temporary file, renamed over the destination
+  bool replace_;   // a temporary file, renamed over the destination
   int slot_ = -1;  // in the table RemoveUnfinishedFiles reads
   bool done_ = false;
   FdBuf buf_;

@@ -73,7 +73,7 @@ bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   // Signed conversions: single instructions, and t < 10^15 fits.
   const auto truncated = static_cast<std::int64_t>(t);         // t > 0: the floor
   const double fraction = t - static_cast<double>(truncated);  // exact: t < 2^53
-  if (fraction == 0.5) return false;  // the 17-digit form decides
+  if (fraction == 0.5) return false;                           // the 17-digit form decides
   auto rounded = static_cast<std::uint64_t>(truncated + (fraction > 0.5 ? 1 : 0));
   if (rounded == static_cast<std::uint64_t>(low * 10.0)) {  // 99..9.5 became 10^P
     rounded /= 10;
@@ -94,7 +94,8 @@ void ExactRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   int x = 0;
   std::from_chars(e[1] == '+' ? e + 2 : e + 1, conv.ptr, x);
   std::uint64_t rounded = static_cast<std::uint64_t>(sci[0] - '0');
-  for (int i = 1; i < digits; ++i) rounded = rounded * 10 + static_cast<std::uint64_t>(sci[i + 1] - '0');
+  for (int i = 1; i < digits; ++i)
+    rounded = rounded * 10 + static_cast<std::uint64_t>(sci[i + 1] - '0');
   if (digits < kMaxDigits && sci[digits + 1] >= '5') {
     ++rounded;
     if (rounded == static_cast<std::uint64_t>(kExactPow10[digits])) {  // 9.99..9 became 10
@@ -158,19 +159,17 @@ inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
   std::uint64_t q = n;
   switch (k) {
 #define VESK_DIV_CASE(K, P) \
-  case K:                   \
-    q = n / P;              \
-    break;
-    VESK_DIV_CASE(1, 10u) VESK_DIV_CASE(2, 100u) VESK_DIV_CASE(3, 1000u)
-    VESK_DIV_CASE(4, 10000u) VESK_DIV_CASE(5, 100000u) VESK_DIV_CASE(6, 1000000u)
-    VESK_DIV_CASE(7, 10000000u) VESK_DIV_CASE(8, 100000000u) VESK_DIV_CASE(9, 1000000000u)
-    VESK_DIV_CASE(10, 10000000000u) VESK_DIV_CASE(11, 100000000000u)
-    VESK_DIV_CASE(12, 1000000000000u) VESK_DIV_CASE(13, 10000000000000u)
-    VESK_DIV_CASE(14, 100000000000000u) VESK_DIV_CASE(15, 1000000000000000u)
-    VESK_DIV_CASE(16, 10000000000000000u)
+  case K: q = n / P; break;
+    VESK_DIV_CASE(1, 10u)
+    VESK_DIV_CASE(2, 100u) VESK_DIV_CASE(3, 1000u) VESK_DIV_CASE(4, 10000u)
+        VESK_DIV_CASE(5, 100000u) VESK_DIV_CASE(6, 1000000u) VESK_DIV_CASE(7, 10000000u)
+            VESK_DIV_CASE(8, 100000000u) VESK_DIV_CASE(9, 1000000000u)
+                VESK_DIV_CASE(10, 10000000000u) VESK_DIV_CASE(11, 100000000000u)
+                    VESK_DIV_CASE(12, 1000000000000u) VESK_DIV_CASE(13, 10000000000000u)
+                        VESK_DIV_CASE(14, 100000000000000u) VESK_DIV_CASE(15, 1000000000000000u)
+                            VESK_DIV_CASE(16, 10000000000000000u)
 #undef VESK_DIV_CASE
-    default:
-      break;
+                                default : break;
   }
   *rest = n - q * kPowers[k];
   return q;

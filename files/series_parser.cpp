@@ -167,7 +167,8 @@ class Parser {
   static bool Convert(const char* p, const Scan& s, double* value) {
     if (s.isShort) {
       const auto digits = static_cast<double>(s.digits);
-      const double magnitude = s.fractionDigits == 0 ? digits : digits / kShortPow10[s.fractionDigits];
+      const double magnitude =
+          s.fractionDigits == 0 ? digits : digits / kShortPow10[s.fractionDigits];
       *value = s.negative ? -magnitude : magnitude;
       return true;
     }
@@ -261,7 +262,8 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
   std::size_t total = 0;
   for (const ParseResult& part : parts) {
     // A piece of white space only is no failure of the whole.
-    if (part.status != ParseStatus::Ok && part.status != ParseStatus::NoNumbers) return std::nullopt;
+    if (part.status != ParseStatus::Ok && part.status != ParseStatus::NoNumbers)
+      return std::nullopt;
     total += part.values.size();
   }
   if (total == 0 || total > options.maxCount) return std::nullopt;
@@ -306,8 +308,8 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
   // costs no more memory than its length.
   std::unique_ptr<char[]> storage;
   std::size_t capacity = 0;
-  std::size_t kept = 0;     // bytes carried over at the front of buf
-  std::int64_t base = 0;    // offset of buf[0] in the data
+  std::size_t kept = 0;   // bytes carried over at the front of buf
+  std::int64_t base = 0;  // offset of buf[0] in the data
   if (!in) {
     parser.FailReading(0);
     return parser.Finish(0);

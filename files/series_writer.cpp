@@ -79,7 +79,8 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   if (!out) return false;
   const std::size_t blocks = (count + kValuesPerBlock - 1) / kValuesPerBlock;
   if (threads == 0) threads = ThreadsFor(count, kMinValuesPerThread);
-  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(blocks, 1)));
+  threads =
+      static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(blocks, 1)));
 
   // Every thread (FanOut's tasks) takes the next block not yet taken,
   // formats it into its buffer, waits until the blocks before it are
@@ -96,7 +97,7 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   }
   std::atomic<std::size_t> next{0};  // the next block to take
   std::atomic<bool> failed{false};
-  Turn turn;                          // the blocks written or passed over
+  Turn turn;  // the blocks written or passed over
   std::vector<std::exception_ptr> errors(threads);
   FanOut(threads, [&](std::size_t t) {
     char* const buffer = buffers[t].get();
@@ -132,8 +133,7 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   return static_cast<bool>(out);
 }
 
-bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
-                 unsigned threads) {
+bool WriteSeries(std::ostream& out, std::span<const double> values, int digits, unsigned threads) {
   const SeriesSource source = [values](std::size_t first, std::span<double> piece) {
     std::copy_n(values.begin() + static_cast<std::ptrdiff_t>(first), piece.size(), piece.begin());
   };

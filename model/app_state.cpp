@@ -36,8 +36,8 @@ RunOutcome RunResampling(AppState& state) {
   if (state.rrValues[0] == 0.0) return RunOutcome::NoData;
   if (state.unitsPerSecond == 0 || state.sampleRateHz == 0) return RunOutcome::NeedUnitAndRate;
 
-  const std::span<const double> rr(state.rrValues.data(),
-                                   static_cast<std::size_t>(state.valueCount < 0 ? 0 : state.valueCount));
+  const std::span<const double> rr(
+      state.rrValues.data(), static_cast<std::size_t>(state.valueCount < 0 ? 0 : state.valueCount));
   // Computed aside and copied in, so that a result refused at the end
   // (ResultNotFinite) leaves the state as it was.
   Resampling result;

@@ -52,8 +52,8 @@ int DialogUnitsToPixels(int value, int base, int divisor) {
   return static_cast<int>(product >= 0 ? (product + half) / divisor : (product - half) / divisor);
 }
 
-WindowRef DialogManager::CreateDialogWindow(const DialogTemplate& tmpl, WindowRef owner, DLGPROC proc,
-                                            LPARAM param) {
+WindowRef DialogManager::CreateDialogWindow(const DialogTemplate& tmpl, WindowRef owner,
+                                            DLGPROC proc, LPARAM param) {
   DialogSpec params;
   params.ref = NewRef();
   params.owner = owner;

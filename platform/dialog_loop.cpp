@@ -13,9 +13,7 @@
 namespace vesk::platform {
 namespace {
 
-bool IsPushButtonType(UINT type) {
-  return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
-}
+bool IsPushButtonType(UINT type) { return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON; }
 
 }  // namespace
 
@@ -86,15 +84,9 @@ bool DialogManager::AcceptsInput(const Dialog& dialog) const {
 
 void DialogManager::Dispatch(const DriverEvent& event) {
   switch (event.type) {
-    case DriverEvent::Type::Clicked:
-      OnClicked(event.window, event.control);
-      break;
-    case DriverEvent::Type::KeyPressed:
-      OnKey(event.window, event.key);
-      break;
-    case DriverEvent::Type::CloseRequested:
-      OnCloseRequested(event.window);
-      break;
+    case DriverEvent::Type::Clicked: OnClicked(event.window, event.control); break;
+    case DriverEvent::Type::KeyPressed: OnKey(event.window, event.key); break;
+    case DriverEvent::Type::CloseRequested: OnCloseRequested(event.window); break;
     case DriverEvent::Type::MessageBoxClosed:
     case DriverEvent::Type::OpenFileClosed: {
       auto it = popups_.find(event.window);
@@ -105,9 +97,7 @@ void DialogManager::Dispatch(const DriverEvent& event) {
       it->second.filterIndex = event.filterIndex;
       break;
     }
-    case DriverEvent::Type::Quit:
-      sessionEnded_ = true;
-      break;
+    case DriverEvent::Type::Quit: sessionEnded_ = true; break;
   }
 }
 
@@ -135,7 +125,8 @@ void DialogManager::OnClicked(WindowRef dialogRef, WindowRef controlRef) {
       auto first = at;
       while (first > 0 && !(FindControl(order[first])->style & WS_GROUP)) --first;
       auto last = at + 1;
-      while (last < static_cast<long>(order.size()) && !(FindControl(order[last])->style & WS_GROUP)) {
+      while (last < static_cast<long>(order.size()) &&
+             !(FindControl(order[last])->style & WS_GROUP)) {
         ++last;
       }
       for (auto i = first; i < last; ++i) {
@@ -149,9 +140,7 @@ void DialogManager::OnClicked(WindowRef dialogRef, WindowRef controlRef) {
     case BS_AUTOCHECKBOX:
       SetCheckState(*control, control->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
       break;
-    case BS_AUTO3STATE:
-      SetCheckState(*control, (control->check + 1) % 3);
-      break;
+    case BS_AUTO3STATE: SetCheckState(*control, (control->check + 1) % 3); break;
     case BS_CHECKBOX:
     case BS_3STATE:
     case BS_RADIOBUTTON:
@@ -159,8 +148,7 @@ void DialogManager::OnClicked(WindowRef dialogRef, WindowRef controlRef) {
       // backend's widget toggled itself.
       SetCheckState(*control, control->check);
       break;
-    default:
-      break;
+    default: break;
   }
   SendCommand(dialogRef, control->id, controlRef);
 }
@@ -185,7 +173,8 @@ void DialogManager::OnKey(WindowRef dialogRef, Key key) {
       // wants Return keeps it; otherwise the dialog's default button (the
       // first BS_DEFPUSHBUTTON, or IDOK) is sent unless it is disabled.
       if (const Control* focused = FindControl(dialog->focus)) {
-        if (focused->kind == ControlKind::PushButton || focused->kind == ControlKind::DefPushButton) {
+        if (focused->kind == ControlKind::PushButton ||
+            focused->kind == ControlKind::DefPushButton) {
           if (IsPushButtonType(focused->buttonType) && focused->enabled && focused->visible) {
             SendCommand(dialogRef, focused->id, focused->ref);
             break;

@@ -43,8 +43,9 @@ UINT DialogManager::ButtonState(HWND hwnd, int id) const {
   for (WindowRef ref : dialog->controls) {
     const Control* c = FindControl(ref);
     if (c->id == id) {
-      return (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton) ? c->check
-                                                                                    : BST_UNCHECKED;
+      return (c->kind == ControlKind::CheckBox || c->kind == ControlKind::RadioButton)
+                 ? c->check
+                 : BST_UNCHECKED;
     }
   }
   return BST_UNCHECKED;

@@ -70,11 +70,11 @@ struct PixelRect {
 // when the named one is missing, and uses the same font for the dialog and
 // every control on it.
 struct DialogFont {
-  std::string typeface;     // e.g. "HG丸ｺﾞｼｯｸM-PRO"
-  int pointSize = 0;        // points; 0 with an empty typeface
-  int weight = 400;         // 100..900, 400 normal, 700 bold
+  std::string typeface;  // e.g. "HG丸ｺﾞｼｯｸM-PRO"
+  int pointSize = 0;     // points; 0 with an empty typeface
+  int weight = 400;      // 100..900, 400 normal, 700 bold
   bool italic = false;
-  int charset = 0;          // Windows character set, 128 = Shift-JIS
+  int charset = 0;  // Windows character set, 128 = Shift-JIS
   friend bool operator==(const DialogFont&, const DialogFont&) = default;
 };
 
@@ -104,26 +104,26 @@ enum class ControlKind {
 
 struct ControlSpec {
   WindowRef ref = kNoWindow;
-  int id = 0;             // the control id of the template (-1 for IDC_STATIC)
+  int id = 0;  // the control id of the template (-1 for IDC_STATIC)
   ControlKind kind = ControlKind::Static;
-  std::string text;       // initial text (a button's caption, an edit's content)
-  PixelRect rect;         // in the dialog's client area, already converted
-  bool visible = true;    // WS_VISIBLE; an invisible control exists but is not drawn
-  bool enabled = true;    // !WS_DISABLED
-  bool tabStop = false;   // WS_TABSTOP (informative: the manager moves the focus)
-  bool clientEdge = false;// WS_EX_CLIENTEDGE: a sunken 3-D border
-  bool border = false;    // WS_BORDER: a thin border
+  std::string text;         // initial text (a button's caption, an edit's content)
+  PixelRect rect;           // in the dialog's client area, already converted
+  bool visible = true;      // WS_VISIBLE; an invisible control exists but is not drawn
+  bool enabled = true;      // !WS_DISABLED
+  bool tabStop = false;     // WS_TABSTOP (informative: the manager moves the focus)
+  bool clientEdge = false;  // WS_EX_CLIENTEDGE: a sunken 3-D border
+  bool border = false;      // WS_BORDER: a thin border
   // Buttons
   bool pushLike = false;  // BS_PUSHLIKE: a check box or radio button drawn as a
                           // push button that stays pressed while checked
   // Edits
-  bool multiLine = false;   // ES_MULTILINE: CR LF in the text break lines
-  bool readOnly = false;    // ES_READONLY: selectable and scrollable, not editable
-  bool vScroll = false;     // WS_VSCROLL: a vertical scroll bar
-  bool hScroll = false;     // WS_HSCROLL: a horizontal scroll bar
-  bool autoHScroll = false; // ES_AUTOHSCROLL
-  bool wantReturn = false;  // ES_WANTRETURN: Enter is the edit's own (a new line,
-                            // nothing when read-only), never the default button
+  bool multiLine = false;    // ES_MULTILINE: CR LF in the text break lines
+  bool readOnly = false;     // ES_READONLY: selectable and scrollable, not editable
+  bool vScroll = false;      // WS_VSCROLL: a vertical scroll bar
+  bool hScroll = false;      // WS_HSCROLL: a horizontal scroll bar
+  bool autoHScroll = false;  // ES_AUTOHSCROLL
+  bool wantReturn = false;   // ES_WANTRETURN: Enter is the edit's own (a new line,
+                             // nothing when read-only), never the default button
   // The raw template values, for whatever the fields above do not cover.
   std::uint32_t style = 0;
   std::uint32_t exStyle = 0;
@@ -140,10 +140,10 @@ struct DialogSpec {
   // area, or to the screen when there is no owner.
   PixelRect client;
   bool centered = false;
-  bool titleBar = true;    // WS_CAPTION
-  bool closeBox = false;   // WS_SYSMENU: a system menu and a close box; without it
-                           // the window shows no close button at all
-  bool modalFrame = false; // DS_MODALFRAME: a dialog frame, not resizable
+  bool titleBar = true;               // WS_CAPTION
+  bool closeBox = false;              // WS_SYSMENU: a system menu and a close box; without it
+                                      // the window shows no close button at all
+  bool modalFrame = false;            // DS_MODALFRAME: a dialog frame, not resizable
   std::vector<ControlSpec> controls;  // in template order = tab and z order
   std::uint32_t style = 0;
   std::uint32_t exStyle = 0;
@@ -151,9 +151,9 @@ struct DialogSpec {
 
 // One button of a message box and the value MessageBoxA returns for it.
 struct MessageBoxButton {
-  int result = 1;      // IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5,
-                       // IDYES 6, IDNO 7
-  std::string label;   // "OK", "キャンセル", ... chosen by the manager
+  int result = 1;     // IDOK 1, IDCANCEL 2, IDABORT 3, IDRETRY 4, IDIGNORE 5,
+                      // IDYES 6, IDNO 7
+  std::string label;  // "OK", "キャンセル", ... chosen by the manager
 };
 
 enum class MessageBoxIcon { None, Error, Question, Warning, Information };
@@ -226,10 +226,10 @@ struct DriverEvent {
     Quit,
   };
   Type type = Type::Quit;
-  WindowRef window = kNoWindow;   // the dialog, message box or file dialog
-  WindowRef control = kNoWindow;  // Clicked only
-  Key key = Key::Escape;          // KeyPressed only
-  int result = 0;                 // MessageBoxClosed only
+  WindowRef window = kNoWindow;     // the dialog, message box or file dialog
+  WindowRef control = kNoWindow;    // Clicked only
+  Key key = Key::Escape;            // KeyPressed only
+  int result = 0;                   // MessageBoxClosed only
   std::optional<std::string> path;  // OpenFileClosed only
   int filterIndex = 0;              // OpenFileClosed only
 };

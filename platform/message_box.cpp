@@ -40,16 +40,29 @@ int DialogManager::ShowMessage(HWND owner, const char* text, const char* caption
   }
   std::vector<int> results;
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: results = {IDOK, IDCANCEL}; params.escapeResult = IDCANCEL; break;
+    case MB_OKCANCEL:
+      results = {IDOK, IDCANCEL};
+      params.escapeResult = IDCANCEL;
+      break;
     case MB_ABORTRETRYIGNORE: results = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: results = {IDYES, IDNO, IDCANCEL}; params.escapeResult = IDCANCEL; break;
+    case MB_YESNOCANCEL:
+      results = {IDYES, IDNO, IDCANCEL};
+      params.escapeResult = IDCANCEL;
+      break;
     case MB_YESNO: results = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: results = {IDRETRY, IDCANCEL}; params.escapeResult = IDCANCEL; break;
-    default: results = {IDOK}; params.escapeResult = IDOK; break;  // MB_OK and unknown types
+    case MB_RETRYCANCEL:
+      results = {IDRETRY, IDCANCEL};
+      params.escapeResult = IDCANCEL;
+      break;
+    default:
+      results = {IDOK};
+      params.escapeResult = IDOK;
+      break;  // MB_OK and unknown types
   }
   for (int r : results) params.buttons.push_back(Button(r));
   const int defaultButton = static_cast<int>((type & MB_DEFMASK) >> 8);
-  params.defaultButton = defaultButton < static_cast<int>(params.buttons.size()) ? defaultButton : 0;
+  params.defaultButton =
+      defaultButton < static_cast<int>(params.buttons.size()) ? defaultButton : 0;
 
   const WindowRef ref = params.ref;
   popups_.emplace(ref, Popup{});

@@ -121,7 +121,8 @@ BOOL DialogManager::OpenFile(OPENFILENAMEA* ofn) {
   ofn->Flags &= ~static_cast<DWORD>(OFN_READONLY | OFN_EXTENSIONDIFFERENT);
   if (ofn->lpstrDefExt) {
     const std::string extension = hasExtension ? path.substr(dot + 1) : std::string();
-    if (!internal::EqualsIgnoringAsciiCase(extension, ofn->lpstrDefExt)) ofn->Flags |= OFN_EXTENSIONDIFFERENT;
+    if (!internal::EqualsIgnoringAsciiCase(extension, ofn->lpstrDefExt))
+      ofn->Flags |= OFN_EXTENSIONDIFFERENT;
   }
   if (!(ofn->Flags & OFN_NOCHANGEDIR)) fs::current_path(chosen.parent_path(), error);
   return TRUE;

@@ -54,7 +54,8 @@ int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount) {
     lpString[0] = '\0';
     return 0;
   }
-  const std::size_t n = std::min<std::size_t>(text->size(), static_cast<std::size_t>(nMaxCount) - 1);
+  const std::size_t n =
+      std::min<std::size_t>(text->size(), static_cast<std::size_t>(nMaxCount) - 1);
   std::memcpy(lpString, text->data(), n);
   lpString[n] = '\0';
   return static_cast<int>(n);
@@ -74,9 +75,13 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable) {
   return DialogManager::Get().Enable(hWnd, bEnable != FALSE);
 }
 
-BOOL WINAPI IsWindowEnabled(HWND hWnd) { return DialogManager::Get().IsEnabled(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindowEnabled(HWND hWnd) {
+  return DialogManager::Get().IsEnabled(hWnd) ? TRUE : FALSE;
+}
 
-BOOL WINAPI IsWindowVisible(HWND hWnd) { return DialogManager::Get().IsVisible(hWnd) ? TRUE : FALSE; }
+BOOL WINAPI IsWindowVisible(HWND hWnd) {
+  return DialogManager::Get().IsVisible(hWnd) ? TRUE : FALSE;
+}
 
 HWND WINAPI SetFocus(HWND hWnd) { return DialogManager::Get().Focus(hWnd); }
 
@@ -86,7 +91,9 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
   return DialogManager::Get().ShowMessage(hWnd, lpText, lpCaption, uType);
 }
 
-BOOL APIENTRY GetOpenFileNameA(LPOPENFILENAMEA lpofn) { return DialogManager::Get().OpenFile(lpofn); }
+BOOL APIENTRY GetOpenFileNameA(LPOPENFILENAMEA lpofn) {
+  return DialogManager::Get().OpenFile(lpofn);
+}
 
 DWORD APIENTRY CommDlgExtendedError(void) { return DialogManager::Get().LastCommonDialogError(); }
 

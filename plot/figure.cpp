@@ -26,8 +26,8 @@ const QColor kFlag(210, 40, 40);
 
 // A linear map from a range of values onto a range of pixels.
 struct Axis {
-  double lo, hi;        // values
-  double from, to;      // pixels
+  double lo, hi;    // values
+  double from, to;  // pixels
   double operator()(double v) const { return from + (v - lo) / (hi - lo) * (to - from); }
 };
 
@@ -110,8 +110,8 @@ class Drawer {
     return f;
   }
 
-  void Text(const QPointF& at, const QString& text, int flags, double scale = 1.0, bool bold = false,
-            const QColor& colour = kInk) {
+  void Text(const QPointF& at, const QString& text, int flags, double scale = 1.0,
+            bool bold = false, const QColor& colour = kInk) {
     p_.setFont(Font(scale, bold));
     p_.setPen(colour);
     const QFontMetricsF m(p_.font());
@@ -130,15 +130,19 @@ class Drawer {
     const double span = in_.beat_count > 0 ? in_.beat_times[in_.beat_count - 1] : 0.0;
     const TimeScale scale = TimeScaleFor(span);
     std::size_t flagged = 0;
-    for (std::size_t i = 0; in_.flags != nullptr && i < in_.beat_count; ++i) flagged += in_.flags[i] != 0;
-    QString line = QString::fromUtf8(in_.title) + QStringLiteral("  —  %1 beats over %2 %3, resampled at %4 Hz")
-                                                      .arg(in_.beat_count)
-                                                      .arg(span / scale.seconds, 0, 'f', 1)
-                                                      .arg(QString::fromLatin1(scale.name))
-                                                      .arg(in_.rate, 0, 'g', 6);
+    for (std::size_t i = 0; in_.flags != nullptr && i < in_.beat_count; ++i)
+      flagged += in_.flags[i] != 0;
+    QString line = QString::fromUtf8(in_.title) +
+                   QStringLiteral("  —  %1 beats over %2 %3, resampled at %4 Hz")
+                       .arg(in_.beat_count)
+                       .arg(span / scale.seconds, 0, 'f', 1)
+                       .arg(QString::fromLatin1(scale.name))
+                       .arg(in_.rate, 0, 'g', 6);
     if (in_.flags != nullptr) line += QStringLiteral(", %1 flagged").arg(flagged);
-    Text(QPointF(area_.left() + 1.5 * em_, area_.top() + 0.5 * em_), line, Qt::AlignLeft, 1.15, true);
-    titleRight_ = area_.left() + 1.5 * em_ + QFontMetricsF(Font(1.15, true)).horizontalAdvance(line);
+    Text(QPointF(area_.left() + 1.5 * em_, area_.top() + 0.5 * em_), line, Qt::AlignLeft, 1.15,
+         true);
+    titleRight_ =
+        area_.left() + 1.5 * em_ + QFontMetricsF(Font(1.15, true)).horizontalAdvance(line);
   }
 
   // Frame, grid, ticks and axis titles of a panel.
@@ -148,22 +152,27 @@ class Drawer {
     const std::vector<double> xTicks = Ticks(x.lo, x.hi, xCount, &xStep);
     const std::vector<double> yTicks = Ticks(y.lo, y.hi, yCount, &yStep);
     p_.setPen(QPen(kGrid, 1.0));
-    for (const double t : xTicks) p_.drawLine(QPointF(x(t), box.top()), QPointF(x(t), box.bottom()));
-    for (const double t : yTicks) p_.drawLine(QPointF(box.left(), y(t)), QPointF(box.right(), y(t)));
+    for (const double t : xTicks)
+      p_.drawLine(QPointF(x(t), box.top()), QPointF(x(t), box.bottom()));
+    for (const double t : yTicks)
+      p_.drawLine(QPointF(box.left(), y(t)), QPointF(box.right(), y(t)));
     p_.setPen(QPen(kInk, 1.2));
     p_.setBrush(Qt::NoBrush);
     p_.drawRect(box);
     for (const double t : xTicks) {
       p_.setPen(QPen(kInk, 1.2));
       p_.drawLine(QPointF(x(t), box.bottom()), QPointF(x(t), box.bottom() + 0.35 * em_));
-      Text(QPointF(x(t), box.bottom() + 0.45 * em_), TickText(t, xStep), Qt::AlignHCenter | Qt::AlignTop, 0.85);
+      Text(QPointF(x(t), box.bottom() + 0.45 * em_), TickText(t, xStep),
+           Qt::AlignHCenter | Qt::AlignTop, 0.85);
     }
     for (const double t : yTicks) {
       p_.setPen(QPen(kInk, 1.2));
       p_.drawLine(QPointF(box.left() - 0.35 * em_, y(t)), QPointF(box.left(), y(t)));
-      Text(QPointF(box.left() - 0.5 * em_, y(t)), TickText(t, yStep), Qt::AlignRight | Qt::AlignVCenter, 0.85);
+      Text(QPointF(box.left() - 0.5 * em_, y(t)), TickText(t, yStep),
+           Qt::AlignRight | Qt::AlignVCenter, 0.85);
     }
-    Text(QPointF(box.center().x(), box.bottom() + 1.75 * em_), xTitle, Qt::AlignHCenter | Qt::AlignTop);
+    Text(QPointF(box.center().x(), box.bottom() + 1.75 * em_), xTitle,
+         Qt::AlignHCenter | Qt::AlignTop);
     p_.save();
     p_.translate(area_.left() + 0.4 * em_, box.center().y());
     p_.rotate(-90.0);
@@ -232,7 +241,8 @@ class Drawer {
     p_.setPen(Qt::NoPen);
     p_.setBrush(kBeat);
     for (std::size_t i = 0; i < in_.beat_count; ++i) {
-      p_.drawEllipse(QPointF(x(in_.beat_times[i] / scale.seconds), y(in_.intervals[i])), radius, radius);
+      p_.drawEllipse(QPointF(x(in_.beat_times[i] / scale.seconds), y(in_.intervals[i])), radius,
+                     radius);
     }
     // The curve over the dots, so that it stays visible where beats crowd.
     p_.setPen(QPen(kCurve, std::max(1.0, em_ / 12.0)));
@@ -244,7 +254,8 @@ class Drawer {
     for (std::size_t i = 0; in_.flags != nullptr && i < in_.beat_count; ++i) {
       if (in_.flags[i] == 0) continue;
       ++flagged;
-      p_.drawEllipse(QPointF(x(in_.beat_times[i] / scale.seconds), y(in_.intervals[i])), 0.45 * em_, 0.45 * em_);
+      p_.drawEllipse(QPointF(x(in_.beat_times[i] / scale.seconds), y(in_.intervals[i])), 0.45 * em_,
+                     0.45 * em_);
     }
     p_.restore();
 
@@ -263,7 +274,8 @@ class Drawer {
       const QPointF end(box.right() - 0.6 * em_, box.top() + 1.0 * em_);
       p_.setPen(Qt::NoPen);
       p_.setBrush(QColor(255, 255, 255, 220));
-      p_.drawRect(QRectF(end.x() - width - 0.2 * em_, box.top() + 0.3 * em_, width + 0.6 * em_, 1.4 * em_));
+      p_.drawRect(
+          QRectF(end.x() - width - 0.2 * em_, box.top() + 0.3 * em_, width + 0.6 * em_, 1.4 * em_));
       DrawLegend(end, entries);
     }
   }
@@ -297,7 +309,8 @@ class Drawer {
     const QString unit = QString::fromUtf8(in_.unit);
     const double fMax = std::min(0.5, in_.bin_count > 0 ? in_.frequency[in_.bin_count - 1] : 0.5);
     double pMax = 0.0;
-    for (std::size_t k = 0; k < in_.bin_count && in_.frequency[k] <= fMax; ++k) pMax = std::max(pMax, in_.power[k]);
+    for (std::size_t k = 0; k < in_.bin_count && in_.frequency[k] <= fMax; ++k)
+      pMax = std::max(pMax, in_.power[k]);
     if (!(pMax > 0.0)) pMax = 1.0;
     const Axis x{0.0, fMax, box.left(), box.right()};
     // Room above the highest peak for the three lines of band labels.
@@ -310,7 +323,9 @@ class Drawer {
     for (int b = 0; b < 3; ++b) {
       QColor light = kBandColours[b];
       light.setAlpha(28);
-      p_.fillRect(QRectF(QPointF(x(kBandEdges[b]), box.top()), QPointF(x(kBandEdges[b + 1]), box.bottom())), light);
+      p_.fillRect(
+          QRectF(QPointF(x(kBandEdges[b]), box.top()), QPointF(x(kBandEdges[b + 1]), box.bottom())),
+          light);
     }
     p_.restore();
     QString yTitle = QStringLiteral("Power spectral density (") + unit + QStringLiteral("²/Hz)");
@@ -360,18 +375,24 @@ class Drawer {
         align = Qt::AlignLeft | Qt::AlignTop;
       }
       const QColor dark = kBandColours[b].darker(140);
-      Text(QPointF(at, box.top() + 0.4 * em_), QString::fromLatin1(kBandNames[b]), align, 1.0, true, dark);
+      Text(QPointF(at, box.top() + 0.4 * em_), QString::fromLatin1(kBandNames[b]), align, 1.0, true,
+           dark);
       Text(QPointF(at, box.top() + 1.7 * em_), power, align, 0.9, false, dark);
       if (b > 0 && sum > 0.0) {
-        Text(QPointF(at, box.top() + 2.9 * em_), QStringLiteral("%1 n.u.").arg(100.0 * powers[b] / sum, 0, 'f', 1),
-             align, 0.9, false, dark);
+        Text(QPointF(at, box.top() + 2.9 * em_),
+             QStringLiteral("%1 n.u.").arg(100.0 * powers[b] / sum, 0, 'f', 1), align, 0.9, false,
+             dark);
       }
     }
-    const QString ratio = std::isnan(in_.lf_hf) ? QStringLiteral("LF/HF: none")
-                                                 : QStringLiteral("LF/HF %1").arg(in_.lf_hf, 0, 'f', 2);
-    Text(QPointF(box.right() - 0.8 * em_, box.top() + 0.4 * em_), ratio, Qt::AlignRight | Qt::AlignTop, 1.0, true);
+    const QString ratio = std::isnan(in_.lf_hf)
+                              ? QStringLiteral("LF/HF: none")
+                              : QStringLiteral("LF/HF %1").arg(in_.lf_hf, 0, 'f', 2);
+    Text(QPointF(box.right() - 0.8 * em_, box.top() + 0.4 * em_), ratio,
+         Qt::AlignRight | Qt::AlignTop, 1.0, true);
     Text(QPointF(box.right() - 0.8 * em_, box.top() + 1.7 * em_),
-         QStringLiteral("total ") + PowerText(in_.vlf + in_.lf + in_.hf) + QStringLiteral(" ") + unit + QStringLiteral("²"), Qt::AlignRight | Qt::AlignTop, 0.9);
+         QStringLiteral("total ") + PowerText(in_.vlf + in_.lf + in_.hf) + QStringLiteral(" ") +
+             unit + QStringLiteral("²"),
+         Qt::AlignRight | Qt::AlignTop, 0.9);
   }
 
   QPainter& p_;

@@ -60,9 +60,11 @@ std::string Problem(const VeskPlotInput& in) {
     return "interface version " + std::to_string(in.abi_version) + ", this module has " +
            std::to_string(VESK_PLOT_ABI_VERSION);
   }
-  if (in.path == nullptr || in.title == nullptr || in.unit == nullptr) return "no path, title or unit";
+  if (in.path == nullptr || in.title == nullptr || in.unit == nullptr)
+    return "no path, title or unit";
   if (in.format != VESK_PLOT_PNG && in.format != VESK_PLOT_SVG) return "unknown format";
-  if (in.width < 640 || in.height < 360 || in.width > 16384 || in.height > 16384) return "size out of range";
+  if (in.width < 640 || in.height < 360 || in.width > 16384 || in.height > 16384)
+    return "size out of range";
   if (in.beat_count < 2 || in.sample_count < 1 || in.bin_count < 2) return "nothing to draw";
   if (in.beat_times == nullptr || in.intervals == nullptr || in.sample_times == nullptr ||
       in.samples == nullptr || in.frequency == nullptr || in.power == nullptr) {
@@ -85,8 +87,8 @@ int Fail(char* message, std::size_t size, const std::string& text) {
 }  // namespace vesk::plot
 
 extern "C" __attribute__((visibility("default"))) int vesk_plot_draw(const VeskPlotInput* input,
-                                                                      char* message,
-                                                                      std::size_t message_size) {
+                                                                     char* message,
+                                                                     std::size_t message_size) {
   using namespace vesk::plot;
   if (input == nullptr) return Fail(message, message_size, "no input");
   const VeskPlotInput& in = *input;

@@ -93,7 +93,8 @@ SpectrumOutcome WelchDensity(std::span<const double> series, double rate,
   const bool whole = m < n;
   if (whole) n = m;
   if (!(static_cast<double>(n) / rate > kMinSegmentSeconds)) return SpectrumOutcome::TooShort;
-  const auto overlap = static_cast<std::int64_t>(std::floor(settings.overlap * static_cast<double>(n)));
+  const auto overlap =
+      static_cast<std::int64_t>(std::floor(settings.overlap * static_cast<double>(n)));
   const std::int64_t step = n - overlap;
   const std::int64_t segments = (m - overlap) / step;
   const auto size = static_cast<std::size_t>(n);

@@ -81,13 +81,13 @@ struct WelchSettings {
 constexpr double kMinSegmentSeconds = 25.0;
 
 struct Spectrum {
-  double rate = 0.0;                 // sampling rate of the series, Hz
-  std::int64_t segmentSamples = 0;   // N
-  std::int64_t overlapSamples = 0;   // floor(overlap * N)
-  std::int64_t segmentCount = 0;     // K
-  bool wholeSeries = false;          // the series was shorter than one segment
-  std::vector<double> frequency;     // N/2 + 1 bins, k * rate / N
-  std::vector<double> power;         // one-sided density, unit^2 / Hz
+  double rate = 0.0;                // sampling rate of the series, Hz
+  std::int64_t segmentSamples = 0;  // N
+  std::int64_t overlapSamples = 0;  // floor(overlap * N)
+  std::int64_t segmentCount = 0;    // K
+  bool wholeSeries = false;         // the series was shorter than one segment
+  std::vector<double> frequency;    // N/2 + 1 bins, k * rate / N
+  std::vector<double> power;        // one-sided density, unit^2 / Hz
 };
 
 enum class SpectrumOutcome {

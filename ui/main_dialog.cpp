@@ -27,16 +27,14 @@ void LoadInputFile() {
     // Cancelled: nothing changes. A path too long for the buffer is not a
     // cancel, and the data loaded before stays loaded.
     if (CommDlgExtendedError() == FNERR_BUFFERTOOSMALL) {
-      ShowError(NULL, "ファイルのパスが長すぎます。パスが1023バイト以内のファイルを選択してください。");
+      ShowError(NULL,
+                "ファイルのパスが長すぎます。パスが1023バイト以内のファイルを選択してください。");
     }
     return;
   }
   switch (vesk::ReadSeries(filename, appState)) {
-    case vesk::ReadOutcome::Loaded:
-      break;
-    case vesk::ReadOutcome::Invalid:
-      ShowError(NULL, "入力データが不正です。");
-      break;
+    case vesk::ReadOutcome::Loaded: break;
+    case vesk::ReadOutcome::Invalid: ShowError(NULL, "入力データが不正です。"); break;
     case vesk::ReadOutcome::TooManyValues:
       ShowError(NULL, "入力データが多すぎます。最大データ数は25000です。");
       break;
@@ -47,7 +45,8 @@ void RunAndWriteOutput(HWND hwnd) {
   // A button found unchecked changes nothing: the selections are sticky.
   if (IsDlgButtonChecked(hwnd, IDC_UNIT_SECONDS) == BST_CHECKED) appState.unitsPerSecond = 1;
   if (IsDlgButtonChecked(hwnd, IDC_UNIT_CENTISECONDS) == BST_CHECKED) appState.unitsPerSecond = 100;
-  if (IsDlgButtonChecked(hwnd, IDC_UNIT_MILLISECONDS) == BST_CHECKED) appState.unitsPerSecond = 1000;
+  if (IsDlgButtonChecked(hwnd, IDC_UNIT_MILLISECONDS) == BST_CHECKED)
+    appState.unitsPerSecond = 1000;
   if (IsDlgButtonChecked(hwnd, IDC_RATE_1HZ) == BST_CHECKED) appState.sampleRateHz = 1;
   if (IsDlgButtonChecked(hwnd, IDC_RATE_2HZ) == BST_CHECKED) appState.sampleRateHz = 2;
   if (IsDlgButtonChecked(hwnd, IDC_RATE_4HZ) == BST_CHECKED) appState.sampleRateHz = 4;
@@ -64,9 +63,7 @@ void RunAndWriteOutput(HWND hwnd) {
       }
       break;
     }
-    case vesk::RunOutcome::NoData:
-      ShowError(hwnd, "データを入力してください。");
-      break;
+    case vesk::RunOutcome::NoData: ShowError(hwnd, "データを入力してください。"); break;
     case vesk::RunOutcome::NeedUnitAndRate:
       ShowError(hwnd, "単位と周波数を選択してください。");
       break;
@@ -124,19 +121,12 @@ bool ChooseInputFile(char* filename) {
 
 INT_PTR CALLBACK MainDialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM) {
   switch (message) {
-    case WM_INITDIALOG:
-      return TRUE;
+    case WM_INITDIALOG: return TRUE;
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDC_LOAD:
-          LoadInputFile();
-          return TRUE;
-        case IDC_RUN:
-          RunAndWriteOutput(hwnd);
-          return TRUE;
-        case IDC_EXIT:
-          EndDialog(hwnd, 0);
-          return TRUE;
+        case IDC_LOAD: LoadInputFile(); return TRUE;
+        case IDC_RUN: RunAndWriteOutput(hwnd); return TRUE;
+        case IDC_EXIT: EndDialog(hwnd, 0); return TRUE;
         case IDC_HELP_BUTTON:
           DialogBoxParamA(NULL, MAKEINTRESOURCEA(IDD_HELP), hwnd, HelpDialogProc, 0);
           return TRUE;

@@ -29,8 +29,9 @@ struct Outcome {
 class FiguresTest : public ::testing::Test {
  protected:
   Outcome Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && umask 022 && '" VESK_RESAMPLE_EXE
-                                "' " + args + " </dev/null >.stdout 2>.stderr";
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && umask 022 && '" VESK_RESAMPLE_EXE "' " + args +
+                                " </dev/null >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -92,7 +93,8 @@ TEST_F(FiguresTest, SeriesOfTwentyFiveSecondsOrLessIsRefused) {
   const Outcome o = Run("--unit ms --rate 4 -o out.txt --spectrum s.json short.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("short.txt: the resampled series lasts 19 s, too short for a spectrum"),
-            std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
   EXPECT_FALSE(fs::exists(dir_ / "s.json"));
 }
 
@@ -103,7 +105,8 @@ TEST_F(FiguresTest, SeriesShorterThanASegmentIsOneSegment) {
   const Outcome o = Run("--unit ms --rate 4 -o out.txt --spectrum s.json a.txt");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find("shorter than one 256 s segment; the spectrum is of the whole series"),
-            std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
   const std::string json = ReadBytes(dir_ / "s.json");
   EXPECT_NE(json.find("\"whole_series\": true"), std::string::npos) << json.substr(0, 400);
   EXPECT_NE(json.find("\"segments\": 1,"), std::string::npos);
@@ -114,9 +117,12 @@ TEST_F(FiguresTest, SpectrumToStandardOutput) {
   WriteSeries("a.txt", 600);
   const Outcome o = Run("--unit ms --rate 4 -o out.txt --spectrum - a.txt");
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.rfind("{\n  \"settings\": {\n    \"window\": \"hann\",\n    \"segment_seconds\": 256,\n"
-                        "    \"overlap\": 0.5,\n    \"detrend\": \"linear\",\n    \"rate\": 4,", 0),
-            0u) << o.out.substr(0, 300);
+  EXPECT_EQ(
+      o.out.rfind("{\n  \"settings\": {\n    \"window\": \"hann\",\n    \"segment_seconds\": 256,\n"
+                  "    \"overlap\": 0.5,\n    \"detrend\": \"linear\",\n    \"rate\": 4,",
+                  0),
+      0u)
+      << o.out.substr(0, 300);
   EXPECT_EQ(o.out.back(), '\n');
   EXPECT_TRUE(fs::exists(dir_ / "out.txt"));
 }
@@ -133,7 +139,8 @@ TEST_F(FiguresTest, FilesAreWrittenWholeAndNeverOverAnInputOrResult) {
 
   o = Run("--unit ms --rate 4 -o out.txt --spectrum out.txt a.txt");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("not written: out.txt already holds an earlier result"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("not written: out.txt already holds an earlier result"), std::string::npos)
+      << o.err;
 
 #if VESK_HAVE_PLOT
   o = Run("--unit ms --rate 4 -o out.txt --spectrum same.svg --plot same.svg a.txt");

@@ -113,14 +113,22 @@ TEST_F(FormatsTest, TablesFromStandardInput) {
     int u;
   };
   const Case cases[] = {
-      {"two-column text in seconds", "--unit auto",
-       "0.000 0.809\n0.809 0.809\n1.585 0.776\n2.400 0.815\n", {0.809, 0.776, 0.815}, 1},
-      {"sensor logger export states ms", "--unit s",
+      {"two-column text in seconds",
+       "--unit auto",
+       "0.000 0.809\n0.809 0.809\n1.585 0.776\n2.400 0.815\n",
+       {0.809, 0.776, 0.815},
+       1},
+      {"sensor logger export states ms",
+       "--unit s",
        "Phone timestamp;RR-interval [ms]\n2026-04-24T14:10:16.752;937\n"
        "2026-04-24T14:10:17.689;941\n2026-04-24T14:10:18.630;925\n",
-       {937, 941, 925}, 1000},
-      {"beat times chosen by number", "--unit ms --times 2",
-       "a,b\nx,100\ny,900\nz,1710\n", {800, 810}, 1000},
+       {937, 941, 925},
+       1000},
+      {"beat times chosen by number",
+       "--unit ms --times 2",
+       "a,b\nx,100\ny,900\nz,1710\n",
+       {800, 810},
+       1000},
       {"beat times one a line", "--unit ms --times 1", "100\n900\n1710\n", {800, 810}, 1000},
   };
   for (const Case& c : cases) {
@@ -189,8 +197,8 @@ TEST_F(FormatsTest, AnnotatedBeatsAreFlaggedWithTheirCode) {
 }
 
 TEST_F(FormatsTest, StrictWritesNoResultWhenAnythingIsFlagged) {
-  const Outcome flagged = Run("--unit ms --rate 4 --strict --report r.csv -o out.txt -",
-                              "800\n800\n3000\n800\n");
+  const Outcome flagged =
+      Run("--unit ms --rate 4 --strict --report r.csv -o out.txt -", "800\n800\n3000\n800\n");
   EXPECT_EQ(flagged.status, 1);
   EXPECT_NE(flagged.err.find("--strict"), std::string::npos) << flagged.err;
   EXPECT_FALSE(fs::exists(dir_ / "out.txt"));

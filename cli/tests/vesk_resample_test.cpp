@@ -65,8 +65,9 @@ class ToolTest : public ::testing::Test {
   // Runs `script` with sh in dir_, $VESK naming the tool; stdout and
   // stderr are the script's own unless it redirects them.
   Outcome Shell(const std::string& script) {
-    const std::string command = "cd '" + dir_.path().string() + "' && VESK='" VESK_RESAMPLE_EXE
-                                "' sh -c '" + script + "' >.stdout 2>.stderr";
+    const std::string command = "cd '" + dir_.path().string() +
+                                "' && VESK='" VESK_RESAMPLE_EXE "' sh -c '" + script +
+                                "' >.stdout 2>.stderr";
     const int raw = std::system(command.c_str());
     Outcome o;
     o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -137,16 +138,14 @@ TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
       << o.err;
 }
 
-INSTANTIATE_TEST_SUITE_P(Public, Recordings,
-                         ::testing::Values(RecordingCase{"rest_rri.txt", 4},
-                                           RecordingCase{"rest_rri.txt", 1},
-                                           RecordingCase{"08012805.txt", 4},
-                                           RecordingCase{"08012805.txt", 2}),
-                         [](const auto& info) {
-                           std::string name = info.param.file;
-                           return name.substr(0, name.find('.')) + "_" +
-                                  std::to_string(info.param.rate) + "Hz";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Public, Recordings,
+    ::testing::Values(RecordingCase{"rest_rri.txt", 4}, RecordingCase{"rest_rri.txt", 1},
+                      RecordingCase{"08012805.txt", 4}, RecordingCase{"08012805.txt", 2}),
+    [](const auto& info) {
+      std::string name = info.param.file;
+      return name.substr(0, name.find('.')) + "_" + std::to_string(info.param.rate) + "Hz";
+    });
 
 TEST_F(ToolTest, RecordingEndingInZeroIsRefusedAtItsLine) {
   CopyRecording("real_rri.txt");
@@ -324,7 +323,8 @@ TEST_F(ToolTest, EachRefusalHasItsOwnMessage) {
       {"letters", "88abc\n85\n", "--unit cs --rate 4", "<stdin>:1:1: not a number: \"88abc\""},
       {"decimal comma", "88\n8,5\n", "--unit cs --rate 4", "<stdin>:2:1: not a number: \"8,5\""},
       {"control byte", "88\n\x01\n", "--unit cs --rate 4", "<stdin>:2:1: not a number: \"\\x01\""},
-      {"overflow", "88\n1e400\n", "--unit cs --rate 4", "<stdin>:2:1: number out of range: \"1e400\""},
+      {"overflow", "88\n1e400\n", "--unit cs --rate 4",
+       "<stdin>:2:1: number out of range: \"1e400\""},
       {"empty", "", "--unit cs --rate 4", "<stdin>: no numbers in the input"},
       {"blank", "\r\n\r\n", "--unit cs --rate 4", "<stdin>: no numbers in the input"},
       {"first zero", "0\n85\n", "--unit cs --rate 4", "<stdin>:1: the first value is 0"},
@@ -405,7 +405,8 @@ TEST_F(ToolTest, StandardInputAndOutputThatAreInputsAreNotWritten) {
   WriteBytes(dir_ / "in.txt", help);
   const Outcome in = Shell("$VESK --unit cs --rate 4 -o st.txt - < st.txt");
   EXPECT_EQ(in.status, 1);
-  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos) << in.err;
+  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos)
+      << in.err;
   const Outcome out = Shell("$VESK --unit cs --rate 4 -o - in.txt >> in.txt");
   EXPECT_EQ(out.status, 1);
   EXPECT_NE(out.err.find("in.txt: not written: <stdout> is the input in.txt"), std::string::npos)
@@ -442,12 +443,14 @@ TEST_F(ToolTest, AnInterruptedRunLeavesTheEarlierResultAndNoPart) {
   const std::string exe = VESK_RESAMPLE_EXE;
   const std::string input = (dir_ / "long.txt").string();
   const std::string output = (dir_ / "output.txt").string();
-  const char* argv[] = {exe.c_str(), "--unit", "ms", "--rate", "200", "-o", output.c_str(), input.c_str(), nullptr};
+  const char* argv[] = {exe.c_str(), "--unit",       "ms",          "--rate", "200",
+                        "-o",        output.c_str(), input.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = 0;
-  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char**>(argv), environ),
+            0);
   posix_spawn_file_actions_destroy(&actions);
   // Ctrl-C as soon as the result is being written (or after a while).
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);

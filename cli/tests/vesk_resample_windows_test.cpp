@@ -68,8 +68,9 @@ TEST_F(WindowsPaths, RelativeJapanesePathWithBackslashes) {
   const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 心拍データ\\記録.txt"));
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / "output.txt"), kResult);
-  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"wrote 13 values to 心拍データ\\output.txt")),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find(reinterpret_cast<const char*>(u8"wrote 13 values to 心拍データ\\output.txt")),
+      std::string::npos)
       << o.err;
 }
 
@@ -86,7 +87,8 @@ TEST_F(WindowsPaths, AbsolutePathsWithDriveLetters) {
 TEST_F(WindowsPaths, OutDirWithAJapaneseName) {
   JapaneseInput();
   fs::create_directory(dir_ / U8(u8"出力"));
-  const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 --out-dir 出力 心拍データ\\記録.txt"));
+  const Outcome o = Run(
+      reinterpret_cast<const char*>(u8"--unit cs --rate 4 --out-dir 出力 心拍データ\\記録.txt"));
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(ReadBytes(dir_ / U8(u8"出力") / U8(u8"記録.resampled.txt")), kResult);
 }
@@ -114,7 +116,8 @@ TEST_F(WindowsPaths, StandardInputAndOutputThatAreInputsAreNotWritten) {
   WriteBytes(dir_ / "in.txt", kInput);
   const Outcome in = Cmd("--unit cs --rate 4 -o st.txt - < st.txt");
   EXPECT_EQ(in.status, 1);
-  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos) << in.err;
+  EXPECT_NE(in.err.find("<stdin>: not written: st.txt is the input <stdin>"), std::string::npos)
+      << in.err;
   const Outcome out = Cmd("--unit cs --rate 4 -o - in.txt >> in.txt");
   EXPECT_EQ(out.status, 1);
   EXPECT_NE(out.err.find("in.txt: not written: <stdout> is the input in.txt"), std::string::npos)

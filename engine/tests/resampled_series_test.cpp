@@ -62,37 +62,39 @@ TEST_P(RangeTable, EveryRangeGivesTheBitsOfTheWholeResampling) {
   }
   series.Evaluate(0, out);
   for (std::size_t j = 0; j < m; ++j) {
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(out[j]), std::bit_cast<std::uint64_t>(whole.resampled[j]))
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(out[j]),
+              std::bit_cast<std::uint64_t>(whole.resampled[j]))
         << "sample " << j << " of the whole range";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Series, RangeTable,
-    ::testing::Values(
-        // The last instant falls just short of the last knot.
-        SeriesCase{"short_last_instant", {870, 885, 1068, 1073}, 1000, 4},
-        SeriesCase{"two_beats", {880, 850}, 1000, 4},
-        // Beats at 1, 5, 11, 21, 26, 31 and instants at 1 + j * 30/9: the
-        // instants 11 and 21 lie exactly on knots and belong to the
-        // intervals that start there.
-        SeriesCase{"instants_on_knots", {1, 4, 6, 10, 5, 5}, 3, 1},
-        // At 1 Hz several knots lie between two instants; at 32 Hz many
-        // instants fall in one interval.
-        SeriesCase{"ms_1Hz", Irregular(400, 800.0, 1), 1000, 1},
-        SeriesCase{"ms_4Hz", Irregular(400, 800.0, 2), 1000, 4},
-        SeriesCase{"s_32Hz", Irregular(60, 0.8, 3), 1, 32},
-        SeriesCase{"cs_2Hz", Irregular(300, 80.0, 4), 100, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Series, RangeTable,
+                         ::testing::Values(
+                             // The last instant falls just short of the last knot.
+                             SeriesCase{"short_last_instant", {870, 885, 1068, 1073}, 1000, 4},
+                             SeriesCase{"two_beats", {880, 850}, 1000, 4},
+                             // Beats at 1, 5, 11, 21, 26, 31 and instants at 1 + j * 30/9: the
+                             // instants 11 and 21 lie exactly on knots and belong to the
+                             // intervals that start there.
+                             SeriesCase{"instants_on_knots", {1, 4, 6, 10, 5, 5}, 3, 1},
+                             // At 1 Hz several knots lie between two instants; at 32 Hz many
+                             // instants fall in one interval.
+                             SeriesCase{"ms_1Hz", Irregular(400, 800.0, 1), 1000, 1},
+                             SeriesCase{"ms_4Hz", Irregular(400, 800.0, 2), 1000, 4},
+                             SeriesCase{"s_32Hz", Irregular(60, 0.8, 3), 1, 32},
+                             SeriesCase{"cs_2Hz", Irregular(300, 80.0, 4), 100, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // FirstNotFinite must find what Resample's check of every sample finds:
 // nothing on ordinary series (where the bounds decide), the first sample
 // where w * w underflows, and the same answer where the bounds cannot
 // decide but the samples are finite after all.
 TEST(ResampledSeries, FirstNotFiniteFindsWhatResampleRefuses) {
-  const std::vector<std::vector<double>> cases = {
-      Irregular(400, 800.0, 5), {870, 885, 1068, 1073}, {1e-300, 1e-300, 2000},
-      {1e-140, 1e-140, 2000}, {1e-140, 1e-140, 1e-140, 2000}};
+  const std::vector<std::vector<double>> cases = {Irregular(400, 800.0, 5),
+                                                  {870, 885, 1068, 1073},
+                                                  {1e-300, 1e-300, 2000},
+                                                  {1e-140, 1e-140, 2000},
+                                                  {1e-140, 1e-140, 1e-140, 2000}};
   for (const std::vector<double>& rr : cases) {
     Resampling whole;
     const SeriesCheck check = Resample(rr, 1000, 4, 100'000'000, whole);
@@ -100,7 +102,8 @@ TEST(ResampledSeries, FirstNotFiniteFindsWhatResampleRefuses) {
         << rr[0];
     ResampledSeries series;
     ASSERT_EQ(series.Fit(rr, 1000, 4, 100'000'000).verdict, SeriesVerdict::Ok);
-    const std::size_t expected = check.verdict == SeriesVerdict::NotFinite ? check.index : series.size();
+    const std::size_t expected =
+        check.verdict == SeriesVerdict::NotFinite ? check.index : series.size();
     EXPECT_EQ(series.FirstNotFinite(), expected) << rr.size() << " values from " << rr[0];
   }
 }

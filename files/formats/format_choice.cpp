@@ -40,14 +40,10 @@ int NumbersInFirstLine(std::string_view data) {
 
 const char* RecordingFormatName(RecordingFormat format) {
   switch (format) {
-    case RecordingFormat::Plain:
-      return "plain";
-    case RecordingFormat::Hrm:
-      return "hrm";
-    case RecordingFormat::Csv:
-      return "csv";
-    case RecordingFormat::Wfdb:
-      return "wfdb";
+    case RecordingFormat::Plain: return "plain";
+    case RecordingFormat::Hrm: return "hrm";
+    case RecordingFormat::Csv: return "csv";
+    case RecordingFormat::Wfdb: return "wfdb";
   }
   return "plain";
 }

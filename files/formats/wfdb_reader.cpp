@@ -114,8 +114,7 @@ RecordingRead Decode(std::string_view data, double frequency, bool mayBeCut) {
       }
       case kNum:
       case kSub:
-      case kChn:
-        break;
+      case kChn: break;
       case kAux: {
         const std::size_t padded = number + (number & 1);
         if (at + padded > data.size()) {

@@ -22,13 +22,12 @@
 
 namespace {
 
-#define FUZZ_CHECK(condition)                                              \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, \
-                   #condition);                                            \
-      std::abort();                                                        \
-    }                                                                      \
+#define FUZZ_CHECK(condition)                                                            \
+  do {                                                                                   \
+    if (!(condition)) {                                                                  \
+      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
+      std::abort();                                                                      \
+    }                                                                                    \
   } while (false)
 
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
@@ -67,14 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   FUZZ_CHECK(whole.values.size() <= options.maxCount);
   FUZZ_CHECK(whole.lines.size() == whole.values.size());
-  for (std::size_t i = 1; i < whole.lines.size(); ++i) FUZZ_CHECK(whole.lines[i - 1] <= whole.lines[i]);
+  for (std::size_t i = 1; i < whole.lines.size(); ++i)
+    FUZZ_CHECK(whole.lines[i - 1] <= whole.lines[i]);
   if (whole.status == vesk::ParseStatus::Ok) {
     FUZZ_CHECK(!whole.values.empty());
   } else {
     FUZZ_CHECK(whole.line >= 1 && whole.column >= 1);
     FUZZ_CHECK(whole.text.size() <= vesk::kMaxErrorText + 3);
   }
-  if (whole.status == vesk::ParseStatus::NotANumber || whole.status == vesk::ParseStatus::OutOfRange) {
+  if (whole.status == vesk::ParseStatus::NotANumber ||
+      whole.status == vesk::ParseStatus::OutOfRange) {
     FUZZ_CHECK(!whole.text.empty());
   }
 

@@ -55,15 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const std::string_view data(reinterpret_cast<const char*>(bytes) + 1, size - 1);
   (void)vesk::ChooseFormat("x.dat", data, "ecg");
   switch (bytes[0] % 5) {
-    case 0:
-      CheckRead(vesk::ReadHrm(data));
-      break;
-    case 1:
-      CheckRead(vesk::ReadTable(data));
-      break;
-    case 2:
-      CheckRead(vesk::ReadTable(data, {"2", ""}));
-      break;
+    case 0: CheckRead(vesk::ReadHrm(data)); break;
+    case 1: CheckRead(vesk::ReadTable(data)); break;
+    case 2: CheckRead(vesk::ReadTable(data, {"2", ""})); break;
     case 3: {
       const vesk::RecordingRead r = vesk::ReadTable(data, {"", "1"});
       CheckRead(r);
@@ -72,9 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       }
       break;
     }
-    default:
-      CheckRead(vesk::ReadWfdbAnnotations(data, 250.0));
-      break;
+    default: CheckRead(vesk::ReadWfdbAnnotations(data, 250.0)); break;
   }
   return 0;
 }

@@ -21,7 +21,8 @@ TEST(CountUsableCpus, IsTheProcessAffinityMask) {
   DWORD_PTR process = 0;
   DWORD_PTR system = 0;
   ASSERT_TRUE(GetProcessAffinityMask(GetCurrentProcess(), &process, &system));
-  EXPECT_EQ(CountUsableCpus(), static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process))));
+  EXPECT_EQ(CountUsableCpus(),
+            static_cast<unsigned>(std::popcount(static_cast<unsigned long long>(process))));
   EXPECT_EQ(UsableCpuCount(), CountUsableCpus());
 }
 

@@ -15,19 +15,23 @@ namespace {
 TEST(FanOut, TakesUpEveryResultInOrderAndStopsWhenTold) {
   std::vector<int> done(8, 0);
   std::vector<std::size_t> order;
-  EXPECT_TRUE(FanOut(8, [&](std::size_t i) { done[i] = 1; }, [&](std::size_t i) {
-    EXPECT_EQ(done[i], 1);
-    order.push_back(i);
-    return true;
-  }));
+  EXPECT_TRUE(FanOut(
+      8, [&](std::size_t i) { done[i] = 1; },
+      [&](std::size_t i) {
+        EXPECT_EQ(done[i], 1);
+        order.push_back(i);
+        return true;
+      }));
   EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5, 6, 7}));
 
   std::atomic<int> ran{0};
   order.clear();
-  EXPECT_FALSE(FanOut(5, [&](std::size_t) { ++ran; }, [&](std::size_t i) {
-    order.push_back(i);
-    return i < 2;
-  }));
+  EXPECT_FALSE(FanOut(
+      5, [&](std::size_t) { ++ran; },
+      [&](std::size_t i) {
+        order.push_back(i);
+        return i < 2;
+      }));
   EXPECT_EQ(ran, 5);  // every task still finishes
   EXPECT_EQ(order, (std::vector<std::size_t>{0, 1, 2}));
 }

@@ -214,7 +214,8 @@ std::vector<double> SweepValues() {
   }
   for (int i = 0; i < 6000; ++i) {
     double v;
-    do v = std::bit_cast<double>(rng()); while (!std::isfinite(v));
+    do v = std::bit_cast<double>(rng());
+    while (!std::isfinite(v));
     values.push_back(v);
   }
   for (int i = 0; i < 2000; ++i) values.push_back(static_cast<double>(rng() % 10000000) / 10000.0);

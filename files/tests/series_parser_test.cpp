@@ -34,7 +34,12 @@ struct ParseCase {
   std::string errorText;
   ParseCase(const char* n, std::string t, ParseStatus s, std::vector<double> v, std::int64_t l = 0,
             std::int64_t c = 0, std::string e = "")
-      : name(n), text(std::move(t)), status(s), values(std::move(v)), line(l), column(c),
+      : name(n),
+        text(std::move(t)),
+        status(s),
+        values(std::move(v)),
+        line(l),
+        column(c),
         errorText(std::move(e)) {}
   friend void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -111,7 +116,9 @@ const std::vector<ParseCase>& Cases() {
       {"JustBelowOverflow", "1.7976931348623158e308", ParseStatus::Ok, {1.7976931348623157e308}},
       {"Underflow", "1e-400", ParseStatus::OutOfRange, {}, 1, 1, "1e-400"},
       {"UnderflowAfterNumber", "5-1e-400", ParseStatus::OutOfRange, {5}, 1, 1, "5-1e-400"},
-      {"SmallestSubnormal", "4.9406564584124654e-324", ParseStatus::Ok,
+      {"SmallestSubnormal",
+       "4.9406564584124654e-324",
+       ParseStatus::Ok,
        {std::numeric_limits<double>::denorm_min()}},
       {"ZeroWithHugeExponent", "0e-400 0.000e999", ParseStatus::Ok, {0, 0}},
       // Text mode: CR LF is one break, a lone CR is white space, Ctrl-Z ends.
@@ -119,17 +126,56 @@ const std::vector<ParseCase>& Cases() {
       {"LoneCrStaysInLine", "1\r2 x", ParseStatus::NotANumber, {1, 2}, 1, 5, "x"},
       {"CtrlZAfterNumber", "1\n2\x1A", ParseStatus::Ok, {1, 2}},
       {"CtrlZAfterLineBreak", "1\n2\n\x1A", ParseStatus::Ok, {1, 2}},
-      {"CtrlZEndsData", "12\x1A" "3 abc", ParseStatus::Ok, {12}},
-      {"CtrlZFirst", "\x1A" "1", ParseStatus::NoNumbers, {}, 1, 1, ""},
+      {"CtrlZEndsData",
+       "12\x1A"
+       "3 abc",
+       ParseStatus::Ok,
+       {12}},
+      {"CtrlZFirst",
+       "\x1A"
+       "1",
+       ParseStatus::NoNumbers,
+       {},
+       1,
+       1,
+       ""},
       // Bytes that are not white space.
       {"Nul", "1\0 2"s, ParseStatus::NotANumber, {1}, 1, 1, "1\0"s},
-      {"ByteOrderMark", "\xEF\xBB\xBF" "1\n", ParseStatus::NotANumber, {}, 1, 1, "\xEF\xBB\xBF" "1"},
-      {"IdeographicSpace", "1\xE3\x80\x80" "2", ParseStatus::NotANumber, {1}, 1, 1,
-       "1\xE3\x80\x80" "2"},
-      {"NoBreakSpace", "1\xA0" "2", ParseStatus::NotANumber, {1}, 1, 1, "1\xA0" "2"},
+      {"ByteOrderMark",
+       "\xEF\xBB\xBF"
+       "1\n",
+       ParseStatus::NotANumber,
+       {},
+       1,
+       1,
+       "\xEF\xBB\xBF"
+       "1"},
+      {"IdeographicSpace",
+       "1\xE3\x80\x80"
+       "2",
+       ParseStatus::NotANumber,
+       {1},
+       1,
+       1,
+       "1\xE3\x80\x80"
+       "2"},
+      {"NoBreakSpace",
+       "1\xA0"
+       "2",
+       ParseStatus::NotANumber,
+       {1},
+       1,
+       1,
+       "1\xA0"
+       "2"},
       {"HeaderLine", "RR\n812\n", ParseStatus::NotANumber, {}, 1, 1, "RR"},
       {"PlaceInLaterLine", "88\n85\n 9x2 7", ParseStatus::NotANumber, {88, 85, 9}, 3, 2, "9x2"},
-      {"LongRunCut", "1 "s + std::string(100, 'a'), ParseStatus::NotANumber, {1}, 1, 3,
+      {"LongRunCut",
+       "1 "s + std::string(100, 'a'),
+       ParseStatus::NotANumber,
+       {1},
+       1,
+       3,
        std::string(kMaxErrorText, 'a') + "..."},
       // No number at all.
       {"Empty", "", ParseStatus::NoNumbers, {}, 1, 1, ""},
@@ -179,7 +225,8 @@ TEST_P(ParseTable, PiecesOnThreadsGiveTheSameResult) {
 // limit in a late piece, and pieces of white space only.
 TEST(ParseSeries, LongTextInPiecesGivesTheSameResult) {
   std::string recording;
-  for (int i = 0; i < 3000; ++i) recording += std::to_string(700 + i % 200) + (i % 3 ? "\r\n" : "\n");
+  for (int i = 0; i < 3000; ++i)
+    recording += std::to_string(700 + i % 200) + (i % 3 ? "\r\n" : "\n");
   struct Case {
     const char* name;
     std::string text;

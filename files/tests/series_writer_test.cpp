@@ -43,10 +43,19 @@ TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {
 // the lines differ in length.
 TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
   constexpr std::size_t kBlock = kValuesPerBlock;
-  const std::vector<std::size_t> counts = {0,          1,          2,          3,
-                                           kBlock - 1, kBlock,     kBlock + 1, 2 * kBlock - 1,
-                                           2 * kBlock, 2 * kBlock + 1,          3 * kBlock + 1,
-                                           2 * kMinValuesPerThread - 1, 2 * kMinValuesPerThread,
+  const std::vector<std::size_t> counts = {0,
+                                           1,
+                                           2,
+                                           3,
+                                           kBlock - 1,
+                                           kBlock,
+                                           kBlock + 1,
+                                           2 * kBlock - 1,
+                                           2 * kBlock,
+                                           2 * kBlock + 1,
+                                           3 * kBlock + 1,
+                                           2 * kMinValuesPerThread - 1,
+                                           2 * kMinValuesPerThread,
                                            7 * kBlock + 5};
   const std::size_t most = *std::max_element(counts.begin(), counts.end());
   std::mt19937_64 rng(20240229);

@@ -22,9 +22,7 @@ using test_support::ReadBytes;
 
 class WriterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    state_ = std::make_unique<AppState>();
-  }
+  void SetUp() override { state_ = std::make_unique<AppState>(); }
 
   void Run(const std::vector<double>& rr, int u, int f) {
     std::copy(rr.begin(), rr.end(), state_->rrValues.begin());

@@ -50,8 +50,8 @@ TEST_P(RunOutcomeTable, DecidesAndRefusedRunsWriteNothing) {
   EXPECT_EQ(RunResampling(*state), c.expected);
   if (c.expected != RunOutcome::Computed) {
     EXPECT_EQ(state->sampleCount, 77);
-    for (const auto* series : {&state->beatTimes, &state->sampleTimes, &state->slopes,
-                               &state->resampled}) {
+    for (const auto* series :
+         {&state->beatTimes, &state->sampleTimes, &state->slopes, &state->resampled}) {
       for (double v : *series) ASSERT_EQ(v, kSentinel);
     }
   }
@@ -88,8 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"interval_lost_in_the_sum", {1e20, 800, 800}, 1000, 4, RunOutcome::BadInterval},
         OutcomeCase{"tiny_interval", {880, 1e-14, 850, 920}, 1000, 4, RunOutcome::BadInterval},
         // Finite knots whose spline is not: w * w underflows to 0.
-        OutcomeCase{"result_not_finite", {1e-300, 1e-300, 2000}, 1000, 4,
-                    RunOutcome::ResultNotFinite},
+        OutcomeCase{
+            "result_not_finite", {1e-300, 1e-300, 2000}, 1000, 4, RunOutcome::ResultNotFinite},
         OutcomeCase{"span_below_one_sample", {800, 999}, 1000, 1, RunOutcome::NoSamples},
         OutcomeCase{"exactly_capacity", {1000, 6250000}, 1000, 4, RunOutcome::Computed},
         OutcomeCase{"one_past_capacity", {1000, 6250250}, 1000, 4, RunOutcome::TooManySamples},

@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 
 class ReaderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    state_ = std::make_unique<AppState>();
-  }
+  void SetUp() override { state_ = std::make_unique<AppState>(); }
 
   std::string Write(const std::string& bytes, const std::string& name = "input.txt") {
     const fs::path path = dir_ / name;
@@ -68,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
     Files, ReadTable,
     ::testing::Values(
         ReadCase{"HelpExample", "88\n85\n92\n80\n76", ReadOutcome::Loaded, {88, 85, 92, 80, 76}},
-        ReadCase{"FinalLineBreak", "88\r\n85\r\n92\r\n80\r\n76\r\n", ReadOutcome::Loaded,
+        ReadCase{"FinalLineBreak",
+                 "88\r\n85\r\n92\r\n80\r\n76\r\n",
+                 ReadOutcome::Loaded,
                  {88, 85, 92, 80, 76}},
         ReadCase{"ThreeOnOneLine", "0.88 0.85 0.92", ReadOutcome::Loaded, {0.88, 0.85, 0.92}},
         ReadCase{"CtrlZAfterLastNumber", "88\r\n85\x1A junk", ReadOutcome::Loaded, {88, 85}},

@@ -122,7 +122,8 @@ const HeadlessDriver::Window* HeadlessDriver::FindControl(const std::string& dia
   return nullptr;
 }
 
-const HeadlessDriver::Window* HeadlessDriver::FocusedControl(const std::string& dialogCaption) const {
+const HeadlessDriver::Window* HeadlessDriver::FocusedControl(
+    const std::string& dialogCaption) const {
   const Window* dialog = FindDialog(dialogCaption);
   if (!dialog) return nullptr;
   auto it = focus_.find(dialog->ref);
@@ -142,7 +143,8 @@ std::vector<std::string> HeadlessDriver::DisabledDialogs() const {
   std::vector<std::string> captions;
   for (WindowRef ref : order_) {
     const Window* w = Find(ref);
-    if (w && w->kind == Window::Kind::Dialog && w->shown && !w->enabled) captions.push_back(w->text);
+    if (w && w->kind == Window::Kind::Dialog && w->shown && !w->enabled)
+      captions.push_back(w->text);
   }
   return captions;
 }
@@ -227,7 +229,8 @@ void HeadlessDriver::ShowMessageBox(const MessageBoxSpec& params) {
   box.shown = true;
   windows_[params.ref] = box;
   order_.push_back(params.ref);
-  messageBoxes_.push_back({params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
+  messageBoxes_.push_back(
+      {params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
 }
 
 void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
@@ -238,7 +241,8 @@ void HeadlessDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   dialog.shown = true;
   windows_[params.ref] = dialog;
   order_.push_back(params.ref);
-  openFileDialogs_.push_back({params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
+  openFileDialogs_.push_back(
+      {params, CaptionOf(params.owner), IsEnabled(params.owner), DisabledDialogs()});
 }
 
 DriverEvent HeadlessDriver::Fail(std::string message) {

@@ -39,13 +39,13 @@ class HeadlessDriver : public Driver {
   // last that is still open.
   struct Action {
     enum class Type {
-      Click,          // the control `controlId` (mouse click)
-      Press,          // the key `key`
-      Close,          // the dialog's close box
-      ChooseFile,     // accept the open-file dialog with `path`
-      CancelFile,     // cancel the open-file dialog
-      Answer,         // press the button `result` of the message box shown last
-      Inspect,        // run `inspect` (assertions on the state); no event
+      Click,       // the control `controlId` (mouse click)
+      Press,       // the key `key`
+      Close,       // the dialog's close box
+      ChooseFile,  // accept the open-file dialog with `path`
+      CancelFile,  // cancel the open-file dialog
+      Answer,      // press the button `result` of the message box shown last
+      Inspect,     // run `inspect` (assertions on the state); no event
     };
     Type type = Type::Inspect;
     std::string dialog;
@@ -71,8 +71,8 @@ class HeadlessDriver : public Driver {
   // What a message box or open-file dialog showed, and its owner's state.
   struct ShownMessageBox {
     MessageBoxSpec params;
-    std::string ownerCaption;   // "" when unowned
-    bool ownerEnabled = false;  // at the time it was shown
+    std::string ownerCaption;                  // "" when unowned
+    bool ownerEnabled = false;                 // at the time it was shown
     std::vector<std::string> disabledDialogs;  // captions of the open dialogs
                                                // that were disabled then
   };
@@ -154,7 +154,7 @@ class HeadlessDriver : public Driver {
 
   std::deque<Action> script_;
   std::map<WindowRef, Window> windows_;
-  std::vector<WindowRef> order_;  // creation order of top-level windows
+  std::vector<WindowRef> order_;          // creation order of top-level windows
   std::map<WindowRef, WindowRef> focus_;  // dialog -> focused control
   std::vector<ShownMessageBox> messageBoxes_;
   std::vector<ShownOpenFile> openFileDialogs_;

@@ -28,12 +28,14 @@ void QtDriver::Styled(QWidget* widget) const {
   if (style_) widget->setStyle(style_.get());
 }
 
-void QtDriver::PlaceWindow(QWidget* window, const PixelRect& client, bool centered, QWidget* owner) const {
+void QtDriver::PlaceWindow(QWidget* window, const PixelRect& client, bool centered,
+                           QWidget* owner) const {
   QScreen* screen = owner != nullptr ? owner->screen() : QGuiApplication::primaryScreen();
   QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
   QPoint topLeft;
   if (centered) {
-    topLeft = QPoint(area.x() + (area.width() - client.width) / 2, area.y() + (area.height() - client.height) / 2);
+    topLeft = QPoint(area.x() + (area.width() - client.width) / 2,
+                     area.y() + (area.height() - client.height) / 2);
   } else if (owner != nullptr) {
     topLeft = owner->mapToGlobal(QPoint(client.x, client.y));
   } else {
@@ -42,8 +44,8 @@ void QtDriver::PlaceWindow(QWidget* window, const PixelRect& client, bool center
   window->setGeometry(QRect(topLeft, QSize(client.width, client.height)));
 }
 
-QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& params,
-                                 QWidget* parent) {
+QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog,
+                                 const ControlSpec& params, QWidget* parent) {
   QRect rect(params.rect.x, params.rect.y, params.rect.width, params.rect.height);
   ControlRecord record;
   record.dialog = dialogRef;
@@ -53,7 +55,8 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
   // WS_EX_CLIENTEDGE around a button or static: a 2-pixel sunken frame with
   // the control inside it, as Windows insets the client area. Edits draw
   // their own sunken frame.
-  const bool edgeFrame = params.clientEdge && params.kind != ControlKind::Edit && params.kind != ControlKind::GroupBox;
+  const bool edgeFrame =
+      params.clientEdge && params.kind != ControlKind::Edit && params.kind != ControlKind::GroupBox;
   if (edgeFrame) {
     auto* edge = new QFrame(parent);
     Styled(edge);
@@ -110,8 +113,10 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
         content.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         edit->setPlainText(content);
         edit->setReadOnly(params.readOnly);
-        edit->setVerticalScrollBarPolicy(params.vScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-        edit->setHorizontalScrollBarPolicy(params.hScroll ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        edit->setVerticalScrollBarPolicy(params.vScroll ? Qt::ScrollBarAlwaysOn
+                                                        : Qt::ScrollBarAlwaysOff);
+        edit->setHorizontalScrollBarPolicy(params.hScroll ? Qt::ScrollBarAlwaysOn
+                                                          : Qt::ScrollBarAlwaysOff);
         // Without a horizontal scroll the text wraps at the edge, anywhere
         // in Japanese text, at word boundaries in Latin text.
         if (params.hScroll || params.autoHScroll) {
@@ -171,7 +176,8 @@ QWidget* QtDriver::CreateControl(WindowRef dialogRef, DialogRecord& dialog, cons
   controls_[params.ref] = record;
   dialog.controls.push_back(params.ref);
 
-  if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && params.kind != ControlKind::GroupBox) {
+  if (auto* button = qobject_cast<QAbstractButton*>(widget);
+      button != nullptr && params.kind != ControlKind::GroupBox) {
     const WindowRef controlRef = params.ref;
     QObject::connect(button, &QAbstractButton::clicked, button, [this, controlRef] {
       auto control = controls_.find(controlRef);

@@ -55,10 +55,11 @@ bool DisplayUsable() {
     const bool reachable = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     if (!reachable) {
-      std::fprintf(stderr,
-                   "vesk: cannot open the display %s. Start it on a desktop, under a virtual display "
-                   "(xvfb-run -a vesk), or use the windowless command vesk-resample.\n",
-                   x11);
+      std::fprintf(
+          stderr,
+          "vesk: cannot open the display %s. Start it on a desktop, under a virtual display "
+          "(xvfb-run -a vesk), or use the windowless command vesk-resample.\n",
+          x11);
       return false;
     }
   }
@@ -73,7 +74,8 @@ namespace vesk::platform {
 std::unique_ptr<Driver> CreateDriver(int& argc, char** argv) {
   if (QCoreApplication* existing = QCoreApplication::instance()) {
     if (qobject_cast<QApplication*>(existing) == nullptr) {
-      std::fputs("vesk: the running Qt application has no widgets (QApplication needed).\n", stderr);
+      std::fputs("vesk: the running Qt application has no widgets (QApplication needed).\n",
+                 stderr);
       return nullptr;
     }
     return std::make_unique<qt::QtDriver>(nullptr);
@@ -93,7 +95,8 @@ std::unique_ptr<Driver> CreateDriver(int& argc, char** argv) {
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     QCoreApplication::installTranslator(translator);
   }
-  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) QApplication::setStyle(style);
+  if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows")))
+    QApplication::setStyle(style);
   return std::make_unique<qt::QtDriver>(std::move(app));
 }
 

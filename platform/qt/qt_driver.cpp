@@ -49,10 +49,10 @@ bool InputFilter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::Wheel:
-      if (watched->isWidgetType()) return driver_.FilterInput(static_cast<QWidget*>(watched), event);
+      if (watched->isWidgetType())
+        return driver_.FilterInput(static_cast<QWidget*>(watched), event);
       return false;
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -79,7 +79,9 @@ QtDriver::~QtDriver() {
   ownedApp_.reset();
 }
 
-DialogBaseUnits QtDriver::MeasureDialogFont(const DialogFont& font) { return MeasureQFont(DialogQFont(font)); }
+DialogBaseUnits QtDriver::MeasureDialogFont(const DialogFont& font) {
+  return MeasureQFont(DialogQFont(font));
+}
 
 QWidget* QtDriver::WidgetOf(WindowRef ref) const {
   if (auto it = dialogs_.find(ref); it != dialogs_.end()) return it->second.window;
@@ -104,7 +106,8 @@ void QtDriver::ShowDialog(WindowRef dialog) {
   window->raise();
   window->activateWindow();
   if (it->second.pendingFocus != kNoWindow) {
-    if (QWidget* control = WidgetOf(it->second.pendingFocus)) control->setFocus(Qt::OtherFocusReason);
+    if (QWidget* control = WidgetOf(it->second.pendingFocus))
+      control->setFocus(Qt::OtherFocusReason);
   }
   shownOrder_.push_back(window);
 }
@@ -229,7 +232,8 @@ bool QtDriver::FilterInput(QWidget* target, QEvent* event) {
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride) return false;
 
   auto* keyEvent = static_cast<QKeyEvent*>(event);
-  const Qt::KeyboardModifiers modifiers = keyEvent->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  const Qt::KeyboardModifiers modifiers =
+      keyEvent->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
   std::optional<Key> key;
   switch (keyEvent->key()) {
     case Qt::Key_Tab:

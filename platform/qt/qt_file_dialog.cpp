@@ -26,7 +26,8 @@ void QtDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   dialog->setFileMode(params.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setWindowTitle(params.title.empty() ? QStringLiteral("開く") : Utf8(params.title));
   dialog->setWindowModality(Qt::NonModal);  // the manager disabled the owner, if any
-  dialog->setDirectory(params.initialDirectory.empty() ? QDir::currentPath() : Utf8(params.initialDirectory));
+  dialog->setDirectory(params.initialDirectory.empty() ? QDir::currentPath()
+                                                       : Utf8(params.initialDirectory));
 
   // Qt reads a filter's patterns from the parenthesised list at the end of
   // its text. Each description gets that list appended, and the dialog hides
@@ -48,26 +49,31 @@ void QtDriver::ShowOpenFileDialog(const OpenFileSpec& params) {
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);
-    const int initial = params.initialFilter >= 0 && params.initialFilter < filters.size() ? params.initialFilter : 0;
+    const int initial = params.initialFilter >= 0 && params.initialFilter < filters.size()
+                            ? params.initialFilter
+                            : 0;
     dialog->selectNameFilter(filters.at(initial));
   }
   if (!params.defaultExtension.empty()) dialog->setDefaultSuffix(Utf8(params.defaultExtension));
   if (!params.initialFileName.empty()) dialog->selectFile(Utf8(params.initialFileName));
 
   const WindowRef ref = params.ref;
-  QObject::connect(dialog, &QDialog::finished, dialog, [this, ref, dialog, filters, descriptions](int result) {
-    DriverEvent event;
-    event.type = DriverEvent::Type::OpenFileClosed;
-    event.window = ref;
-    if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
-      event.path = QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath().toStdString();
-      const QString selected = dialog->selectedNameFilter();
-      const qsizetype index = filters.contains(selected) ? filters.indexOf(selected) : descriptions.indexOf(selected);
-      event.filterIndex = std::max<int>(0, static_cast<int>(index));
-    }
-    dialog->hide();
-    Post(std::move(event));
-  });
+  QObject::connect(
+      dialog, &QDialog::finished, dialog, [this, ref, dialog, filters, descriptions](int result) {
+        DriverEvent event;
+        event.type = DriverEvent::Type::OpenFileClosed;
+        event.window = ref;
+        if (result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) {
+          event.path =
+              QFileInfo(dialog->selectedFiles().constFirst()).absoluteFilePath().toStdString();
+          const QString selected = dialog->selectedNameFilter();
+          const qsizetype index = filters.contains(selected) ? filters.indexOf(selected)
+                                                             : descriptions.indexOf(selected);
+          event.filterIndex = std::max<int>(0, static_cast<int>(index));
+        }
+        dialog->hide();
+        Post(std::move(event));
+      });
   dialog->show();
   dialog->raise();
   dialog->activateWindow();

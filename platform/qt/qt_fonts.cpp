@@ -84,8 +84,8 @@ QFont DialogQFont(const DialogFont& font) {
 
 DialogBaseUnits MeasureQFont(const QFont& font) {
   const QFontMetrics metrics(font);
-  const int total =
-      metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  const int total = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   DialogBaseUnits units;
   units.baseWidth = std::max(1, static_cast<int>(std::lround(total / 52.0)));
   units.baseHeight = std::max(1, metrics.ascent() + metrics.descent());

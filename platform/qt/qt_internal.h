@@ -146,14 +146,15 @@ class QtDriver final : public Driver {
   struct ControlRecord {
     WindowRef dialog = kNoWindow;
     ControlKind kind = ControlKind::Static;
-    QPointer<QWidget> widget;   // the control itself
-    QPointer<QFrame> edge;      // the sunken frame of WS_EX_CLIENTEDGE, if any
-    bool wantReturn = false;    // a multi-line edit that keeps Enter
+    QPointer<QWidget> widget;  // the control itself
+    QPointer<QFrame> edge;     // the sunken frame of WS_EX_CLIENTEDGE, if any
+    bool wantReturn = false;   // a multi-line edit that keeps Enter
     bool visible = true;
   };
 
   QWidget* WidgetOf(WindowRef ref) const;
-  QWidget* CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& params, QWidget* parent);
+  QWidget* CreateControl(WindowRef dialogRef, DialogRecord& dialog, const ControlSpec& params,
+                         QWidget* parent);
   void Styled(QWidget* widget) const;
   void PlaceWindow(QWidget* window, const PixelRect& client, bool centered, QWidget* owner) const;
   // The most recently shown window that takes input, for a click on a

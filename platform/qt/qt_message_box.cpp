@@ -25,7 +25,7 @@ MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& param
                                    QStyle* style)
     : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          (params.escapeResult ? Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                                            : Qt::WindowFlags())),
+                                              : Qt::WindowFlags())),
       driver_(driver),
       ref_(params.ref),
       escapeResult_(params.escapeResult) {
@@ -71,7 +71,8 @@ MessageBoxWindow::MessageBoxWindow(QtDriver& driver, const MessageBoxSpec& param
   label->setObjectName(QStringLiteral("text"));
   label->setTextFormat(Qt::PlainText);
   label->setTextInteractionFlags(Qt::NoTextInteraction);
-  const int textWidth = QFontMetrics(font()).boundingRect(QRect(0, 0, 100000, 100000), 0, text).width();
+  const int textWidth =
+      QFontMetrics(font()).boundingRect(QRect(0, 0, 100000, 100000), 0, text).width();
   constexpr int kWrapWidth = 480;
   if (textWidth > kWrapWidth) {
     label->setWordWrap(true);
@@ -155,7 +156,8 @@ void QtDriver::ShowMessageBox(const MessageBoxSpec& params) {
   } else {
     area = QRect(0, 0, 1024, 768);
   }
-  box->move(area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2);
+  box->move(area.x() + (area.width() - size.width()) / 2,
+            area.y() + (area.height() - size.height()) / 2);
   box->show();
   box->raise();
   box->activateWindow();

@@ -161,9 +161,9 @@ bool ReadCreationData(Cursor& in, std::size_t count, DialogItemTemplate& item) {
 bool ReadExtendedItem(Cursor& in, DialogItemTemplate& item) {
   std::uint32_t id = 0;
   std::uint16_t extraCount = 0;
-  if (!in.Align(4) || !in.Dword(item.helpId) || !in.Dword(item.exStyle) ||
-      !in.Dword(item.style) || !in.Short(item.x) || !in.Short(item.y) || !in.Short(item.cx) ||
-      !in.Short(item.cy) || !in.Dword(id)) {
+  if (!in.Align(4) || !in.Dword(item.helpId) || !in.Dword(item.exStyle) || !in.Dword(item.style) ||
+      !in.Short(item.x) || !in.Short(item.y) || !in.Short(item.cx) || !in.Short(item.cy) ||
+      !in.Dword(id)) {
     return false;
   }
   item.id = static_cast<std::int32_t>(id);
@@ -204,8 +204,8 @@ std::optional<DialogTemplate> ParseExtended(std::span<const std::byte> bytes) {
   dialog.extended = true;
   std::uint16_t itemCount = 0;
   if (!in.Dword(dialog.helpId) || !in.Dword(dialog.exStyle) || !in.Dword(dialog.style) ||
-      !in.Word(itemCount) || !in.Short(dialog.x) || !in.Short(dialog.y) ||
-      !in.Short(dialog.cx) || !in.Short(dialog.cy) || !ReadMenuClassTitle(in, dialog)) {
+      !in.Word(itemCount) || !in.Short(dialog.x) || !in.Short(dialog.y) || !in.Short(dialog.cx) ||
+      !in.Short(dialog.cy) || !ReadMenuClassTitle(in, dialog)) {
     return std::nullopt;
   }
   if (dialog.style & kDsSetFont) {
@@ -231,8 +231,8 @@ std::optional<DialogTemplate> ParseClassic(std::span<const std::byte> bytes) {
   DialogTemplate dialog;
   std::uint16_t itemCount = 0;
   if (!in.Dword(dialog.style) || !in.Dword(dialog.exStyle) || !in.Word(itemCount) ||
-      !in.Short(dialog.x) || !in.Short(dialog.y) || !in.Short(dialog.cx) ||
-      !in.Short(dialog.cy) || !ReadMenuClassTitle(in, dialog)) {
+      !in.Short(dialog.x) || !in.Short(dialog.y) || !in.Short(dialog.cx) || !in.Short(dialog.cy) ||
+      !ReadMenuClassTitle(in, dialog)) {
     return std::nullopt;
   }
   if (dialog.style & kDsSetFont) {
@@ -336,8 +336,8 @@ std::optional<std::vector<ResourceEntry>> ParseResourceFile(std::span<const std:
 }
 
 std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
-                                                        const ResourceId& type,
-                                                        const ResourceId& name) {
+                                                       const ResourceId& type,
+                                                       const ResourceId& name) {
   const auto entries = ParseResourceFile(resFile);
   if (!entries) return std::nullopt;
   for (const ResourceEntry& entry : *entries) {
@@ -347,7 +347,7 @@ std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte
 }
 
 std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
-                                                        std::uint16_t type, std::uint16_t name) {
+                                                       std::uint16_t type, std::uint16_t name) {
   return FindResource(resFile, ResourceId{type}, ResourceId{name});
 }
 

@@ -50,13 +50,13 @@ std::optional<std::vector<ResourceEntry>> ParseResourceFile(std::span<const std:
 // regard to ASCII case, as the loader's do (the resource compiler stores
 // them in upper case).
 std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
-                                                        const ResourceId& type,
-                                                        const ResourceId& name);
+                                                       const ResourceId& type,
+                                                       const ResourceId& name);
 
 // The same for an ordinal type and name, e.g. FindResource(res,
 // kResourceTypeDialog, 101) (a plain int does not convert to ResourceId).
 std::optional<std::span<const std::byte>> FindResource(std::span<const std::byte> resFile,
-                                                        std::uint16_t type, std::uint16_t name);
+                                                       std::uint16_t type, std::uint16_t name);
 
 // One control of a dialog template. Strings are UTF-8 (the stand-in's ANSI
 // code page); the template itself stores UTF-16.
@@ -66,9 +66,9 @@ struct DialogItemTemplate {
   std::uint32_t style = 0;
   std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::int32_t id = 0;                        // -1 for IDC_STATIC
-  std::uint16_t classAtom = 0;  // 0x0080 button, 0x0081 edit, 0x0082 static,
-                                // 0x0083 list box, 0x0084 scroll bar, 0x0085
-                                // combo box; 0 when className names the class
+  std::uint16_t classAtom = 0;                // 0x0080 button, 0x0081 edit, 0x0082 static,
+                                              // 0x0083 list box, 0x0084 scroll bar, 0x0085
+                                              // combo box; 0 when className names the class
   std::string className;
   std::string text;
   // Set when the title is an ordinal (0xFFFF + id, e.g. the icon of a static
@@ -84,7 +84,7 @@ struct DialogTemplate {
   std::uint32_t exStyle = 0;
   std::uint32_t style = 0;
   std::int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
-  ResourceId menu = std::uint16_t{0};        // 0: no menu
+  ResourceId menu = std::uint16_t{0};         // 0: no menu
   ResourceId windowClass = std::uint16_t{0};  // 0: the predefined dialog class
   std::string title;
   // Present when style has DS_SETFONT (or DS_SHELLFONT). The older template

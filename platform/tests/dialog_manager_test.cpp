@@ -12,8 +12,8 @@
 
 namespace {
 
-using vesk::platform::DialogManager;
 using vesk::platform::DialogItemTemplate;
+using vesk::platform::DialogManager;
 using vesk::platform::DialogTemplate;
 using vesk::platform::HeadlessDriver;
 using vesk::platform::Key;
@@ -35,11 +35,11 @@ INT_PTR RunModal(const DialogTemplate& t, HWND owner = nullptr) {
 }
 
 TEST(DialogManager, ConvertsDialogUnitsWithTheFontsBaseUnitsRoundingHalfAway) {
-  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(1, 7, 4), 2);   // 1.75
-  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(2, 7, 4), 4);   // 3.5
-  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(3, 7, 4), 5);   // 5.25
-  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(-2, 7, 4), -4); // -3.5
-  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(9, 13, 8), 15); // 14.625
+  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(1, 7, 4), 2);    // 1.75
+  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(2, 7, 4), 4);    // 3.5
+  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(3, 7, 4), 5);    // 5.25
+  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(-2, 7, 4), -4);  // -3.5
+  EXPECT_EQ(vesk::platform::DialogUnitsToPixels(9, 13, 8), 15);  // 14.625
 
   H* driver = nullptr;
   vesk::platform::PixelRect client, button;
@@ -49,13 +49,14 @@ TEST(DialogManager, ConvertsDialogUnitsWithTheFontsBaseUnitsRoundingHalfAway) {
                     }),
                     H::Click(kDone)});
   TheRecorder().handler = EndOnDoneOrCancel;
-  auto t = Dialog("units", {Item(kDone, BS_PUSHBUTTON | WS_TABSTOP, "done", 0x80, 8, 161, 167, 37)});
+  auto t =
+      Dialog("units", {Item(kDone, BS_PUSHBUTTON | WS_TABSTOP, "done", 0x80, 8, 161, 167, 37)});
   t.cx = 187;
   t.cy = 216;
   ASSERT_EQ(RunModal(t), 7);
   EXPECT_TRUE(driver->errors().empty());
   // Base units 7 x 16: x * 7 / 4 and y * 16 / 8, each value on its own.
-  EXPECT_EQ(client, (vesk::platform::PixelRect{0, 0, 327, 432}));  // 327.25
+  EXPECT_EQ(client, (vesk::platform::PixelRect{0, 0, 327, 432}));    // 327.25
   EXPECT_EQ(button, (vesk::platform::PixelRect{14, 322, 292, 74}));  // 14, 292.25
 }
 
@@ -72,7 +73,8 @@ TEST(DialogManager, SendsInitDialogThenButtonCommandsWithIdAndBnClicked) {
   };
   const LPARAM param = 0x1234;
   const INT_PTR result = DialogManager::Get().RunDialog(
-      Dialog("init", {Item(kDone, BS_PUSHBUTTON | WS_TABSTOP, "done")}), nullptr, RecordingProc, param);
+      Dialog("init", {Item(kDone, BS_PUSHBUTTON | WS_TABSTOP, "done")}), nullptr, RecordingProc,
+      param);
   EXPECT_EQ(result, 7);
   EXPECT_TRUE(driver->errors().empty());
   const auto& log = TheRecorder().log;
@@ -91,7 +93,8 @@ TEST(DialogManager, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
   HWND dialog = nullptr;
   auto states = [&] {
     std::string s;
-    for (int id : {4, 5, 6, 11, 12, 13}) s += IsDlgButtonChecked(dialog, id) == BST_CHECKED ? '1' : '0';
+    for (int id : {4, 5, 6, 11, 12, 13})
+      s += IsDlgButtonChecked(dialog, id) == BST_CHECKED ? '1' : '0';
     return s;
   };
   struct Step {
@@ -99,8 +102,9 @@ TEST(DialogManager, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
     const char* expected;
   };
   const Step steps[] = {
-      {5, "010000"}, {12, "010010"}, {6, "001010"}, {6, "001010"},  // clicking a checked one keeps it
-      {13, "001001"}, {4, "100001"}, {11, "100100"},
+      {5, "010000"},  {12, "010010"}, {6, "001010"},
+      {6, "001010"},  // clicking a checked one keeps it
+      {13, "001001"}, {4, "100001"},  {11, "100100"},
   };
   std::vector<H::Action> script;
   H* driver = nullptr;
@@ -111,7 +115,8 @@ TEST(DialogManager, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
       EXPECT_EQ(states(), step.expected);
       // The backend was told the same.
       std::string shown;
-      for (int id : {4, 5, 6, 11, 12, 13}) shown += driver->FindControl("radio", id)->checked ? '1' : '0';
+      for (int id : {4, 5, 6, 11, 12, 13})
+        shown += driver->FindControl("radio", id)->checked ? '1' : '0';
       EXPECT_EQ(shown, step.expected);
     }));
   }
@@ -122,10 +127,11 @@ TEST(DialogManager, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
     return EndOnDoneOrCancel(hwnd, message, wParam, lParam);
   };
   const DWORD radio = BS_AUTORADIOBUTTON | BS_PUSHLIKE;
-  RunModal(Dialog("radio", {Item(-1, BS_GROUPBOX | WS_GROUP, "units"), Item(-1, BS_GROUPBOX | WS_GROUP, "rates"),
-                       Item(4, radio | WS_GROUP), Item(5, radio), Item(6, radio),
-                       Item(11, radio | WS_GROUP), Item(12, radio), Item(13, radio),
-                       Item(kDone, BS_PUSHBUTTON | WS_TABSTOP)}));
+  RunModal(
+      Dialog("radio",
+             {Item(-1, BS_GROUPBOX | WS_GROUP, "units"), Item(-1, BS_GROUPBOX | WS_GROUP, "rates"),
+              Item(4, radio | WS_GROUP), Item(5, radio), Item(6, radio), Item(11, radio | WS_GROUP),
+              Item(12, radio), Item(13, radio), Item(kDone, BS_PUSHBUTTON | WS_TABSTOP)}));
   EXPECT_TRUE(driver->errors().empty()) << driver->errors().front();
   EXPECT_EQ(driver->actionsLeft(), 0u);
   // Every click reached the procedure, radio buttons included.
@@ -135,7 +141,9 @@ TEST(DialogManager, AutoRadioButtonsAreExclusiveWithinTheirGroupOnly) {
 TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
   // a: tab stop; b: radio, no tab stop; c: hidden tab stop; d: disabled tab
   // stop; e: tab stop.
-  auto focused = [](H* d) { return d->FocusedControl("tab") ? d->FocusedControl("tab")->control.id : 0; };
+  auto focused = [](H* d) {
+    return d->FocusedControl("tab") ? d->FocusedControl("tab")->control.id : 0;
+  };
   H* driver = nullptr;
   struct Step {
     H::Action action;
@@ -146,9 +154,8 @@ TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
       {H::Press(Key::Tab), 5},       // skips 2 (no tab stop), 3 (hidden), 4 (disabled)
       {H::Press(Key::Tab), 1},       // wraps
       {H::Press(Key::ShiftTab), 5},  // backwards, wrapping
-      {H::Press(Key::ShiftTab), 1},
-      {H::Click(2), 2},              // a click focuses even a non-tab-stop
-      {H::Press(Key::Tab), 5},       // and Tab goes on from there
+      {H::Press(Key::ShiftTab), 1}, {H::Click(2), 2},  // a click focuses even a non-tab-stop
+      {H::Press(Key::Tab), 5},                         // and Tab goes on from there
   };
   std::vector<H::Action> script;
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -164,9 +171,10 @@ TEST(DialogManager, TabMovesAmongVisibleEnabledTabStopsInTemplateOrder) {
   TheRecorder().handler = EndOnDoneOrCancel;
   auto hidden = Item(3, BS_PUSHBUTTON | WS_TABSTOP);
   hidden.style &= ~static_cast<std::uint32_t>(WS_VISIBLE);
-  EXPECT_EQ(RunModal(Dialog("tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP), Item(2, BS_AUTORADIOBUTTON | WS_GROUP),
-                               hidden, Item(4, BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED),
-                               Item(5, BS_DEFPUSHBUTTON | WS_TABSTOP)})),
+  EXPECT_EQ(RunModal(Dialog(
+                "tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP), Item(2, BS_AUTORADIOBUTTON | WS_GROUP),
+                        hidden, Item(4, BS_PUSHBUTTON | WS_TABSTOP | WS_DISABLED),
+                        Item(5, BS_DEFPUSHBUTTON | WS_TABSTOP)})),
             2);
   EXPECT_TRUE(driver->errors().empty());
 }
@@ -175,21 +183,23 @@ TEST(DialogManager, ACheckedRadioButtonIsATabStopWhileChecked) {
   // 1 and 9: push button tab stops around the auto radio group 2, 3, 4 (no
   // WS_TABSTOP in the template). Checking a radio button, by click or by
   // CheckRadioButton, makes it the group's tab stop.
-  auto focused = [](H* d) { return d->FocusedControl("radio tab") ? d->FocusedControl("radio tab")->control.id : 0; };
+  auto focused = [](H* d) {
+    return d->FocusedControl("radio tab") ? d->FocusedControl("radio tab")->control.id : 0;
+  };
   H* driver = nullptr;
   std::vector<int> seen;
   auto look = [&] { return H::Inspect([&] { seen.push_back(focused(driver)); }); };
-  driver = Install({look(), H::Press(Key::Tab), look(),                      // nothing checked: 1, 9
+  driver = Install({look(), H::Press(Key::Tab), look(),  // nothing checked: 1, 9
                     H::Click(3), H::Press(Key::Tab), look(), H::Press(Key::Tab), look(),
-                    H::Press(Key::Tab), look(),                              // 3 checked: 9, 1, 3
+                    H::Press(Key::Tab), look(),  // 3 checked: 9, 1, 3
                     H::Inspect([&] { CheckRadioButton(GetParent(GetFocus()), 2, 4, 4); }),
                     H::Press(Key::Tab), look(), H::Press(Key::Tab), H::Press(Key::Tab), look(),
-                    H::Press(Key::Tab), look(),                              // 4 checked: 4, 1, 4
+                    H::Press(Key::Tab), look(),  // 4 checked: 4, 1, 4
                     H::Press(Key::Escape)});
   TheRecorder().handler = EndOnDoneOrCancel;
   const DWORD radio = BS_AUTORADIOBUTTON;
-  EXPECT_EQ(RunModal(Dialog("radio tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP), Item(2, radio | WS_GROUP),
-                                          Item(3, radio), Item(4, radio),
+  EXPECT_EQ(RunModal(Dialog("radio tab", {Item(1, BS_PUSHBUTTON | WS_TABSTOP),
+                                          Item(2, radio | WS_GROUP), Item(3, radio), Item(4, radio),
                                           Item(9, BS_PUSHBUTTON | WS_TABSTOP | WS_GROUP)})),
             2);
   EXPECT_TRUE(driver->errors().empty());
@@ -246,19 +256,30 @@ TEST(DialogManager, DialogKeysAndCloseRequests) {
   const std::vector<Case> cases = {
       {"escape is IDCANCEL", {Item(10, def)}, {H::Press(Escape)}, {IDCANCEL}},
       {"close request: WM_CLOSE, then IDCANCEL", {Item(10, def)}, {H::Close()}, {IDCANCEL}},
-      {"enter presses the initially focused button", {Item(10, push), Item(11, def)},
-       {H::Press(Enter)}, {10}},
-      {"enter presses the push button tabbed to", {Item(10, def), Item(11, push)},
-       {H::Press(Tab), H::Press(Enter)}, {11}},
-      {"enter elsewhere: the first default button", {Item(9, radio), Item(10, push), Item(11, def),
-       Item(12, def)}, {H::Click(9), H::Press(Enter)}, {9, 11}},
-      {"enter without a default button: IDOK", {Item(9, radio), Item(10, push)},
-       {H::Click(9), H::Press(Enter)}, {9, IDOK}},
-      {"enter with the default button disabled: nothing", {Item(9, radio), disabled(Item(11, def))},
-       {H::Click(9), H::Press(Enter)}, {9}},
+      {"enter presses the initially focused button",
+       {Item(10, push), Item(11, def)},
+       {H::Press(Enter)},
+       {10}},
+      {"enter presses the push button tabbed to",
+       {Item(10, def), Item(11, push)},
+       {H::Press(Tab), H::Press(Enter)},
+       {11}},
+      {"enter elsewhere: the first default button",
+       {Item(9, radio), Item(10, push), Item(11, def), Item(12, def)},
+       {H::Click(9), H::Press(Enter)},
+       {9, 11}},
+      {"enter without a default button: IDOK",
+       {Item(9, radio), Item(10, push)},
+       {H::Click(9), H::Press(Enter)},
+       {9, IDOK}},
+      {"enter with the default button disabled: nothing",
+       {Item(9, radio), disabled(Item(11, def))},
+       {H::Click(9), H::Press(Enter)},
+       {9}},
       {"enter in a multi-line edit that wants it: nothing",
        {Item(30, ES_MULTILINE | ES_WANTRETURN | WS_TABSTOP, "", 0x0081), Item(11, def)},
-       {H::Press(Enter)}, {}},
+       {H::Press(Enter)},
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -325,16 +346,21 @@ TEST(DialogManager, ModalLoopsNestAndOwnedModalsDisableTheirOwnerOnly) {
       if (message == WM_INITDIALOG && !outer) outer = hwnd;
       if (hwnd == outer && message == WM_COMMAND) {
         switch (LOWORD(wParam)) {
-          case 20: innerResult = DialogManager::Get().RunDialog(innerTemplate, hwnd, RecordingProc, 0); return TRUE;
-          case 22: innerResult = DialogManager::Get().RunDialog(innerTemplate, nullptr, RecordingProc, 0); return TRUE;
+          case 20:
+            innerResult = DialogManager::Get().RunDialog(innerTemplate, hwnd, RecordingProc, 0);
+            return TRUE;
+          case 22:
+            innerResult = DialogManager::Get().RunDialog(innerTemplate, nullptr, RecordingProc, 0);
+            return TRUE;
           case 21: innerResult = MessageBoxA(hwnd, "text", "caption", MB_OK); return TRUE;
           case 23: innerResult = MessageBoxA(nullptr, "text", "caption", MB_OK); return TRUE;
         }
       }
       return EndOnDoneOrCancel(hwnd, message, wParam, lParam);
     };
-    EXPECT_EQ(RunModal(Dialog("outer", {Item(20, BS_PUSHBUTTON), Item(21, BS_PUSHBUTTON), Item(22, BS_PUSHBUTTON),
-                                   Item(23, BS_PUSHBUTTON), Item(kDone, BS_PUSHBUTTON)})),
+    EXPECT_EQ(RunModal(Dialog("outer", {Item(20, BS_PUSHBUTTON), Item(21, BS_PUSHBUTTON),
+                                        Item(22, BS_PUSHBUTTON), Item(23, BS_PUSHBUTTON),
+                                        Item(kDone, BS_PUSHBUTTON)})),
               7);
     EXPECT_TRUE(driver->errors().empty()) << driver->errors().front();
     EXPECT_EQ(innerResult, c.button == 20 || c.button == 22 ? 2 : IDOK);
@@ -383,7 +409,9 @@ TEST(DialogManager, MessageBoxTypesBecomeButtonsAndEscapeResults) {
       {MB_OKCANCEL | MB_ICONQUESTION, {IDOK, IDCANCEL}, IDCANCEL, MessageBoxIcon::Question},
       {MB_YESNO | MB_ICONHAND, {IDYES, IDNO}, std::nullopt, MessageBoxIcon::Error},
       {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, IDCANCEL, MessageBoxIcon::None},
-      {MB_ABORTRETRYIGNORE | MB_ICONASTERISK, {IDABORT, IDRETRY, IDIGNORE}, std::nullopt,
+      {MB_ABORTRETRYIGNORE | MB_ICONASTERISK,
+       {IDABORT, IDRETRY, IDIGNORE},
+       std::nullopt,
        MessageBoxIcon::Information},
   };
   for (const Case& c : cases) {

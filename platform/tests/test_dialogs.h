@@ -18,9 +18,9 @@
 
 namespace vesk::platform::dialog_test {
 
-inline DialogItemTemplate Item(int id, DWORD style, std::string text = {}, std::uint16_t atom = 0x0080,
-                               std::int16_t x = 0, std::int16_t y = 0, std::int16_t cx = 10,
-                               std::int16_t cy = 10) {
+inline DialogItemTemplate Item(int id, DWORD style, std::string text = {},
+                               std::uint16_t atom = 0x0080, std::int16_t x = 0, std::int16_t y = 0,
+                               std::int16_t cx = 10, std::int16_t cy = 10) {
   DialogItemTemplate item;
   item.id = id;
   item.style = static_cast<std::uint32_t>(WS_CHILD | WS_VISIBLE | style);

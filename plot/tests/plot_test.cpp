@@ -101,8 +101,9 @@ TEST_P(PlotTest, DrawsTheRecording) {
   test_support::ScratchDir dir;
   fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / c.recording, dir / c.recording);
   const std::string size = *c.size ? std::string(" --plot-size ") + c.size : "";
-  const Outcome o = RunTool(dir.path(), VESK_RESAMPLE_EXE,
-                        std::string("--unit ms --rate 4 -o out.txt --plot ") + c.name + size + " " + c.recording);
+  const Outcome o = RunTool(
+      dir.path(), VESK_RESAMPLE_EXE,
+      std::string("--unit ms --rate 4 -o out.txt --plot ") + c.name + size + " " + c.recording);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_NE(o.err.find(std::string("drew ") + c.name), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(dir / "out.txt"));  // the resampled series as ever
@@ -131,24 +132,25 @@ TEST_P(PlotTest, DrawsTheRecording) {
   EXPECT_EQ(RedPixels(image) > 0, flagged) << o.err;
 
   fs::create_directories(VESK_PLOTS_DIR);
-  const fs::path kept = fs::path(VESK_PLOTS_DIR) / (fs::path(c.recording).stem().string() + "-" + c.name);
+  const fs::path kept =
+      fs::path(VESK_PLOTS_DIR) / (fs::path(c.recording).stem().string() + "-" + c.name);
   fs::copy_file(picture, kept, fs::copy_options::overwrite_existing);
   if (picture.extension() == ".svg") image.save(QString::fromStdString(kept.string() + ".png"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Recordings, PlotTest,
-                         ::testing::Values(PlotCase{"rest_rri.txt", "plot.png", "", 1600, 900},
-                                           PlotCase{"08012805.txt", "plot.svg", "", 1600, 900},
-                                           PlotCase{"08012805.txt", "small.PNG", "800x600", 800, 600},
-                                           PlotCase{"rest_rri.txt", "wide.svg", "2400x800", 2400, 800}),
-                         [](const ::testing::TestParamInfo<PlotCase>& info) {
-                           std::string name = fs::path(info.param.recording).stem().string() + "_" +
-                                              info.param.name;
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, PlotTest,
+    ::testing::Values(PlotCase{"rest_rri.txt", "plot.png", "", 1600, 900},
+                      PlotCase{"08012805.txt", "plot.svg", "", 1600, 900},
+                      PlotCase{"08012805.txt", "small.PNG", "800x600", 800, 600},
+                      PlotCase{"rest_rri.txt", "wide.svg", "2400x800", 2400, 800}),
+    [](const ::testing::TestParamInfo<PlotCase>& info) {
+      std::string name = fs::path(info.param.recording).stem().string() + "_" + info.param.name;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
 
 // Flagged beats get red rings; beats without a flag none.
 TEST(PlotFigureTest, MarksFlaggedBeats) {
@@ -207,17 +209,20 @@ TEST(PlotModuleTest, MissingModuleIsReportedAndNothingElseNeedsIt) {
   fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "rest_rri.txt");
   const std::string exe = (dir / "vesk-resample").string();
 
-  Outcome o = RunTool(dir.path(), exe, "--unit ms --rate 4 -o out.txt --spectrum s.json rest_rri.txt");
+  Outcome o =
+      RunTool(dir.path(), exe, "--unit ms --rate 4 -o out.txt --spectrum s.json rest_rri.txt");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_TRUE(fs::exists(dir / "s.json"));
 
   o = RunTool(dir.path(), exe, "--unit ms --rate 4 -o out2.txt --plot p.png rest_rri.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("needs the drawing module libvesk-plot.so, which is not installed"),
-            std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
   EXPECT_FALSE(fs::exists(dir / "p.png"));
   for (const auto& entry : fs::directory_iterator(dir.path())) {
-    EXPECT_EQ(entry.path().filename().string().find("p.png."), std::string::npos) << "temporary left";
+    EXPECT_EQ(entry.path().filename().string().find("p.png."), std::string::npos)
+        << "temporary left";
   }
 }
 

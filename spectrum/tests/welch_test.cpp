@@ -17,7 +17,8 @@ namespace {
 std::vector<double> Sine(std::size_t m, double rate, double hz, double amplitude, double offset) {
   std::vector<double> x(m);
   for (std::size_t j = 0; j < m; ++j) {
-    x[j] = offset + amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(j) / rate);
+    x[j] =
+        offset + amplitude * std::sin(2.0 * std::numbers::pi * hz * static_cast<double>(j) / rate);
   }
   return x;
 }
@@ -58,13 +59,13 @@ struct SegmentCase {
 
 TEST(WelchTest, SegmentsStartEveryStepAndTheRestIsDropped) {
   const SegmentCase cases[] = {
-      {3000, {}, 1024, 512, 4, false},               // (3000 - 512) / 512
+      {3000, {}, 1024, 512, 4, false},  // (3000 - 512) / 512
       {2048, {}, 1024, 512, 3, false},
       {2047, {}, 1024, 512, 2, false},
       {3000, {256.0, 0.0}, 1024, 0, 2, false},
-      {3000, {100.1, 0.25}, 400, 100, 9, false},     // round(400.4)
-      {1023, {}, 1023, 511, 1, true},                // shorter: one segment of it all
-      {101, {}, 101, 50, 1, true},                   // 25.25 s
+      {3000, {100.1, 0.25}, 400, 100, 9, false},  // round(400.4)
+      {1023, {}, 1023, 511, 1, true},             // shorter: one segment of it all
+      {101, {}, 101, 50, 1, true},                // 25.25 s
   };
   for (const SegmentCase& c : cases) {
     SCOPED_TRACE(c.samples);

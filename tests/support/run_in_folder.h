@@ -24,7 +24,8 @@ inline int RunInFolder(const std::filesystem::path& dir, const std::filesystem::
                        const std::string& args) {
 #ifdef _WIN32
   // The command line as UTF-16, so that any name reaches the program whole.
-  const std::wstring wideArgs = std::filesystem::path(std::u8string(args.begin(), args.end())).wstring();
+  const std::wstring wideArgs =
+      std::filesystem::path(std::u8string(args.begin(), args.end())).wstring();
   const std::wstring command = L"cd /d \"" + dir.wstring() + L"\" && \"" +
                                std::filesystem::absolute(program).wstring() + L"\" " + wideArgs +
                                L" <.stdin >.stdout 2>.stderr";

@@ -77,7 +77,10 @@ const ExpectedDialog kMainDialog{
     IDD_MAIN,
     kWsPopup | kWsCaption | kDsModalFrame | kDsCenter | kDsSetFont,
     0,
-    0, 0, 187, 216,
+    0,
+    0,
+    187,
+    216,
     "Vesk -心拍R-R間隔データ補間プログラム- Ver1.4",
     9,
     {
@@ -93,10 +96,10 @@ const ExpectedDialog kMainDialog{
         {IDC_RATE_1HZ, kButton, "1Hz", 36, 116, 35, 25, kRadio | kWsGroup, kWsExClientEdge},
         {IDC_RATE_2HZ, kButton, "2Hz", 74, 116, 35, 25, kRadio, kWsExClientEdge},
         {IDC_RATE_4HZ, kButton, "4Hz", 112, 116, 35, 25, kRadio, kWsExClientEdge},
-        {IDC_RUN, kButton, "実行", 8, 161, 167, 37,
-         kVisibleChild | kBsDefPushButton | kWsTabstop, kWsExClientEdge},
-        {IDC_EXIT, kButton, "終了", 153, 8, 25, 21,
-         kVisibleChild | kBsPushButton | kWsTabstop, kWsExClientEdge},
+        {IDC_RUN, kButton, "実行", 8, 161, 167, 37, kVisibleChild | kBsDefPushButton | kWsTabstop,
+         kWsExClientEdge},
+        {IDC_EXIT, kButton, "終了", 153, 8, 25, 21, kVisibleChild | kBsPushButton | kWsTabstop,
+         kWsExClientEdge},
         {IDC_HELP_BUTTON, kButton, "ヘルプ", 116, 8, 33, 21,
          kVisibleChild | kBsDefPushButton | kWsTabstop, kWsExClientEdge},
     },
@@ -106,7 +109,10 @@ const ExpectedDialog kHelpDialog{
     IDD_HELP,
     kWsPopup | kWsCaption | kWsSysmenu | kDsModalFrame | kDsCenter | kDsSetFont,
     kWsExControlParent,
-    0, 0, 285, 306,
+    0,
+    0,
+    285,
+    306,
     "Vesk -心拍R-R間隔データ補間プログラム- ヘルプ",
     10,
     {
@@ -175,16 +181,15 @@ TEST_P(CompiledDialogTest, MatchesTheLayoutTable) {
     EXPECT_EQ(item.y, c.y);
     EXPECT_EQ(item.cx, c.cx);
     EXPECT_EQ(item.cy, c.cy);
-    EXPECT_EQ(item.style, c.style) << std::hex << "style 0x" << item.style << ", want 0x"
-                                   << c.style;
+    EXPECT_EQ(item.style, c.style)
+        << std::hex << "style 0x" << item.style << ", want 0x" << c.style;
     EXPECT_EQ(item.exStyle, c.exStyle) << std::hex << "exStyle 0x" << item.exStyle;
     EXPECT_EQ(item.helpId, 0u);
     EXPECT_TRUE(item.creationData.empty());
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, CompiledDialogTest,
-                         ::testing::Values(&kMainDialog, &kHelpDialog),
+INSTANTIATE_TEST_SUITE_P(Dialogs, CompiledDialogTest, ::testing::Values(&kMainDialog, &kHelpDialog),
                          [](const auto& info) { return info.index == 0 ? "Main" : "Help"; });
 
 // The UTF-8 script comes out as UTF-16 in the templates, checked on the raw
@@ -276,8 +281,8 @@ TEST(CompiledIconGroup, HoldsEightImagesOfTheRightSizesAndDepths) {
     const std::uint32_t bits = ReadLe(group, e + 6, 2);
     const std::uint32_t bytesInRes = ReadLe(group, e + 8, 4);
     const auto id = static_cast<std::uint16_t>(ReadLe(group, e + 12, 2));
-    SCOPED_TRACE(::testing::Message() << "image " << i << ": " << width << " px, " << bits
-                                      << " bpp");
+    SCOPED_TRACE(::testing::Message()
+                 << "image " << i << ": " << width << " px, " << bits << " bpp");
     sizesAndDepths.emplace(width, bits);
     EXPECT_EQ(height, width);
     EXPECT_EQ(colours, 0u);  // 0 for 8 bpp and above
@@ -286,21 +291,21 @@ TEST(CompiledIconGroup, HoldsEightImagesOfTheRightSizesAndDepths) {
     const auto dib = Data(kResourceTypeIcon, id);
     ASSERT_EQ(dib.size(), bytesInRes);
     ASSERT_GE(dib.size(), 40u);
-    EXPECT_EQ(ReadLe(dib, 0, 4), 40u);               // BITMAPINFOHEADER
-    EXPECT_EQ(ReadLe(dib, 4, 4), width);             // biWidth
-    EXPECT_EQ(ReadLe(dib, 8, 4), 2 * height);        // biHeight: colour bits and mask
-    EXPECT_EQ(ReadLe(dib, 12, 2), 1u);               // biPlanes
-    EXPECT_EQ(ReadLe(dib, 14, 2), bits);             // biBitCount
-    EXPECT_EQ(ReadLe(dib, 16, 4), 0u);               // BI_RGB
-    const std::uint32_t used = ReadLe(dib, 32, 4);   // biClrUsed
+    EXPECT_EQ(ReadLe(dib, 0, 4), 40u);              // BITMAPINFOHEADER
+    EXPECT_EQ(ReadLe(dib, 4, 4), width);            // biWidth
+    EXPECT_EQ(ReadLe(dib, 8, 4), 2 * height);       // biHeight: colour bits and mask
+    EXPECT_EQ(ReadLe(dib, 12, 2), 1u);              // biPlanes
+    EXPECT_EQ(ReadLe(dib, 14, 2), bits);            // biBitCount
+    EXPECT_EQ(ReadLe(dib, 16, 4), 0u);              // BI_RGB
+    const std::uint32_t used = ReadLe(dib, 32, 4);  // biClrUsed
     const std::uint32_t palette = bits == 8 ? (used == 0 ? 256 : used) : 0;
     const std::uint32_t colourRow = (width * bits + 31) / 32 * 4;
     const std::uint32_t maskRow = (width + 31) / 32 * 4;
     EXPECT_EQ(dib.size(), 40 + 4 * palette + (colourRow + maskRow) * height);
   }
-  EXPECT_EQ(sizesAndDepths, (std::set<std::pair<std::uint32_t, std::uint32_t>>{
-                                {16, 8}, {16, 24}, {32, 8}, {32, 24},
-                                {64, 8}, {64, 24}, {128, 8}, {128, 24}}));
+  EXPECT_EQ(sizesAndDepths,
+            (std::set<std::pair<std::uint32_t, std::uint32_t>>{
+                {16, 8}, {16, 24}, {32, 8}, {32, 24}, {64, 8}, {64, 24}, {128, 8}, {128, 24}}));
 }
 
 // The drawing is a rounded tile: the corners are masked out, the middle is
@@ -322,8 +327,8 @@ TEST(CompiledIconGroup, MaskLeavesCornersTransparentAndTheTileOpaque) {
       const std::size_t row = mask + maskRow * (size - 1 - y);
       return (std::to_integer<unsigned>(dib[row + x / 8]) >> (7 - x % 8) & 1) != 0;
     };
-    SCOPED_TRACE(::testing::Message() << "icon " << id << ": " << size << " px, " << bits
-                                      << " bpp");
+    SCOPED_TRACE(::testing::Message()
+                 << "icon " << id << ": " << size << " px, " << bits << " bpp");
     EXPECT_TRUE(transparent(0, 0));
     EXPECT_TRUE(transparent(size - 1, size - 1));
     EXPECT_FALSE(transparent(size / 2, size / 2));

@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -105,8 +104,9 @@ class Dialogs : public ::testing::Test {
           EXPECT_EQ(box.params.buttons[0].result, IDOK);
           EXPECT_EQ(box.params.icon, vesk::platform::MessageBoxIcon::None);
           // An owned box disables the main dialog; an unowned one nothing.
-          EXPECT_EQ(box.disabledDialogs, box.ownerCaption.empty() ? std::vector<std::string>{}
-                                                                  : std::vector<std::string>{kMain});
+          EXPECT_EQ(box.disabledDialogs, box.ownerCaption.empty()
+                                             ? std::vector<std::string>{}
+                                             : std::vector<std::string>{kMain});
         }
         seen = shown.size();
         // Whatever happened, the main dialog is open again and enabled.
@@ -116,7 +116,8 @@ class Dialogs : public ::testing::Test {
       }));
     }
     d->Append(H::Click(IDC_EXIT));
-    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT), 0);
+    EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT),
+              0);
     EXPECT_EQ(d->errors(), std::vector<std::string>{});
     EXPECT_FALSE(d->scriptExhausted());
     EXPECT_EQ(d->actionsLeft(), 0u);
@@ -135,17 +136,19 @@ TEST_F(Dialogs, MainDialogCommandsAndMessages) {
       {"run at start", PressRun(), {Error("データを入力してください。")}},
       {"load the help text's example", Load(dir_ / "input" / "example.txt"), {}},
       {"run without choosing", PressRun(), {Error("単位と周波数を選択してください。")}},
-      {"only 秒 chosen", Actions{H::Click(IDC_UNIT_SECONDS)} + PressRun(),
+      {"only 秒 chosen",
+       Actions{H::Click(IDC_UNIT_SECONDS)} + PressRun(),
        {Error("単位と周波数を選択してください。")}},
       {"1/100秒 and 4Hz: written beside the input",
-       {H::Click(IDC_UNIT_CENTISECONDS), H::Click(IDC_RATE_4HZ), H::Click(IDC_RUN),
-        H::Inspect([&] {
+       {H::Click(IDC_UNIT_CENTISECONDS), H::Click(IDC_RATE_4HZ), H::Click(IDC_RUN), H::Inspect([&] {
           // Every line is in the file while the completion message shows.
           firstRun = Lines(output);
         }),
         H::Answer()},
        {kDone}},
-      {"2Hz and run again: output.txt overwritten", Actions{H::Click(IDC_RATE_2HZ)} + PressRun(), {kDone}},
+      {"2Hz and run again: output.txt overwritten",
+       Actions{H::Click(IDC_RATE_2HZ)} + PressRun(),
+       {kDone}},
       {"Tab also stops at the chosen unit and rate, as under Windows",
        {H::Press(Key::Tab), H::Press(Key::Tab), H::Press(Key::Tab), H::Press(Key::Tab),
         H::Inspect([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_UNIT_CENTISECONDS); }),
@@ -153,12 +156,14 @@ TEST_F(Dialogs, MainDialogCommandsAndMessages) {
         H::Press(Key::Tab), H::Inspect([] { EXPECT_EQ(GetDlgCtrlID(GetFocus()), IDC_RUN); })},
        {}},
       {"cancel the open-file dialog: data and selections unchanged",
-       Actions{H::Click(IDC_LOAD), H::CancelFile()} + PressRun(), {kDone}},
+       Actions{H::Click(IDC_LOAD), H::CancelFile()} + PressRun(),
+       {kDone}},
       {"Escape and close requests do nothing", {H::Press(Key::Escape), H::Close()}, {}},
       {"a failed load: unowned message, the main dialog stays enabled",
        {H::Click(IDC_LOAD), H::ChooseFile((dir_ / "input" / "bad.txt").string()), H::Answer()},
        {Unowned("入力データが不正です。")}},
-      {"after a failed load a run finds no data, selections or not", PressRun(),
+      {"after a failed load a run finds no data, selections or not",
+       PressRun(),
        {Error("データを入力してください。")}},
   };
   RunSession(rows);
@@ -181,11 +186,16 @@ TEST_F(Dialogs, OpenFileDialogAndKeyboard) {
   std::vector<int> tabbed;
   auto driver = std::make_unique<H>(Actions{
       H::Inspect([&] { tabbed.push_back(focus()); }),
-      H::Press(Key::Tab), H::Inspect([&] { tabbed.push_back(focus()); }),
-      H::Press(Key::Tab), H::Inspect([&] { tabbed.push_back(focus()); }),
-      H::Press(Key::Tab), H::Inspect([&] { tabbed.push_back(focus()); }),
-      H::Press(Key::Tab), H::Inspect([&] { tabbed.push_back(focus()); }),
-      H::Press(Key::ShiftTab), H::Inspect([&] { tabbed.push_back(focus()); }),
+      H::Press(Key::Tab),
+      H::Inspect([&] { tabbed.push_back(focus()); }),
+      H::Press(Key::Tab),
+      H::Inspect([&] { tabbed.push_back(focus()); }),
+      H::Press(Key::Tab),
+      H::Inspect([&] { tabbed.push_back(focus()); }),
+      H::Press(Key::Tab),
+      H::Inspect([&] { tabbed.push_back(focus()); }),
+      H::Press(Key::ShiftTab),
+      H::Inspect([&] { tabbed.push_back(focus()); }),
       H::Press(Key::Tab),
       // Enter on the focused load button opens the open-file dialog, which
       // leaves the main dialog enabled.
@@ -198,7 +208,8 @@ TEST_F(Dialogs, OpenFileDialogAndKeyboard) {
   EXPECT_EQ(WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<LPSTR>(""), SW_SHOWDEFAULT), 0);
   EXPECT_EQ(d->errors(), std::vector<std::string>{});
   // Tab moves among the four push buttons only, in template order.
-  EXPECT_EQ(tabbed, (std::vector<int>{IDC_LOAD, IDC_RUN, IDC_EXIT, IDC_HELP_BUTTON, IDC_LOAD, IDC_HELP_BUTTON}));
+  EXPECT_EQ(tabbed, (std::vector<int>{IDC_LOAD, IDC_RUN, IDC_EXIT, IDC_HELP_BUTTON, IDC_LOAD,
+                                      IDC_HELP_BUTTON}));
   ASSERT_EQ(d->openFileDialogs().size(), 1u);
   const auto& shown = d->openFileDialogs()[0];
   EXPECT_EQ(shown.ownerCaption, "");
@@ -227,13 +238,13 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
   WriteBytes(in / "many.txt", many);
   WriteBytes(in / "one.txt", "88");
   WriteBytes(in / "zero_interval.txt", "88\r\n0\r\n85");
-  WriteBytes(in / "short_span.txt", "880\r\n850");    // 850 ms at 1 Hz: no sample
-  WriteBytes(in / "long_span.txt", "1\r\n10000");     // 10000 s at 4 Hz: 40000 samples
+  WriteBytes(in / "short_span.txt", "880\r\n850");  // 850 ms at 1 Hz: no sample
+  WriteBytes(in / "long_span.txt", "1\r\n10000");   // 10000 s at 4 Hz: 40000 samples
   WriteBytes(in / "negative_first.txt", "-5000\r\n850\r\n920");
   WriteBytes(in / "lost_in_the_sum.txt", "1e20\r\n800\r\n800");  // 1e20 + 800 == 1e20
   WriteBytes(in / "huge_sum.txt", "800\r\n1e308\r\n1e308");
   WriteBytes(in / "not_finite.txt", "1e-300\r\n1e-300\r\n2000");
-  ASSERT_EQ(mkfifo((in / "fifo.txt").c_str(), 0600), 0);  // no writer: opening it would wait
+  ASSERT_EQ(mkfifo((in / "fifo.txt").c_str(), 0600), 0);    // no writer: opening it would wait
   fs::create_directories(dir_ / "blocked" / "output.txt");  // a folder where the file should go
   WriteBytes(dir_ / "blocked" / "example.txt", "88\r\n85\r\n92\r\n80\r\n76");
   // A file whose path does not fit the 1024-byte buffer.
@@ -257,35 +268,48 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
       ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     });
   };
-  const auto diskFree = [saved] { return H::Inspect([saved] { setrlimit(RLIMIT_FSIZE, &saved); }); };
+  const auto diskFree = [saved] {
+    return H::Inspect([saved] { setrlimit(RLIMIT_FSIZE, &saved); });
+  };
 
   const std::vector<Row> rows = {
-      {"more than 25000 values", Load(in / "many.txt") + Actions{H::Answer()},
+      {"more than 25000 values",
+       Load(in / "many.txt") + Actions{H::Answer()},
        {Unowned("入力データが多すぎます。最大データ数は25000です。")}},
       {"...which leaves no data", PressRun(), {Error("データを入力してください。")}},
-      {"one value", Load(in / "one.txt") + Actions{H::Click(IDC_UNIT_CENTISECONDS), H::Click(IDC_RATE_4HZ)} + PressRun(),
+      {"one value",
+       Load(in / "one.txt") + Actions{H::Click(IDC_UNIT_CENTISECONDS), H::Click(IDC_RATE_4HZ)} +
+           PressRun(),
        {Error("データが少なすぎます。2つ以上のデータを入力してください。")}},
-      {"a zero interval", Load(in / "zero_interval.txt") + PressRun(),
+      {"a zero interval",
+       Load(in / "zero_interval.txt") + PressRun(),
        {Error("0以下のR-R間隔があります。入力データを確認してください。")}},
       {"a span too short for one sample",
-       Load(in / "short_span.txt") + Actions{H::Click(IDC_UNIT_MILLISECONDS), H::Click(IDC_RATE_1HZ)} + PressRun(),
+       Load(in / "short_span.txt") +
+           Actions{H::Click(IDC_UNIT_MILLISECONDS), H::Click(IDC_RATE_1HZ)} + PressRun(),
        {Error("出力データがありません。単位と周波数を確認してください。")}},
       {"more than 25000 samples",
-       Load(in / "long_span.txt") + Actions{H::Click(IDC_UNIT_SECONDS), H::Click(IDC_RATE_4HZ)} + PressRun(),
+       Load(in / "long_span.txt") + Actions{H::Click(IDC_UNIT_SECONDS), H::Click(IDC_RATE_4HZ)} +
+           PressRun(),
        {Error("出力データ数が25000を超えます。周波数を下げるか、データを分けてください。")}},
       {"a negative first value",
        Load(in / "negative_first.txt") + Actions{H::Click(IDC_UNIT_MILLISECONDS)} + PressRun(),
        {Error("0以下のR-R間隔があります。入力データを確認してください。")}},
-      {"intervals that do not move the beat time on", Load(in / "lost_in_the_sum.txt") + PressRun(),
+      {"intervals that do not move the beat time on",
+       Load(in / "lost_in_the_sum.txt") + PressRun(),
        {Error("0以下のR-R間隔があります。入力データを確認してください。")}},
-      {"a sum of intervals that overflows", Load(in / "huge_sum.txt") + PressRun(),
+      {"a sum of intervals that overflows",
+       Load(in / "huge_sum.txt") + PressRun(),
        {Error("R-R間隔の合計が大きすぎます。入力データを確認してください。")}},
-      {"a spline that is not finite", Load(in / "not_finite.txt") + PressRun(),
+      {"a spline that is not finite",
+       Load(in / "not_finite.txt") + PressRun(),
        {Error("補間結果が数値になりませんでした。入力データを確認してください。")}},
-      {"a FIFO is refused at once", Load(in / "fifo.txt") + Actions{H::Answer()},
+      {"a FIFO is refused at once",
+       Load(in / "fifo.txt") + Actions{H::Answer()},
        {Unowned("入力データが不正です。")}},
       {"output.txt cannot be written: no completion message",
-       Load(dir_ / "blocked" / "example.txt") + Actions{H::Click(IDC_UNIT_CENTISECONDS)} + PressRun(),
+       Load(dir_ / "blocked" / "example.txt") + Actions{H::Click(IDC_UNIT_CENTISECONDS)} +
+           PressRun(),
        {Error("output.txtに出力できませんでした。")}},
       {"a path too long for the buffer is said, and the data loaded before stays",
        Load(dir_ / "kept" / "example.txt") + Load(deep / "example.txt") + Actions{H::Answer()} +
@@ -293,7 +317,8 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
        {Unowned("ファイルのパスが長すぎます。パスが1023バイト以内のファイルを選択してください。"),
         kDone}},
       {"a full disk: the earlier output.txt stays as it was",
-       Load(dir_ / "full" / "example.txt") + Actions{diskFull(), H::Click(IDC_RUN), diskFree(), H::Answer()},
+       Load(dir_ / "full" / "example.txt") +
+           Actions{diskFull(), H::Click(IDC_RUN), diskFree(), H::Answer()},
        {Error("output.txtに出力できませんでした。")}},
   };
   RunSession(rows);
@@ -304,7 +329,8 @@ TEST_F(Dialogs, RefusalsOfLoadAndRunAndTheWriteFailure) {
   EXPECT_EQ(Lines(dir_ / "kept" / "output.txt").size(), 13u);
   EXPECT_EQ(vesk::test_support::ReadBytes(dir_ / "full" / "output.txt"), "earlier result\r\n");
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir_ / "full")) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir_ / "full"))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"example.txt", "output.txt"}));  // no part left
 }
@@ -381,10 +407,17 @@ TEST_F(Dialogs, HelpDialogOverTheMainDialog) {
     });
   };
   auto driver = std::make_unique<H>(Actions{
-      H::Click(IDC_HELP_BUTTON), helpIsUp(),
-      H::Press(Key::Enter), H::Press(Key::Tab), helpIsUp(),  // Enter and Tab do nothing here
-      H::Press(Key::Escape), helpIsGone(),
-      H::Click(IDC_HELP_BUTTON), helpIsUp(), H::Close(), helpIsGone(),
+      H::Click(IDC_HELP_BUTTON),
+      helpIsUp(),
+      H::Press(Key::Enter),
+      H::Press(Key::Tab),
+      helpIsUp(),  // Enter and Tab do nothing here
+      H::Press(Key::Escape),
+      helpIsGone(),
+      H::Click(IDC_HELP_BUTTON),
+      helpIsUp(),
+      H::Close(),
+      helpIsGone(),
       H::Click(IDC_EXIT),
   });
   d = driver.get();
@@ -414,7 +447,8 @@ TEST_F(Dialogs, HelpDialogOverTheMainDialog) {
   EXPECT_EQ(lines[i + 3], "");
   EXPECT_EQ(lines[i + 4], "");
   EXPECT_EQ(lines[i + 5], "・本ソフトは、Windows7/8/10での動作を確認しています。");
-  EXPECT_EQ(lines[i + 6], "・本ソフトを使用したことにより得られる結果について、作成者は一切の責任を負いません。");
+  EXPECT_EQ(lines[i + 6],
+            "・本ソフトを使用したことにより得られる結果について、作成者は一切の責任を負いません。");
   EXPECT_TRUE(lines[i + 7].starts_with("・")) << lines[i + 7];  // the rights line
   EXPECT_EQ(lines[i + 8], "");
   EXPECT_EQ(lines[i + 9], "");
@@ -471,14 +505,15 @@ TEST_F(Dialogs, TemplatesAreRealisedAsTheControlsTheyDescribe) {
 
   using K = ControlKind;
   EXPECT_FALSE(mainSeen.closeBox);
-  EXPECT_EQ(mainSeen.ids, (std::vector<int>{1000, -1, -1, 1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1014}));
+  EXPECT_EQ(mainSeen.ids,
+            (std::vector<int>{1000, -1, -1, 1001, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1014}));
   // One default button: the first BS_DEFPUSHBUTTON (1000); 1009 and 1014 draw plain.
   EXPECT_EQ(mainSeen.kinds,
-            (std::vector<K>{K::DefPushButton, K::GroupBox, K::GroupBox, K::RadioButton, K::RadioButton,
-                            K::RadioButton, K::RadioButton, K::RadioButton, K::RadioButton, K::PushButton,
-                            K::PushButton, K::PushButton}));
-  EXPECT_EQ(mainSeen.pushLike, (std::vector<bool>{false, false, false, true, true, true, true, true, true,
-                                                  false, false, false}));
+            (std::vector<K>{K::DefPushButton, K::GroupBox, K::GroupBox, K::RadioButton,
+                            K::RadioButton, K::RadioButton, K::RadioButton, K::RadioButton,
+                            K::RadioButton, K::PushButton, K::PushButton, K::PushButton}));
+  EXPECT_EQ(mainSeen.pushLike, (std::vector<bool>{false, false, false, true, true, true, true, true,
+                                                  true, false, false, false}));
   EXPECT_TRUE(helpSeen.closeBox);
   EXPECT_EQ(helpSeen.ids, (std::vector<int>{1020, 1011}));
   EXPECT_EQ(helpSeen.kinds, (std::vector<K>{K::Edit, K::Edit}));
@@ -492,10 +527,12 @@ TEST_F(Dialogs, DialogBoxParamFindsTemplatesOfTheExecutableOnly) {
   H* d = driver.get();
   DialogManager::Get().InstallDriver(std::move(driver));
   EXPECT_EQ(DialogBoxParamA(nullptr, "#104", nullptr, HelpDialogProc, 0), 0);
-  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HELP), nullptr, HelpDialogProc, 0), 0);
-  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), nullptr, HelpDialogProc, 0), -1);
-  EXPECT_EQ(DialogBoxParamA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(IDD_HELP), nullptr,
+  EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_HELP), nullptr,
                             HelpDialogProc, 0),
+            0);
+  EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCEA(999), nullptr, HelpDialogProc, 0), -1);
+  EXPECT_EQ(DialogBoxParamA(reinterpret_cast<HINSTANCE>(0x1234), MAKEINTRESOURCEA(IDD_HELP),
+                            nullptr, HelpDialogProc, 0),
             -1);
   EXPECT_EQ(d->dialogsShown().size(), 2u);
   EXPECT_EQ(d->errors(), std::vector<std::string>{});

@@ -41,7 +41,8 @@ std::string Utf8(const std::wstring& text) {
 
 std::wstring Wide(const std::string& text) {
   if (text.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
   return out;
@@ -52,7 +53,8 @@ std::wstring Wide(const std::string& text) {
 // window itself.
 std::string TextOf(HWND window) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
+  if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length))
+    return {};
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
   DWORD_PTR copied = 0;
   SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
@@ -242,7 +244,8 @@ const Box kDone = {true, "完成", "output.txtに出力しました。"};
 
 // A message box that must be showing now: checks it, saves its picture,
 // and presses its OK button. `whileShown` runs before the button is pressed.
-void ExpectBox(const Box& want, const std::string& shot, const std::function<void()>& whileShown = {}) {
+void ExpectBox(const Box& want, const std::string& shot,
+               const std::function<void()>& whileShown = {}) {
   HWND box = WaitFor([&] { return DialogCaptioned(want.caption); });
   Check(box != nullptr, "a message box \"" + want.caption + "\" appears");
   if (box == nullptr) return;
@@ -306,7 +309,8 @@ HWND OpenTheOpenFileDialog(const std::string& shot = "") {
   Check(dialog != nullptr, "the open-file dialog appears");
   if (dialog == nullptr) return nullptr;
   Check(GetWindow(dialog, GW_OWNER) == nullptr, "the open-file dialog has no owner");
-  Check(IsWindowEnabled(mainDialog) != FALSE, "the main dialog stays enabled under the open-file dialog");
+  Check(IsWindowEnabled(mainDialog) != FALSE,
+        "the main dialog stays enabled under the open-file dialog");
   if (!shot.empty()) Shot(dialog, shot);
   return dialog;
 }
@@ -365,7 +369,8 @@ const char kExample4Hz[] =
 
 int LineCount(const std::string& text) {
   int lines = 0;
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos;
+       at = text.find("\r\n", at + 2)) {
     ++lines;
   }
   return lines;
@@ -386,7 +391,7 @@ int wmain(int argc, wchar_t** argv) {
   MakeFolder(shotDir);
 
   // The input files, as in the headless table.
-  const std::string start = work + "\\start";           // where vesk.exe starts
+  const std::string start = work + "\\start";          // where vesk.exe starts
   const std::string japanese = work + "\\心拍データ";  // a folder with a Japanese name
   const std::string in = work + "\\input";
   const std::string blocked = work + "\\blocked";
@@ -427,8 +432,10 @@ int wmain(int argc, wchar_t** argv) {
   }
   Shot(mainDialog, "main");
   Check(GetWindow(mainDialog, GW_OWNER) == nullptr, "the main dialog has no owner");
-  Check((GetWindowLongW(mainDialog, GWL_STYLE) & WS_SYSMENU) == 0, "the main dialog has no close box");
-  Check(FocusOf(mainDialog) == GetDlgItem(mainDialog, IDC_LOAD), "データ読込, the first tab stop, has the focus");
+  Check((GetWindowLongW(mainDialog, GWL_STYLE) & WS_SYSMENU) == 0,
+        "the main dialog has no close box");
+  Check(FocusOf(mainDialog) == GetDlgItem(mainDialog, IDC_LOAD),
+        "データ読込, the first tab stop, has the focus");
 
   scene = "Escape and close requests do nothing";
   Press(mainDialog, VK_ESCAPE);
@@ -524,8 +531,9 @@ int wmain(int argc, wchar_t** argv) {
   Choose(IDC_UNIT_CENTISECONDS);
   Run();
   ExpectBox(Error("output.txtに出力できませんでした。"), "write-failed");
-  Check((GetFileAttributesW(Wide(blocked + "\\output.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        "the folder output.txt is left alone");
+  Check(
+      (GetFileAttributesW(Wide(blocked + "\\output.txt").c_str()) & FILE_ATTRIBUTE_DIRECTORY) != 0,
+      "the folder output.txt is left alone");
 
   scene = "help opened, Escape, opened again, closed";
   FillHelpText();
@@ -570,8 +578,8 @@ int wmain(int argc, wchar_t** argv) {
   {
     // The checked radio buttons (1/100秒 and 4Hz from the last run) are
     // tab stops too: BM_SETCHECK gives a radio button WS_TABSTOP.
-    const int order[] = {IDC_LOAD, IDC_UNIT_CENTISECONDS, IDC_RATE_4HZ, IDC_RUN, IDC_EXIT,
-                         IDC_HELP_BUTTON, IDC_LOAD};
+    const int order[] = {IDC_LOAD, IDC_UNIT_CENTISECONDS, IDC_RATE_4HZ, IDC_RUN,
+                         IDC_EXIT, IDC_HELP_BUTTON,       IDC_LOAD};
     CheckEq(GetDlgCtrlID(FocusOf(mainDialog)), static_cast<int>(IDC_HELP_BUTTON),
             "the focus back on ヘルプ after help");
     for (int id : order) {
@@ -596,7 +604,8 @@ int wmain(int argc, wchar_t** argv) {
     CheckEq(Read(output), std::string(kExample4Hz), "心拍データ\\output.txt");
   }
 
-  scene = "load from 心拍データ by going into the folder in the open-file dialog; the default extension";
+  scene =
+      "load from 心拍データ by going into the folder in the open-file dialog; the default extension";
   DeleteFileW(Wide(output).c_str());
   if (HWND dialog = OpenTheOpenFileDialog()) {
     TypeAndOpen(dialog, japanese);  // a folder: the dialog goes into it

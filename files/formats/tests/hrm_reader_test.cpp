@@ -43,8 +43,9 @@ TEST(HrmReader, PublicRecordingsGiveTheFirstColumnOfHRDataInMs) {
 }
 
 TEST(HrmReader, TakesTheFirstColumnUpToTheNextSectionInAnyCase) {
-  const RecordingRead r = ReadHrm("[params]\ninterval = 238\n[hrdata]\n800\t120\t35\n\n810 121\n"
-                                  "[Swap]\n999\n");
+  const RecordingRead r = ReadHrm(
+      "[params]\ninterval = 238\n[hrdata]\n800\t120\t35\n\n810 121\n"
+      "[Swap]\n999\n");
   ASSERT_TRUE(r.recording) << r.error.message;
   EXPECT_EQ(r.recording->intervals, (std::vector<double>{800, 810}));
   EXPECT_EQ(r.recording->sources, (std::vector<std::int64_t>{4, 6}));

@@ -100,11 +100,18 @@ TEST(WfdbReader, DecodesEveryPseudoAnnotation) {
 
 TEST(WfdbReader, NamesCodesAsTheRecordDefinesThem) {
   Stream s;
-  s.Ann(kNote, 0).Aux("## annotation type definitions")
-      .Ann(kNote, 0).Aux("5 P premature beat\n")
-      .Ann(kNote, 0).Aux("## end of definitions")
-      .Ann(kNote, 0).Aux("6 X not a definition")
-      .Ann(kN, 10).Ann(kV, 200).Ann(6, 200).End();
+  s.Ann(kNote, 0)
+      .Aux("## annotation type definitions")
+      .Ann(kNote, 0)
+      .Aux("5 P premature beat\n")
+      .Ann(kNote, 0)
+      .Aux("## end of definitions")
+      .Ann(kNote, 0)
+      .Aux("6 X not a definition")
+      .Ann(kN, 10)
+      .Ann(kV, 200)
+      .Ann(6, 200)
+      .End();
   const RecordingRead r = ReadWfdbAnnotations(s.bytes(), 1000);
   ASSERT_TRUE(r.recording) << r.error.message;
   EXPECT_EQ(r.recording->beatLabels, (std::vector<std::string>{"P", "F"}));
@@ -135,8 +142,14 @@ TEST(WfdbReader, RefusesAtTheByte) {
       {"odd byte", Stream().Ann(kN, 10).Ann(kN, 200).Raw("\x05").bytes(), 4, "odd byte"},
       {"SKIP cut short", Stream().Ann(kN, 10).Raw(std::string("\x00\xEC\x01\x00", 4)).bytes(), 2,
        "SKIP cut short"},
-      {"AUX cut short", Stream().Ann(kN, 10).Raw(std::string("\x05\xFC" "ab", 4)).bytes(), 2,
-       "AUX text cut short"},
+      {"AUX cut short",
+       Stream()
+           .Ann(kN, 10)
+           .Raw(std::string("\x05\xFC"
+                            "ab",
+                            4))
+           .bytes(),
+       2, "AUX text cut short"},
       {"time below 0", Stream().Skip(-5).Ann(kN, 1).Ann(kN, 200).bytes(), 6, "out of range"},
       {"one beat", Stream().Ann(kN, 10).Ann(kRhythm, 20).End().bytes(), 6, "1 beat annotations"},
       {"empty", "", 0, "0 beat annotations"},
@@ -161,7 +174,7 @@ TEST(WfdbReader, TheStartOfAFileIsTakenForAnnotationsWithTwoBeats) {
   EXPECT_TRUE(LooksLikeWfdbAnnotations(two + Stream().Aux("cut here").bytes().substr(0, 5)));
   EXPECT_TRUE(LooksLikeWfdbAnnotations(two + std::string("\x00\xEC\x01", 3)));  // SKIP cut
   EXPECT_TRUE(LooksLikeWfdbAnnotations(two + "\x05"));                          // word cut
-  EXPECT_FALSE(LooksLikeWfdbAnnotations(std::string(64, '\0')));                 // ends at once
+  EXPECT_FALSE(LooksLikeWfdbAnnotations(std::string(64, '\0')));                // ends at once
   EXPECT_FALSE(LooksLikeWfdbAnnotations(Stream().Ann(kN, 10).Ann(kRhythm, 5).bytes()));
   // The whole file is held to the end, cut or not.
   EXPECT_FALSE(ReadWfdbAnnotations(two + "\x05", 250).recording);

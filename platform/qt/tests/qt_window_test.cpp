@@ -83,7 +83,8 @@ int VisibleWindowCount(const QString& caption) {
 
 QFileDialog* VisibleFileDialog() {
   for (QWidget* window : QApplication::topLevelWidgets()) {
-    if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog != nullptr && dialog->isVisible()) return dialog;
+    if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog != nullptr && dialog->isVisible())
+      return dialog;
   }
   return nullptr;
 }
@@ -116,9 +117,8 @@ bool IsChecked(const QString& text) {
 // The rounded Japanese font by the name fontconfig gives it in this locale:
 // its Latin name, or under a Japanese locale its Japanese one.
 QString RoundedFamily() {
-  return QLocale::system().language() == QLocale::Japanese
-             ? QStringLiteral("モトヤLマルベリ3等幅")
-             : QStringLiteral("MotoyaLMaru");
+  return QLocale::system().language() == QLocale::Japanese ? QStringLiteral("モトヤLマルベリ3等幅")
+                                                           : QStringLiteral("MotoyaLMaru");
 }
 
 void SaveScreenshot(QWidget* window, const char* name) {
@@ -208,7 +208,9 @@ class Script {
 
 TEST(QtFontTest, PointsAreMappedAt96Dpi) {
   ASSERT_TRUE(EnsureQt());
-  struct Case { int points, pixels; };
+  struct Case {
+    int points, pixels;
+  };
   for (const Case c : {Case{8, 11}, Case{9, 12}, Case{10, 13}, Case{12, 16}, Case{72, 96}}) {
     EXPECT_EQ(PointsToPixels(c.points), c.pixels) << c.points;
     DialogFont font{"HG丸ｺﾞｼｯｸM-PRO", c.points, 400, false, 128};
@@ -219,7 +221,11 @@ TEST(QtFontTest, PointsAreMappedAt96Dpi) {
 TEST(QtFontTest, MissingFontsAreSubstituted) {
   ASSERT_TRUE(EnsureQt());
   // Debian's fonts-motoya-l-maruberi and fonts-noto-cjk (debian-packages.txt).
-  struct Case { const char* typeface; int charset; QString family; };
+  struct Case {
+    const char* typeface;
+    int charset;
+    QString family;
+  };
   const QString rounded = RoundedFamily();
   const Case cases[] = {
       {"HG丸ｺﾞｼｯｸM-PRO", 128, rounded},  // rounded asks for rounded
@@ -231,7 +237,8 @@ TEST(QtFontTest, MissingFontsAreSubstituted) {
       {"", 0, QApplication::font().family()},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(SubstituteFamily(DialogFont{c.typeface, 9, 400, false, c.charset}), c.family) << c.typeface;
+    EXPECT_EQ(SubstituteFamily(DialogFont{c.typeface, 9, 400, false, c.charset}), c.family)
+        << c.typeface;
   }
   // And the substituted font is the one actually drawn.
   const QFont font = DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 9, 400, false, 128});
@@ -242,8 +249,10 @@ TEST(QtFontTest, DialogBaseUnitsOfTheTemplateFonts) {
   ASSERT_TRUE(EnsureQt());
   // MotoyaLMaru has half-width Latin letters: 6 pixels at 12, 7 at 13 (6.5
   // rounds up); the line height is its ascent plus descent.
-  const DialogBaseUnits nine = MeasureQFont(DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 9, 400, false, 128}));
-  const DialogBaseUnits ten = MeasureQFont(DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 10, 400, false, 128}));
+  const DialogBaseUnits nine =
+      MeasureQFont(DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 9, 400, false, 128}));
+  const DialogBaseUnits ten =
+      MeasureQFont(DialogQFont(DialogFont{"HG丸ｺﾞｼｯｸM-PRO", 10, 400, false, 128}));
   EXPECT_EQ(nine.baseWidth, 6);
   EXPECT_EQ(ten.baseWidth, 7);
   EXPECT_GE(nine.baseHeight, 12);
@@ -310,7 +319,8 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          QTest::keyClick(main(), Qt::Key_Tab);
        },
        [&] { return FocusText() == QStringLiteral("実行"); }},
-      {"Tab again, past the radio buttons", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); },
+      {"Tab again, past the radio buttons",
+       [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); },
        [&] { return FocusText() == QStringLiteral("終了"); }},
       {"Shift-Tab goes back",
        [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier); },
@@ -325,7 +335,8 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          ASSERT_NE(text, nullptr);
          EXPECT_EQ(text->text(), QStringLiteral("データを入力してください。"));
          EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("icon")), nullptr);
-         EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);  // MB_OK: Escape and the close box answer OK
+         EXPECT_TRUE(window->windowFlags() &
+                     Qt::WindowCloseButtonHint);  // MB_OK: Escape and the close box answer OK
          SaveScreenshot(window, "no-data.png");
        },
        nullptr},
@@ -333,7 +344,8 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
        [&] {
          QWidget* window = VisibleWindow(QStringLiteral("エラー"));
          QWidget* focus = QApplication::focusWidget();
-         QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window, Qt::Key_Return);
+         QTest::keyClick(focus != nullptr && focus->window() == window ? focus : window,
+                         Qt::Key_Return);
        },
        [&] { return VisibleWindow(QStringLiteral("エラー")) == nullptr && main() != nullptr; }},
       {"データ読込 opens Qt's file dialog with the two filters",
@@ -382,7 +394,8 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
          return IsChecked(QStringLiteral("4Hz")) && !IsChecked(QStringLiteral("1Hz")) &&
                 !IsChecked(QStringLiteral("2Hz")) && IsChecked(QStringLiteral("1/100秒"));
        }},
-      {"実行 shows 完成", [&] {
+      {"実行 shows 完成",
+       [&] {
          SaveScreenshot(main(), "main-selected.png");
          Click(main(), QStringLiteral("実行"));
        },
@@ -406,8 +419,8 @@ TEST(QtWindowTest, LoadRunHelpAndExitThroughTheRealWindows) {
        [&] { return VisibleWindowCount(QStringLiteral("完成")) == 1; }},
       {"OK dismisses it", [&] { Click(box(), QStringLiteral("OK")); },
        [&] { return box() == nullptr && main() != nullptr; }},
-      {"output.txt beside the input: 13 lines, CR LF", [&] { EXPECT_EQ(ReadFile(output), expectedOutput); },
-       nullptr},
+      {"output.txt beside the input: 13 lines, CR LF",
+       [&] { EXPECT_EQ(ReadFile(output), expectedOutput); }, nullptr},
       {"ヘルプ opens the help dialog", [&] { Click(main(), QStringLiteral("ヘルプ")); },
        [&] { return help() != nullptr; }},
       {"the help: a close box, the text read-only with its line breaks",
@@ -471,7 +484,8 @@ TEST(QtWindowTest, QuittingTheApplicationEndsEveryModalLoop) {
   ASSERT_TRUE(EnsureQt());
   Script script({
       {"the main dialog opens", nullptr, [] { return VisibleWindow(kMainCaption) != nullptr; }},
-      {"ヘルプ opens the help over it", [] { Click(VisibleWindow(kMainCaption), QStringLiteral("ヘルプ")); },
+      {"ヘルプ opens the help over it",
+       [] { Click(VisibleWindow(kMainCaption), QStringLiteral("ヘルプ")); },
        [] { return VisibleWindow(kHelpCaption) != nullptr; }},
       {"the application is asked to quit", [] { QCoreApplication::exit(0); }, nullptr},
   });

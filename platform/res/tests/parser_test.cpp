@@ -36,13 +36,16 @@ TEST(Utf16ToUtf8, EncodesEachRangeAndReplacesUnpairedSurrogates) {
   const Case cases[] = {
       {u"", ""},
       {u"Vesk 1/100", "Vesk 1/100"},
-      {u"\u00e9", "\xC3\xA9"},                       // two bytes
+      {u"\u00e9", "\xC3\xA9"},                        // two bytes
       {u"\u5fc3\u62cd", "\xE5\xBF\x83\xE6\x8B\x8D"},  // 心拍, three bytes each
       {u"\uff7a\u3000", "\xEF\xBD\xBA\xE3\x80\x80"},  // halfwidth ｺ, ideographic space
       {u"\U0001F493", "\xF0\x9F\x92\x93"},            // a surrogate pair, four bytes
       {u"\U0010FFFF", "\xF4\x8F\xBF\xBF"},            // the last code point
       {u"a\xD800", "a\xEF\xBF\xBD"},                  // high surrogate at the end
-      {u"\xD800" u"b", "\xEF\xBF\xBD" "b"},           // high surrogate, no low after it
+      {u"\xD800"
+       u"b",
+       "\xEF\xBF\xBD"
+       "b"},                                          // high surrogate, no low after it
       {u"\xDC00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // low before high: two strays
   };
   for (const Case& c : cases) {
@@ -290,8 +293,7 @@ TEST(ParseResourceFile, RejectsMalformedFiles) {
   ASSERT_TRUE(ParseResourceFile(good).has_value());
   for (const Case& c : cases) {
     EXPECT_FALSE(ParseResourceFile(c.bytes).has_value()) << c.what;
-    EXPECT_FALSE(FindResource(c.bytes, std::uint16_t{24}, std::uint16_t{1}).has_value())
-        << c.what;
+    EXPECT_FALSE(FindResource(c.bytes, std::uint16_t{24}, std::uint16_t{1}).has_value()) << c.what;
   }
 }
 
