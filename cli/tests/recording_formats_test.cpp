@@ -25,10 +25,7 @@ using test_support::CrLfLines;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = test_support::ToolOutcome;
 
 // Normal beats every 200 samples at 250 Hz (800 ms) from sample 100, the
 // beat at sample 500 labelled V, then the end word.
@@ -37,12 +34,7 @@ const std::string kAnnotations("\x64\x04\xC8\x04\xC8\x14\xC8\x04\xC8\x04\x00\x00
 class FormatsTest : public ::testing::Test {
  protected:
   Outcome Run(const std::string& args, const std::string& input = "") {
-    WriteBytes(dir_ / ".stdin", input);
-    Outcome o;
-    o.status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
-    o.out = ReadBytes(dir_ / ".stdout");
-    o.err = ReadBytes(dir_ / ".stderr");
-    return o;
+    return test_support::RunToolInFolder(dir_.path(), VESK_RESAMPLE_EXE, args, input);
   }
 
   std::string Copy(const std::string& from) {

@@ -35,14 +35,9 @@ std::string Text(const fs::path& path) {
 
 class WindowsPaths : public ::testing::Test {
  protected:
-  struct Outcome {
-    int status;
-    std::string out, err;
-  };
+  using Outcome = test_support::ToolOutcome;
   Outcome Run(const std::string& args, const std::string& input = "") {
-    WriteBytes(dir_ / ".stdin", input);
-    const int status = test_support::RunInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
-    return {status, ReadBytes(dir_ / ".stdout"), ReadBytes(dir_ / ".stderr")};
+    return test_support::RunToolInFolder(dir_.path(), VESK_RESAMPLE_EXE, args, input);
   }
   // Runs `redirected` (the tool's arguments and cmd.exe redirections, UTF-8)
   // in dir_, standard error into .stderr.

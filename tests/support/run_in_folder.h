@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/scratch_files.h"
+
 #ifndef _WIN32
 #include <sys/wait.h>
 #endif
@@ -37,6 +39,25 @@ inline int RunInFolder(const std::filesystem::path& dir, const std::filesystem::
   const int raw = std::system(command.c_str());
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
 #endif
+}
+
+// What a run left: the exit status (as RunInFolder gives it) and the bytes
+// of its standard output and error.
+struct ToolOutcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// RunInFolder with `input` as dir/.stdin, then the two output files read.
+inline ToolOutcome RunToolInFolder(const std::filesystem::path& dir,
+                                   const std::filesystem::path& program, const std::string& args,
+                                   const std::string& input = "") {
+  WriteBytes(dir / ".stdin", input);
+  ToolOutcome o;
+  o.status = RunInFolder(dir, program, args);
+  o.out = ReadBytes(dir / ".stdout");
+  o.err = ReadBytes(dir / ".stderr");
+  return o;
 }
 
 }  // namespace vesk::test_support
