@@ -29,14 +29,6 @@ std::optional<std::string_view> SectionName(std::string_view line) {
   return line.substr(1, line.size() - 2);
 }
 
-RecordingRead Fail(std::int64_t line, std::int64_t column, std::string message) {
-  RecordingRead r;
-  r.error.line = line;
-  r.error.column = column;
-  r.error.message = std::move(message);
-  return r;
-}
-
 }  // namespace
 
 bool LooksLikeHrm(std::string_view data) {
@@ -72,17 +64,17 @@ RecordingRead ReadHrm(std::string_view data) {
     }
   }
   if (!sawParams || !intervalLine) {
-    return Fail(0, 0,
-                "no Interval= in [Params]: cannot tell R-R intervals (Interval=238) "
-                "from heart-rate samples");
+    return FailAt(0, 0,
+                  "no Interval= in [Params]: cannot tell R-R intervals (Interval=238) "
+                  "from heart-rate samples");
   }
   if (intervalValue != std::to_string(kRrMode)) {
-    return Fail(*intervalLine, 1,
-                "Interval=" + intervalValue +
-                    ": the file holds heart-rate samples at that period, not R-R "
-                    "intervals; only R-R recordings (Interval=238) can be resampled");
+    return FailAt(*intervalLine, 1,
+                  "Interval=" + intervalValue +
+                      ": the file holds heart-rate samples at that period, not R-R "
+                      "intervals; only R-R recordings (Interval=238) can be resampled");
   }
-  if (!sawData) return Fail(0, 0, "no [HRData] section");
+  if (!sawData) return FailAt(0, 0, "no [HRData] section");
 
   // Phase 2: the first column of [HRData], up to the next section.
   Recording rec;
@@ -95,13 +87,13 @@ RecordingRead ReadHrm(std::string_view data) {
     if (words.empty()) continue;
     const std::optional<double> value = formats::ParseNumber(words[0]);
     if (!value) {
-      return Fail(line.number, (words[0].data() - line.text.data()) + 1,
-                  "[HRData]: not an interval in ms: " + formats::Quoted(words[0]));
+      return FailAt(line.number, (words[0].data() - line.text.data()) + 1,
+                    "[HRData]: not an interval in ms: " + formats::Quoted(words[0]));
     }
     rec.intervals.push_back(*value);
     rec.sources.push_back(line.number);
   }
-  if (rec.intervals.empty()) return Fail(0, 0, "[HRData] holds no interval");
+  if (rec.intervals.empty()) return FailAt(0, 0, "[HRData] holds no interval");
   RecordingRead r;
   r.recording = std::move(rec);
   return r;

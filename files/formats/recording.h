@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -61,6 +62,15 @@ struct RecordingRead {
   std::optional<Recording> recording;  // set when the file was read
   FormatError error;                   // otherwise, why not
 };
+
+// A text reader's refusal at `line` and `column` (0, 0: no place).
+inline RecordingRead FailAt(std::int64_t line, std::int64_t column, std::string message) {
+  RecordingRead r;
+  r.error.line = line;
+  r.error.column = column;
+  r.error.message = std::move(message);
+  return r;
+}
 
 }  // namespace vesk
 

@@ -134,14 +134,6 @@ bool IsHeader(const Row& row, char separator) {
                       [&](const Field& f) { return FieldNumber(f.text, separator).has_value(); });
 }
 
-RecordingRead Fail(std::int64_t line, std::int64_t column, std::string message) {
-  RecordingRead r;
-  r.error.line = line;
-  r.error.column = column;
-  r.error.message = std::move(message);
-  return r;
-}
-
 // Finds the column `wanted` (a number from 1, or a header name). Returns
 // its index, or sets `error`.
 std::optional<std::size_t> FindColumn(const std::string& option, const std::string& wanted,
@@ -211,7 +203,7 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
   // Phase 1: rows, separator, header.
   char separator = kWhiteSpace;
   std::vector<Row> rows = Rows(data, &separator);
-  if (rows.empty()) return Fail(0, 0, "no rows in the table");
+  if (rows.empty()) return FailAt(0, 0, "no rows in the table");
   // A header of one column may hold spaces ("RR interval (ms)") that white
   // space separation would split.
   if (separator == kWhiteSpace && rows.size() >= 2 && rows[0].fields.size() > 1 &&
@@ -225,7 +217,7 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
   const Row* header = IsHeader(rows[0], separator) ? &rows[0] : nullptr;
   const std::size_t firstData = header != nullptr ? 1 : 0;
   if (firstData >= rows.size())
-    return Fail(rows[0].line, 1, "the table has a header but no data row");
+    return FailAt(rows[0].line, 1, "the table has a header but no data row");
 
   // Phase 2: the column.
   Choice choice;
@@ -251,9 +243,9 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
       choice.column = static_cast<std::size_t>(time - f.begin());
       choice.times = true;
     } else {
-      return Fail(header->line, 1,
-                  "the header names no interval column (rri, rr, RR interval, ibi, nn) and no "
-                  "beat-time column (time, beat, t); choose one with --column or --times");
+      return FailAt(header->line, 1,
+                    "the header names no interval column (rri, rr, RR interval, ibi, nn) and no "
+                    "beat-time column (time, beat, t); choose one with --column or --times");
     }
     choice.how = "by its name";
   } else if (rows[0].fields.size() == 1) {
@@ -263,10 +255,10 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     choice.skipFirstRow = true;
     choice.how = "beat time and interval text; the first row repeats the second's interval";
   } else {
-    return Fail(rows[0].line, 1,
-                "a table of " + std::to_string(rows[0].fields.size()) +
-                    " columns without a header; choose the interval column with --column "
-                    "NUMBER or the beat times with --times NUMBER");
+    return FailAt(rows[0].line, 1,
+                  "a table of " + std::to_string(rows[0].fields.size()) +
+                      " columns without a header; choose the interval column with --column "
+                      "NUMBER or the beat times with --times NUMBER");
   }
 
   // Phase 3: the values of the column.
@@ -275,14 +267,14 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
   for (std::size_t r = firstData + (choice.skipFirstRow ? 1 : 0); r < rows.size(); ++r) {
     const Row& row = rows[r];
     if (choice.column >= row.fields.size()) {
-      return Fail(row.line, 1, "the row has no column " + std::to_string(choice.column + 1));
+      return FailAt(row.line, 1, "the row has no column " + std::to_string(choice.column + 1));
     }
     const Field& field = row.fields[choice.column];
     const std::optional<double> value = FieldNumber(field.text, separator);
     if (!value) {
-      return Fail(row.line, field.column,
-                  "column " + std::to_string(choice.column + 1) +
-                      ": not a number: " + formats::Quoted(field.text));
+      return FailAt(row.line, field.column,
+                    "column " + std::to_string(choice.column + 1) +
+                        ": not a number: " + formats::Quoted(field.text));
     }
     values.push_back(*value);
     lines.push_back(row.line);
@@ -295,14 +287,14 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     for (std::size_t k = 1; k < values.size(); ++k) {
       if (!(values[k] > values[k - 1])) {
         const Field& field = rows[firstData + k].fields[choice.column];
-        return Fail(
+        return FailAt(
             lines[k], field.column,
             "beat time " + formats::Quoted(field.text) + " does not come after the one before");
       }
       rec.intervals.push_back(values[k] - values[k - 1]);
       rec.sources.push_back(lines[k]);
     }
-    if (rec.intervals.empty()) return Fail(lines[0], 1, "one beat time gives no interval");
+    if (rec.intervals.empty()) return FailAt(lines[0], 1, "one beat time gives no interval");
   } else {
     rec.intervals = std::move(values);
     rec.sources = std::move(lines);
