@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "files/decimal_powers.h"
+
 namespace vesk {
 namespace {
 
@@ -26,16 +28,10 @@ std::size_t FormatNonFinite(double value, char* out) {
   return Copy(std::signbit(value) ? "-1.#QNAN" : "1.#QNAN", out);
 }
 
-// Decimal exponents of the fast path and their powers of ten. 1e0 .. 1e22
-// are exact doubles; the negative powers are not, which the range checks
-// of FastRound absorb.
-constexpr int kFastMinExponent = -5;
-constexpr int kFastMaxExponent = 15;
-constexpr double kPow10[] = {1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,  1e4,  1e5,
-                             1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16};
-constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+using decimal::kExactPow10;
+using decimal::kFastMaxExponent;
+using decimal::kFastMinExponent;
+using decimal::kPow10;
 constexpr int kFastMaxDigits = 15;
 
 // The rounded digits as an integer, without the 17-digit text, for the
@@ -63,7 +59,7 @@ bool FastRound(double magnitude, int digits, std::uint64_t* n, int* exponent) {
   }
   // X is floor(e2 * log10(2)) or one more, e2 the binary exponent.
   const int e2 = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52) - 1023;
-  int x = (e2 * 78913) >> 18;
+  int x = decimal::DecimalExponentOfPowerOfTwo(e2);
   if (x < kFastMinExponent) x = kFastMinExponent;
   if (magnitude >= kPow10[x - kFastMinExponent + 1]) ++x;
   const int scale = digits - 1 - x;
@@ -161,15 +157,15 @@ inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
 #define VESK_DIV_CASE(K, P) \
   case K: q = n / P; break;
     VESK_DIV_CASE(1, 10u)
-    VESK_DIV_CASE(2, 100u) VESK_DIV_CASE(3, 1000u) VESK_DIV_CASE(4, 10000u)
-        VESK_DIV_CASE(5, 100000u) VESK_DIV_CASE(6, 1000000u) VESK_DIV_CASE(7, 10000000u)
-            VESK_DIV_CASE(8, 100000000u) VESK_DIV_CASE(9, 1000000000u)
-                VESK_DIV_CASE(10, 10000000000u) VESK_DIV_CASE(11, 100000000000u)
-                    VESK_DIV_CASE(12, 1000000000000u) VESK_DIV_CASE(13, 10000000000000u)
-                        VESK_DIV_CASE(14, 100000000000000u) VESK_DIV_CASE(15, 1000000000000000u)
-                            VESK_DIV_CASE(16, 10000000000000000u)
+    VESK_DIV_CASE(2, 100u)
+    VESK_DIV_CASE(3, 1000u) VESK_DIV_CASE(4, 10000u) VESK_DIV_CASE(5, 100000u)
+        VESK_DIV_CASE(6, 1000000u) VESK_DIV_CASE(7, 10000000u) VESK_DIV_CASE(8, 100000000u)
+            VESK_DIV_CASE(9, 1000000000u) VESK_DIV_CASE(10, 10000000000u)
+                VESK_DIV_CASE(11, 100000000000u) VESK_DIV_CASE(12, 1000000000000u)
+                    VESK_DIV_CASE(13, 10000000000000u) VESK_DIV_CASE(14, 100000000000000u)
+                        VESK_DIV_CASE(15, 1000000000000000u) VESK_DIV_CASE(16, 10000000000000000u)
 #undef VESK_DIV_CASE
-                                default : break;
+                            default : break;
   }
   *rest = n - q * kPowers[k];
   return q;
@@ -219,7 +215,7 @@ bool IntegerRound(double magnitude, int digits, std::uint64_t* n, int* exponent)
   const int e = biased - 1075;
   // X as FastRound estimates it; near the powers of ten it may be one off,
   // which SeventeenDigits notices.
-  int x = ((biased - 1023) * 78913) >> 18;
+  int x = decimal::DecimalExponentOfPowerOfTwo(biased - 1023);
   if (x < kFastMinExponent) x = kFastMinExponent;
   if (x <= kFastMaxExponent && magnitude >= kPow10[x - kFastMinExponent + 1]) ++x;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/fan_out.h"
-#include "files/number_format.h"
+#include "files/number_lines.h"
 
 namespace vesk {
 namespace {
@@ -62,17 +62,6 @@ class Turn {
 };
 
 }  // namespace
-
-std::size_t FormatLines(std::span<const double> values, int digits, char* out) {
-  char* p = out;
-  for (const double value : values) {
-    p += FormatNumber(value, digits, p);
-    p[0] = '\r';
-    p[1] = '\n';
-    p += 2;
-  }
-  return static_cast<std::size_t>(p - out);
-}
 
 bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
                  unsigned threads) {

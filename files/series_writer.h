@@ -19,16 +19,9 @@
 #include <span>
 
 #include "files/number_format.h"
+#include "files/number_lines.h"
 
 namespace vesk {
-
-// The longest line: the longest number and CR LF.
-inline constexpr std::size_t kMaxLineLength = kMaxFormattedLength + 2;
-
-// Writes the lines of `values` to out[0 .. n-1] and returns n. `out` has
-// room for values.size() * kMaxLineLength bytes. Nothing is terminated.
-// Preconditions: 1 <= digits <= kMaxDigits.
-std::size_t FormatLines(std::span<const double> values, int digits, char* out);
 
 // Fills out[0 .. out.size()-1] with values first .. first + out.size() - 1
 // of a series. WriteSeries calls it from several threads at once, for
