@@ -340,14 +340,17 @@ std::streamsize PrefixedInput::xsgetn(char* s, std::streamsize n) {
   return buffered + rest_->sgetn(s + buffered, n - buffered);
 }
 
-bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsPerSecond,
-                   const RecordingOptions& options,
-                   const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines,
-                   std::vector<BeatFlag>* flagsOut) {
-  // Phase 1: the flags.
+std::vector<BeatFlag> FlagRecording(const Recording& rec, std::int32_t unitsPerSecond,
+                                    const RecordingOptions& options) {
   std::vector<std::uint8_t> notNormal;
   for (const std::uint8_t code : rec.beatCodes) notNormal.push_back(code != kWfdbNormal ? 1 : 0);
-  std::vector<BeatFlag> flags = FlagBeats(rec.intervals, unitsPerSecond, notNormal, options.rules);
+  return FlagBeats(rec.intervals, unitsPerSecond, notNormal, options.rules);
+}
+
+bool ReportFlags(const std::string& where, Recording& rec, const std::vector<BeatFlag>& flags,
+                 const RecordingOptions& options,
+                 const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines) {
+  // Phase 1: the count, and the lines the summary lists.
   const std::size_t flagged = CountFlagged(flags);
   // The lines the summary lists, or every line for the report. A plain
   // file is read again for them, only as far as they go.
@@ -410,7 +413,6 @@ bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsP
     Complain(where, "not written: intervals are flagged and --strict is given");
     return false;
   }
-  if (flagsOut != nullptr) *flagsOut = std::move(flags);
   return true;
 }
 

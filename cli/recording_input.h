@@ -85,19 +85,21 @@ std::string PlainRefusalHint(const RecordingOptions& options);
 // Requires rec.sources to hold i.
 std::string PlaceOf(const std::string& where, const Recording& rec, std::size_t i);
 
-// Flags the intervals of `rec` (in `unitsPerSecond` units a second), says
-// on standard error how many were flagged and where, and writes the report
-// when asked (whole or not at all). `plainLines(count)` gives the lines of
-// the first `count` intervals of a plain recording, whose sources are
-// empty; it is asked only for as many as the summary lists (all of them
-// for the report), and rec.sources then holds that many. Returns
-// false when the input must not be written: --strict and something
-// flagged, or a report that could not be written.
-// The flags go to *flagsOut too, when given, for the picture.
-bool FlagAndReport(const std::string& where, Recording& rec, std::int32_t unitsPerSecond,
-                   const RecordingOptions& options,
-                   const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines,
-                   std::vector<BeatFlag>* flagsOut = nullptr);
+// The flags of the intervals of `rec`, in `unitsPerSecond` units a
+// second. Reads nothing but `rec`, so it can run beside the spline's fit.
+std::vector<BeatFlag> FlagRecording(const Recording& rec, std::int32_t unitsPerSecond,
+                                    const RecordingOptions& options);
+
+// Says on standard error how many of `flags` (FlagRecording's for `rec`)
+// are set and where, and writes the report when asked (whole or not at
+// all). `plainLines(count)` gives the lines of the first `count` intervals
+// of a plain recording, whose sources are empty; it is asked only for as
+// many as the summary lists (all of them for the report), and rec.sources
+// then holds that many. Returns false when the input must not be written:
+// --strict and something flagged, or a report that could not be written.
+bool ReportFlags(const std::string& where, Recording& rec, const std::vector<BeatFlag>& flags,
+                 const RecordingOptions& options,
+                 const std::function<std::vector<std::int64_t>(std::size_t)>& plainLines);
 
 }  // namespace vesk
 

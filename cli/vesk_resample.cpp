@@ -39,6 +39,8 @@
 #include "cli/recording_input.h"
 #include "engine/resample.h"
 #include "files/atomic_file.h"
+#include "files/cpu_count.h"
+#include "files/fan_out.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
 #include "files/series_writer.h"
@@ -256,21 +258,32 @@ class Command {
       }
     }
 
+    // The flags and the spline's fit read the intervals only: with a CPU
+    // to spare they are found side by side. The samples are computed as
+    // they are written; none is written unless every one is finite.
     std::vector<BeatFlag> flags;
-    if (!FlagAndReport(
-            where, loaded->recording, unit->unitsPerSecond, recordingOptions_,
-            [&](std::size_t count) { return loaded->Lines(count); }, &flags)) {
-      return false;
-    }
-
-    // The samples are computed as they are written; none is written unless
-    // every one is finite.
     ResampledSeries result;
     SeriesCheck check;
     try {
-      check = result.Fit(rr, unit->unitsPerSecond, rate_, kMaxSamples);
+      const auto step = [&](std::size_t i) {
+        if (i == 0) {
+          flags = FlagRecording(loaded->recording, unit->unitsPerSecond, recordingOptions_);
+        } else {
+          check = result.Fit(rr, unit->unitsPerSecond, rate_, kMaxSamples);
+        }
+      };
+      if (UsableCpuCount() > 1) {
+        FanOut(2, step);
+      } else {
+        step(0);
+        step(1);
+      }
     } catch (const std::bad_alloc&) {
       Complain(where, "out of memory");
+      return false;
+    }
+    if (!ReportFlags(where, loaded->recording, flags, recordingOptions_,
+                     [&](std::size_t count) { return loaded->Lines(count); })) {
       return false;
     }
     if (check.verdict == SeriesVerdict::Ok) {

@@ -54,7 +54,7 @@ inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
 
 // The values of one block: one write each, and one buffer of at most
 // kValuesPerBlock lines per thread.
-inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 13;
+inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 15;
 
 }  // namespace vesk
 
