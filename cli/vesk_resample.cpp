@@ -173,24 +173,27 @@ struct Loaded {
     if (path.empty()) {
       return {parsed.lines.begin(), parsed.lines.begin() + static_cast<std::ptrdiff_t>(count)};
     }
-    std::ifstream in(PathOf(path), std::ios::in | std::ios::binary);
-    ParseOptions options;
-    options.maxCount = count;
-    options.recordLines = true;
-    options.threads = 1;  // a prefix: the parse in pieces would take it all
-    return ParseSeries(in, options).lines;
+    return ParsePrefix(count).lines;
   }
 
   // The line of value k, which parsed without error the first time.
   std::int64_t LineOf(std::size_t k) const {
     if (path.empty()) return parsed.lines[k];
+    const ParseResult again = ParsePrefix(k + 1);
+    return k < again.lines.size() ? again.lines[k] : 0;
+  }
+
+ private:
+  // The first `count` values of the file again, with their lines. Read in
+  // small blocks, as the lines asked for are mostly near the start.
+  ParseResult ParsePrefix(std::size_t count) const {
     std::ifstream in(PathOf(path), std::ios::in | std::ios::binary);
     ParseOptions options;
-    options.maxCount = k + 1;
+    options.maxCount = count;
     options.recordLines = true;
     options.threads = 1;  // a prefix: the parse in pieces would take it all
-    const ParseResult again = ParseSeries(in, options);
-    return k < again.lines.size() ? again.lines[k] : 0;
+    options.blockSize = std::size_t{1} << 16;
+    return ParseSeries(in, options);
   }
 };
 
