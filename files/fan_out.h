@@ -1,9 +1,10 @@
-// Work spread over threads: one task per thread, the caller's among them.
+// Work spread over threads: tasks run by the caller and by worker threads.
 //
 // The long-text parser and the long-series writer both cut their work into
-// pieces of about equal size and hand each piece to a thread of its own.
-// FanOut runs such pieces and lets the caller take up their results in
-// order, each as soon as it and the ones before it are done.
+// pieces of about equal size, one per CPU. FanOut runs such pieces at once
+// and lets the caller take up their results in order. Its worker threads
+// are started when first needed and kept for every later call, as
+// starting a thread can cost as much as a piece of work.
 
 #ifndef VESK_FILES_FAN_OUT_H_
 #define VESK_FILES_FAN_OUT_H_
@@ -14,10 +15,13 @@
 namespace vesk {
 
 // Runs task(i) for i = 0 .. count-1: task 0 on the calling thread, the
-// others on threads of their own (on the calling thread, after task 0, when
-// no thread can be started). After task i has finished, and every task
-// before it, calls then(i) on the calling thread, in order of i; once a
-// `then` returns false no further `then` is called. `then` may be empty.
+// others on worker threads, at most one per CPU this process may run on
+// besides the caller's, and on the calling thread after task 0 those that
+// no worker has taken by then (all of them with one CPU). Tasks may run
+// one after another, so a task must not wait for a later one to start;
+// they may call FanOut themselves. Once every task has finished, calls
+// then(i) on the calling thread, in order of i; once a `then` returns
+// false no further `then` is called. `then` may be empty.
 // Returns when every task has finished: true unless a `then` returned
 // false. An exception thrown by a task is rethrown here after every task
 // has finished (the first in order of i); `then` is not called for that

@@ -97,6 +97,7 @@ bool FindDecade(double magnitude, int digits, Decade* d) {
 // magnitude lies strictly between the decade's two powers: the decimal
 // exponent is then x itself, which FastRound also finds (its estimate is x
 // or x - 1, and it corrects x - 1 by the same comparison).
+template <Decade::Form kForm>
 __attribute__((target("avx2"))) char* FourLines(const double* values, int digits, const Decade& d,
                                                 char* p) {
   const __m256d v = _mm256_loadu_pd(values);
@@ -165,7 +166,7 @@ __attribute__((target("avx2"))) char* FourLines(const double* values, int digits
     *p = '-';
     p += (negative >> k) & 1;
     const int kept = digits - std::countl_zero(allLanes[k]) / 8;
-    switch (d.form) {
+    switch (kForm) {
       case Decade::kExponent: {
         const bool point = kept > 1;
         std::memcpy(p, point ? &splitLanes[k] : &textLanes[k], 8);
@@ -206,7 +207,18 @@ char* FourAtATime(std::span<const double> values, int digits, char* p) {
     if (!haveDecade || !(first > decade.above && first < decade.below)) {
       haveDecade = FindDecade(first, digits, &decade);
     }
-    char* const end = haveDecade ? FourLines(&values[i], digits, decade, p) : nullptr;
+    char* end = nullptr;
+    if (haveDecade) {
+      switch (decade.form) {
+        case Decade::kExponent:
+          end = FourLines<Decade::kExponent>(&values[i], digits, decade, p);
+          break;
+        case Decade::kWhole: end = FourLines<Decade::kWhole>(&values[i], digits, decade, p); break;
+        case Decade::kFraction:
+          end = FourLines<Decade::kFraction>(&values[i], digits, decade, p);
+          break;
+      }
+    }
     if (end != nullptr) {
       p = end;
     } else {
