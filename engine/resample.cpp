@@ -12,6 +12,7 @@
 
 #include "engine/sample_grid.h"
 #include "engine/spline.h"
+#include "memory/pages.h"
 
 namespace vesk {
 
@@ -98,6 +99,8 @@ SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std
   const std::size_t n = rr.size();
   auto beatTimes = std::make_unique_for_overwrite<double[]>(n);
   auto slopes = std::make_unique_for_overwrite<double[]>(n);
+  PrepareForWriting(beatTimes.get(), n * sizeof(double));
+  PrepareForWriting(slopes.get(), n * sizeof(double));
   BuildBeatTimes(rr, {beatTimes.get(), n});
   SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n});
   BuildBeatTimes(rr, {beatTimes.get(), n});

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/fan_out.h"
+#include "memory/pages.h"
 
 namespace vesk {
 namespace {
@@ -159,7 +160,10 @@ class Parser {
 
   // Room for `count` values (at most maxCount), made once the count is
   // known or estimated.
-  void Reserve(std::size_t count) { result_.values.reserve(std::min(count, options_.maxCount)); }
+  void Reserve(std::size_t count) {
+    result_.values.reserve(std::min(count, options_.maxCount));
+    PrepareForWriting(result_.values.data(), result_.values.capacity() * sizeof(double));
+  }
   void FailReading(std::int64_t offset) { Fail(ParseStatus::ReadError, offset); }
   bool done() const { return done_; }
 
@@ -271,7 +275,9 @@ std::optional<ParseResult> ParseInPieces(std::string_view data, const ParseOptio
   ParseResult joined;
   joined.values = std::move(parts[0].values);
   joined.lines = std::move(parts[0].lines);
+  const std::size_t first = joined.values.size();
   joined.values.reserve(total);
+  PrepareForWriting(joined.values.data() + first, (total - first) * sizeof(double));
   if (options.recordLines) joined.lines.reserve(total);
   std::int64_t linesBefore = 0;  // line breaks before piece i
   for (std::size_t i = 1; i < parts.size(); ++i) {
