@@ -101,6 +101,36 @@ Scan ScanNumber(const char* p, const char* end) {
   return s;
 }
 
+// The bytes ReadPlain may look at: 16 digits, a point and one more.
+constexpr std::ptrdiff_t kPlainRoom = kShortDigits + 3;
+
+// The usual number at p: digits, perhaps with a point among or before them,
+// at most kShortDigits of them, and then white space. Returns the white
+// space after it, with the value in *value, converted as ScanNumber's
+// short form is; nullptr for anything else, which ScanNumber then reads.
+// Requires kPlainRoom bytes from p.
+const char* ReadPlain(const char* p, double* value) {
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  while (IsDigit(*p) && count <= kShortDigits) {
+    digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    ++count;
+  }
+  std::size_t fraction = 0;
+  if (*p == '.') {
+    ++p;
+    while (IsDigit(*p) && count <= kShortDigits) {
+      digits = digits * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      ++count;
+      ++fraction;
+    }
+  }
+  if (count == 0 || count > kShortDigits || !IsSpace(*p)) return nullptr;
+  const auto whole = static_cast<double>(digits);
+  *value = fraction == 0 ? whole : whole / kShortPow10[fraction];
+  return p;
+}
+
 // The parse state carried from one block of bytes to the next.
 class Parser {
  public:
@@ -127,6 +157,18 @@ class Parser {
       const char* const runStart = p;
       const std::size_t countAtRun = result_.values.size();
       while (p < end && !IsSpace(*p)) {
+        // The usual number first: ReadPlain, then ScanNumber for the rest.
+        double plain = 0.0;
+        if (const char* after = end - p >= kPlainRoom ? ReadPlain(p, &plain) : nullptr) {
+          if (result_.values.size() >= options_.maxCount) {
+            Fail(ParseStatus::TooManyValues, base + (p - buf));
+            return static_cast<std::size_t>(p - buf);
+          }
+          result_.values.push_back(plain);
+          if (options_.recordLines) result_.lines.push_back(line_);
+          p = after;
+          continue;
+        }
         const Scan s = ScanNumber(p, end);
         if (s.atEnd && !final) return TakeBack(buf, runStart, countAtRun);
         if (!s.ok) {
