@@ -152,6 +152,10 @@ struct Job {
   std::string output;  // path, or "-"
 };
 
+// Below this many intervals the flags take less time than starting a
+// thread to find them beside the spline's fit.
+constexpr std::size_t kMinIntervalsBesideFit = std::size_t{1} << 14;
+
 // An input's numbers, and the way to the line of any of them: only a
 // refusal needs one, so lines are found again from the file when it can be
 // read twice, and kept while parsing when it cannot (standard input, a
@@ -261,8 +265,8 @@ class Command {
       }
     }
 
-    // The flags and the spline's fit read the intervals only: with a CPU
-    // to spare they are found side by side. The samples are computed as
+    // The flags and the spline's fit read the intervals only: for a long
+    // series and with a CPU to spare they are found side by side. The samples are computed as
     // they are written; none is written unless every one is finite.
     std::vector<BeatFlag> flags;
     ResampledSeries result;
@@ -275,7 +279,7 @@ class Command {
           check = result.Fit(rr, unit->unitsPerSecond, rate_, kMaxSamples);
         }
       };
-      if (UsableCpuCount() > 1) {
+      if (rr.size() >= kMinIntervalsBesideFit && UsableCpuCount() > 1) {
         FanOut(2, step);
       } else {
         step(0);
