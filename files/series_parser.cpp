@@ -145,12 +145,18 @@ class Parser {
     const char* p = buf;
     const char* const end = buf + size;
     while (!done_) {
-      while (p < end && IsSpace(*p)) {
+      // (The line in locals: stores to members could be bytes of buf.)
+      std::int64_t line = line_;
+      const char* lineStart = nullptr;
+      for (; p < end && IsSpace(*p); ++p) {
         if (*p == '\n') {
-          ++line_;
-          lineStart_ = base + (p - buf) + 1;
+          ++line;
+          lineStart = p + 1;
         }
-        ++p;
+      }
+      if (lineStart != nullptr) {
+        line_ = line;
+        lineStart_ = base + (lineStart - buf);
       }
       if (p == end) return size;
 
@@ -264,8 +270,24 @@ class Parser {
   bool done_ = false;
 };
 
+// The line feeds in `data`, eight bytes at a time: in each byte of
+// x = word ^ "\n\n..", the high bit of ~((x & 0x7F..) + 0x7F.. | x | 0x7F..)
+// is set exactly when the byte is zero, without carries between bytes;
+// the product by 0x0101.. sums those bits in the top byte.
 std::size_t LineBreaks(std::string_view data) {
-  return static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n'));
+  constexpr std::uint64_t kFeeds = 0x0A0A0A0A0A0A0A0Au;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= data.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, data.data() + i, 8);
+    const std::uint64_t x = word ^ kFeeds;
+    const std::uint64_t feeds = ~(((x & kLow7) + kLow7) | x | kLow7) >> 7;  // a 1 per line feed
+    count += static_cast<std::size_t>((feeds * 0x0101010101010101u) >> 56);
+  }
+  for (; i < data.size(); ++i) count += data[i] == '\n' ? 1 : 0;
+  return count;
 }
 
 // Parses `data`, which holds no Ctrl-Z, on this thread, with room for
@@ -403,7 +425,7 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
       // the first block has lines, scaled to the whole file when its
       // length is known, and never more than its bytes can hold (a number
       // and a separator each).
-      const auto lines = static_cast<double>(std::count(buf.data(), buf.data() + size, '\n') + 1);
+      const auto lines = static_cast<double>(LineBreaks(std::string_view(buf.data(), size)) + 1);
       const double bytes = left > 0 ? static_cast<double>(left) : static_cast<double>(size);
       const double room = std::min(lines * bytes / static_cast<double>(size), bytes / 2 + 1);
       parser.Reserve(static_cast<std::size_t>(room) + 1);
