@@ -361,6 +361,10 @@ class Command {
       }
       // A FIFO or a device cannot be read twice.
       options.recordLines = !fs::is_regular_file(status);
+      if (!options.recordLines) {
+        const std::uintmax_t size = fs::file_size(PathOf(input), ec);
+        if (!ec) options.streamBytes = static_cast<std::size_t>(size);
+      }
       in = &file;
     }
     std::string head;

@@ -170,7 +170,7 @@ class Parser {
             Fail(ParseStatus::TooManyValues, base + (p - buf));
             return static_cast<std::size_t>(p - buf);
           }
-          result_.values.push_back(plain);
+          Keep(plain);
           if (options_.recordLines) result_.lines.push_back(line_);
           p = after;
           continue;
@@ -192,7 +192,7 @@ class Parser {
           Fail(ParseStatus::TooManyValues, base + (p - buf));
           return static_cast<std::size_t>(p - buf);
         }
-        result_.values.push_back(value);
+        Keep(value);
         if (options_.recordLines) result_.lines.push_back(line_);
         p += s.length;
       }
@@ -208,10 +208,7 @@ class Parser {
 
   // Room for `count` values (at most maxCount), made once the count is
   // known or estimated.
-  void Reserve(std::size_t count) {
-    result_.values.reserve(std::min(count, options_.maxCount));
-    PrepareForWriting(result_.values.data(), result_.values.capacity() * sizeof(double));
-  }
+  void Reserve(std::size_t count) { result_.values.reserve(std::min(count, options_.maxCount)); }
   void FailReading(std::int64_t offset) { Fail(ParseStatus::ReadError, offset); }
   bool done() const { return done_; }
 
@@ -231,6 +228,23 @@ class Parser {
     // from_chars reports both as out of range already; kept as a guard.
     if (std::isinf(*value) || (*value == 0.0 && s.hasNonzero)) return false;
     return true;
+  }
+
+  // Appends a value. The pages of the values are asked for a stretch
+  // ahead of them (memory/pages.h), never beyond the room made: the room is
+  // an estimate, from the lines, and blank lines would make it too large.
+  void Keep(double value) {
+    if (result_.values.size() >= preparedUpTo_) PrepareAhead();
+    result_.values.push_back(value);
+  }
+
+  void PrepareAhead() {
+    constexpr std::size_t kAhead = std::size_t{1} << 15;  // values: 256 KiB
+    const std::size_t size = result_.values.size();
+    const std::size_t upTo = std::min(result_.values.capacity(), size + kAhead);
+    if (upTo > size)
+      PrepareForWriting(result_.values.data() + size, (upTo - size) * sizeof(double));
+    preparedUpTo_ = std::max(upTo, size + 1);  // a full array grows, and is asked for again
   }
 
   std::size_t TakeBack(const char* buf, const char* runStart, std::size_t countAtRun) {
@@ -268,6 +282,7 @@ class Parser {
   std::int64_t line_ = 1;
   std::int64_t lineStart_ = 0;  // offset of the first byte of the current line
   bool done_ = false;
+  std::size_t preparedUpTo_ = 0;  // values whose pages have been asked for
 };
 
 // The line feeds in `data`, eight bytes at a time: in each byte of
@@ -396,6 +411,7 @@ ParseResult ParseSeries(std::istream& in, const ParseOptions& options) {
       if (end >= here && back == here) left = end - here;
     }
   }
+  if (left < 0 && options.streamBytes > 0) left = static_cast<std::streamoff>(options.streamBytes);
   for (;;) {
     if (kept + block > capacity) {  // a run of non-white-space longer than a block
       const std::size_t grown = std::max(kept + block, 2 * capacity);

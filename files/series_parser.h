@@ -47,6 +47,11 @@ struct ParseOptions {
   bool recordLines = false;
   // Bytes read from a stream per block. Only the stream parser uses it.
   std::size_t blockSize = std::size_t{1} << 20;
+  // The bytes the stream holds from where the parse starts, when the
+  // caller knows and the stream cannot tell (one that does not seek); 0
+  // when unknown. Only the room made for the values depends on it, which
+  // spares growing the array many times over.
+  std::size_t streamBytes = 0;
   // Threads that parse a whole text, the caller's among them; the text is
   // cut after line breaks into one piece per thread. 0 chooses: one per
   // kMinBytesPerThread bytes, at most one per CPU (ThreadsFor, fan_out.h).
