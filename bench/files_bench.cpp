@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <span>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
@@ -19,6 +20,7 @@
 
 #include "model/app_state.h"
 #include "files/number_format.h"
+#include "files/number_lines.h"
 #include "files/series_parser.h"
 #include "model/series_reader.h"
 #include "files/series_writer.h"
@@ -123,6 +125,23 @@ void BM_FormatNumber(benchmark::State& state) {
   SetPerNumber(state, values.size());
 }
 BENCHMARK(BM_FormatNumber)->Arg(6)->Arg(17)->Unit(benchmark::kMicrosecond);
+
+// The same values as lines, in the writer's pieces of 512: four at a time
+// where the processor allows it.
+void BM_FormatLines(benchmark::State& state) {
+  const int digits = static_cast<int>(state.range(0));
+  const std::vector<double> values = ResampledLike(4096);
+  std::vector<char> out(512 * vesk::kMaxLineLength);
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < values.size(); first += 512) {
+      benchmark::DoNotOptimize(
+          vesk::FormatLines(std::span(values).subspan(first, 512), digits, out.data()));
+      benchmark::ClobberMemory();
+    }
+  }
+  SetPerNumber(state, values.size());
+}
+BENCHMARK(BM_FormatLines)->Arg(6)->Arg(17)->Unit(benchmark::kMicrosecond);
 
 // A stream that takes every byte and keeps none, so that the writer's own
 // work is measured, not the growth of a string.
