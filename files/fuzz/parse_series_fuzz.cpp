@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/number_format.h"
+#include "files/number_lines.h"
 #include "files/series_parser.h"
 
 namespace {
@@ -91,5 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(back.status == vesk::ParseStatus::Ok);
     FUZZ_CHECK(SameValues(back.values, whole.values));
   }
+
+  // The lines of the values, four at a time where they allow it, are
+  // FormatNumber's, at every digit count.
+  const int digits = 1 + data[0] % 17;
+  std::string lines(whole.values.size() * vesk::kMaxLineLength, '\0');
+  lines.resize(vesk::FormatLines(whole.values, digits, lines.data()));
+  std::string expected;
+  for (const double v : whole.values) expected += vesk::FormatNumber(v, digits) + "\r\n";
+  FUZZ_CHECK(lines == expected);
   return 0;
 }
