@@ -266,8 +266,9 @@ class Command {
     }
 
     // The flags and the spline's fit read the intervals only: for a long
-    // series and with a CPU to spare they are found side by side. The samples are computed as
-    // they are written; none is written unless every one is finite.
+    // series and with a CPU to spare they are found side by side. The
+    // samples are computed as they are written; none is written unless
+    // every one is finite.
     std::vector<BeatFlag> flags;
     ResampledSeries result;
     SeriesCheck check;
