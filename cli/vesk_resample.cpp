@@ -40,6 +40,7 @@
 #include "engine/resample.h"
 #include "files/atomic_file.h"
 #include "files/cpu_count.h"
+#include "files/formats/text_lines.h"
 #include "files/fan_out.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
@@ -91,23 +92,9 @@ void AppendEscaped(std::string& out, unsigned char byte) {
   out += hex;
 }
 
-// The text of a run of input bytes, fit for a terminal: printable ASCII as
-// is, everything else as \xNN.
-std::string Quote(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte >= 0x20 && byte < 0x7F) {
-      out += c;
-    } else {
-      AppendEscaped(out, byte);
-    }
-  }
-  return out + "\"";
-}
+// The text of a run of input bytes, fit for a terminal: the parser has cut
+// it already (and marked the cut), so it is shown whole.
+std::string Quote(const std::string& text) { return formats::Quoted(text, text.size()); }
 
 // A file name fit for the "name:line:" form of a message: control bytes
 // (a line break among them) and the backslash as \xNN, the rest (UTF-8

@@ -90,10 +90,9 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
-std::string Quoted(std::string_view text) {
-  constexpr std::size_t kMaxShown = 40;
+std::string Quoted(std::string_view text, std::size_t maxShown) {
   std::string out = "\"";
-  for (const char c : text.substr(0, kMaxShown)) {
+  for (const char c : text.substr(0, maxShown)) {
     const auto byte = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';

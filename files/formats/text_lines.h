@@ -4,6 +4,7 @@
 #ifndef VESK_FILES_FORMATS_TEXT_LINES_H_
 #define VESK_FILES_FORMATS_TEXT_LINES_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,8 +39,8 @@ bool IsBlank(std::string_view text);
 std::optional<double> ParseNumber(std::string_view text);
 
 // `text` in double quotes, fit for a message: printable ASCII as is, other
-// bytes as \xNN, cut after 40 bytes.
-std::string Quoted(std::string_view text);
+// bytes as \xNN, cut after `maxShown` bytes.
+std::string Quoted(std::string_view text, std::size_t maxShown = 40);
 
 // The white-space separated words of `text`.
 std::vector<std::string_view> Words(std::string_view text);
