@@ -17,19 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "files/fuzz/fuzz_check.h"
 #include "files/number_format.h"
 #include "files/number_lines.h"
 #include "files/series_parser.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                            \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 bool SameValues(const std::vector<double>& a, const std::vector<double>& b) {
   if (a.size() != b.size()) return false;

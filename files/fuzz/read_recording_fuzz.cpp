@@ -17,16 +17,9 @@
 #include "files/formats/hrm_reader.h"
 #include "files/formats/table_reader.h"
 #include "files/formats/wfdb_reader.h"
+#include "files/fuzz/fuzz_check.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                            \
-  do {                                                                                   \
-    if (!(condition)) {                                                                  \
-      std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                      \
-    }                                                                                    \
-  } while (false)
 
 void CheckRead(const vesk::RecordingRead& r) {
   if (!r.recording) {
