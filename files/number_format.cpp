@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/decimal_powers.h"
+#include "files/decimal_parts.h"
 
 namespace vesk {
 namespace {
@@ -158,12 +158,13 @@ inline std::uint64_t DivPow10(std::uint64_t n, int k, std::uint64_t* rest) {
   case K: q = n / P; break;
     VESK_DIV_CASE(1, 10u)
     VESK_DIV_CASE(2, 100u)
-    VESK_DIV_CASE(3, 1000u) VESK_DIV_CASE(4, 10000u) VESK_DIV_CASE(5, 100000u)
-        VESK_DIV_CASE(6, 1000000u) VESK_DIV_CASE(7, 10000000u) VESK_DIV_CASE(8, 100000000u)
-            VESK_DIV_CASE(9, 1000000000u) VESK_DIV_CASE(10, 10000000000u)
-                VESK_DIV_CASE(11, 100000000000u) VESK_DIV_CASE(12, 1000000000000u)
-                    VESK_DIV_CASE(13, 10000000000000u) VESK_DIV_CASE(14, 100000000000000u)
-                        VESK_DIV_CASE(15, 1000000000000000u) VESK_DIV_CASE(16, 10000000000000000u)
+    VESK_DIV_CASE(3, 1000u)
+    VESK_DIV_CASE(4, 10000u) VESK_DIV_CASE(5, 100000u) VESK_DIV_CASE(6, 1000000u)
+        VESK_DIV_CASE(7, 10000000u) VESK_DIV_CASE(8, 100000000u) VESK_DIV_CASE(9, 1000000000u)
+            VESK_DIV_CASE(10, 10000000000u) VESK_DIV_CASE(11, 100000000000u)
+                VESK_DIV_CASE(12, 1000000000000u) VESK_DIV_CASE(13, 10000000000000u)
+                    VESK_DIV_CASE(14, 100000000000000u) VESK_DIV_CASE(15, 1000000000000000u)
+                        VESK_DIV_CASE(16, 10000000000000000u)
 #undef VESK_DIV_CASE
                             default : break;
   }
@@ -279,13 +280,7 @@ char* LayOutShort(char* p, std::uint64_t n, int digits, int x) {
     const std::uint64_t line = kept > 1 ? split(1) : text;
     std::memcpy(p, &line, 8);
     p += kept > 1 ? kept + 1 : 1;
-    const int e = x < 0 ? -x : x;
-    p[0] = 'e';
-    p[1] = x < 0 ? '-' : '+';
-    p[2] = static_cast<char>('0' + e / 100);
-    p[3] = static_cast<char>('0' + e / 10 % 10);
-    p[4] = static_cast<char>('0' + e % 10);
-    return p + 5;
+    return decimal::WriteExponent(p, x);
   }
   if (x >= 0) {
     const int whole = x + 1;
@@ -353,13 +348,7 @@ std::size_t FormatNumber(double value, int digits, char* out) {
       WriteDigits(p + digits, rest, digits - 1);
       p = TrimFraction(p + digits);
     }
-    const int e = x < 0 ? -x : x;
-    p[0] = 'e';
-    p[1] = x < 0 ? '-' : '+';
-    p[2] = static_cast<char>('0' + e / 100);
-    p[3] = static_cast<char>('0' + e / 10 % 10);
-    p[4] = static_cast<char>('0' + e % 10);
-    p += 5;
+    p = decimal::WriteExponent(p, x);
   } else if (x >= 0) {
     const int whole = x + 1;
     std::uint64_t fraction = 0;

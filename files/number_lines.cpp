@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "files/decimal_powers.h"
+#include "files/decimal_parts.h"
 #include "files/number_format.h"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -65,16 +65,9 @@ bool FindDecade(double magnitude, int digits, Decade* d) {
   if (x < -4 || x >= digits) {
     d->form = Decade::kExponent;
     d->splitAt = 1;
-    const int e = x < 0 ? -x : x;
-    const char tail[8] = {'e',
-                          x < 0 ? '-' : '+',
-                          static_cast<char>('0' + e / 100),
-                          static_cast<char>('0' + e / 10 % 10),
-                          static_cast<char>('0' + e % 10),
-                          '\r',
-                          '\n',
-                          0};
-    std::memcpy(d->tail, tail, sizeof tail);
+    char* const crlf = decimal::WriteExponent(d->tail, x);
+    crlf[0] = '\r';
+    crlf[1] = '\n';
   } else if (x >= 0) {
     d->form = Decade::kWhole;
     d->splitAt = x + 1;

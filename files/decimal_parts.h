@@ -1,11 +1,13 @@
-// Powers of ten shared by the number formatter and the line writer.
+// Pieces of the decimal form shared by the number formatter and the line
+// writer.
 //
 // Internal to files/: the fast rounding of number_format.cpp and the
 // four-at-a-time one of number_lines.cpp must take the same decimal
-// exponent and multiply by the same powers, or their texts could differ.
+// exponent and multiply by the same powers, or their texts could differ;
+// both write the exponent form's exponent the same way.
 
-#ifndef VESK_FILES_DECIMAL_POWERS_H_
-#define VESK_FILES_DECIMAL_POWERS_H_
+#ifndef VESK_FILES_DECIMAL_PARTS_H_
+#define VESK_FILES_DECIMAL_PARTS_H_
 
 namespace vesk::decimal {
 
@@ -29,6 +31,18 @@ inline constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6
 // than its own or equal to it.
 inline constexpr int DecimalExponentOfPowerOfTwo(int e2) { return (e2 * 78913) >> 18; }
 
+// Writes the exponent of the exponent form, "e", its sign and three digits,
+// to p[0 .. 4] and returns p + 5. Requires -999 <= x <= 999.
+inline char* WriteExponent(char* p, int x) {
+  const int e = x < 0 ? -x : x;
+  p[0] = 'e';
+  p[1] = x < 0 ? '-' : '+';
+  p[2] = static_cast<char>('0' + e / 100);
+  p[3] = static_cast<char>('0' + e / 10 % 10);
+  p[4] = static_cast<char>('0' + e % 10);
+  return p + 5;
+}
+
 }  // namespace vesk::decimal
 
-#endif  // VESK_FILES_DECIMAL_POWERS_H_
+#endif  // VESK_FILES_DECIMAL_PARTS_H_
