@@ -8,6 +8,7 @@
 // every value read, written with 17 digits, reads back as the same double.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -77,8 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const double v : whole.values) {
     FUZZ_CHECK(v - v == 0.0);  // finite
     written += vesk::FormatNumber(v, vesk::kMaxDigits) + "\r\n";
-    FUZZ_CHECK(vesk::ParseSeries(vesk::FormatNumber(v, 1 + data[0] % 17)).status ==
-               vesk::ParseStatus::Ok);
+    // Fewer digits can round the largest doubles past the range (1.8e+308),
+    // and only those texts are refused.
+    const std::string rounded = vesk::FormatNumber(v, 1 + data[0] % 17);
+    const vesk::ParseStatus status = vesk::ParseSeries(rounded).status;
+    FUZZ_CHECK(status == vesk::ParseStatus::Ok ||
+               (status == vesk::ParseStatus::OutOfRange &&
+                std::isinf(std::strtod(rounded.c_str(), nullptr))));
   }
   if (!whole.values.empty()) {
     const vesk::ParseResult back = vesk::ParseSeries(written);
