@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -100,6 +102,46 @@ TEST(MedianOf11, SelectsTheMiddleOfEveryInput) {
     std::vector<double> s = v;
     std::sort(s.begin(), s.end());
     ASSERT_EQ(MedianOf11(v.data()), s[5]);
+  }
+}
+
+// Every window of a series, at every count (the vector loops' tails
+// included), with ties and zeros of both signs: the same doubles as
+// MedianOf11, bit for bit, with AVX and without.
+TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
+  std::mt19937_64 rng(12);
+  std::vector<double> x(60);
+  for (double& v : x) {
+    const auto u = rng() % 8;
+    v = u == 0 ? 0.0 : u == 1 ? -0.0 : static_cast<double>(rng() % 5) - 2.0;
+  }
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (std::size_t count = 0; count + 10 <= x.size(); ++count) {
+    SCOPED_TRACE(count);
+    std::vector<double> fast(count + 1, 99.0), plain(count + 1, 99.0);
+    MediansOf11(x.data(), count, fast.data());
+    MediansOf11WithoutAvx(x.data(), count, plain.data());
+    for (std::size_t t = 0; t < count; ++t) {
+      ASSERT_EQ(bits(fast[t]), bits(MedianOf11(&x[t]))) << t;
+      ASSERT_EQ(bits(plain[t]), bits(MedianOf11(&x[t]))) << t;
+    }
+    EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+    EXPECT_EQ(plain[count], 99.0);
+  }
+  // RollingMedians takes its windows of 11 from MediansOf11, the first
+  // and last 5 beats those against the ends (distinct values here, so
+  // that every window's median is its own).
+  std::vector<double> y(31);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>((i * 17) % 31);
+  for (std::size_t n = 11; n <= y.size(); ++n) {
+    const std::vector<double> med = RollingMedians(std::span<const double>(y).first(n), 11);
+    for (std::size_t j = 0; j < n; ++j) {
+      ASSERT_EQ(med[j], MedianOf11(&y[WindowStart(j, n, 11)])) << j << " of " << n;
+    }
   }
 }
 
