@@ -523,6 +523,67 @@ double ExactThreshold(const double* x, const LevelCounts& c, const LevelScale& s
   return ThresholdOf(q1, q3, alpha);
 }
 
+// The exact threshold of a window of 91 values, as ExactThreshold, finding
+// the values between the levels around the quartiles from their places
+// place[0 .. 90] (LevelScale::Place), and only those from value(t).
+template <class Value>
+double ExactThresholdFromPlaces(const std::uint8_t* place, Value value, const LevelCounts& c,
+                                double alpha) {
+  const QuartileLevels l = Locate(c);
+  const unsigned below1 = l.a > 0 ? CountAt(c, l.a - 1) : 0;
+  const unsigned below3 = l.q > 0 ? CountAt(c, l.q - 1) : 0;
+  // Bit t of in1 (in3) set where value t lies at level a .. b (q .. r).
+  std::uint64_t in1[2] = {0, 0}, in3[2] = {0, 0};
+#if defined(__x86_64__)
+  alignas(16) std::uint8_t bytes[96] = {};
+  std::memcpy(bytes, place, kFastWindow);
+  const __m128i levels = _mm_set1_epi8(63);
+  const __m128i a = _mm_set1_epi8(static_cast<char>(l.a));
+  const __m128i spread1 = _mm_set1_epi8(static_cast<char>(l.b - l.a));
+  const __m128i q = _mm_set1_epi8(static_cast<char>(l.q));
+  const __m128i spread3 = _mm_set1_epi8(static_cast<char>(l.r - l.q));
+  const __m128i zero = _mm_setzero_si128();
+  for (unsigned chunk = 0; chunk < 6; ++chunk) {
+    const __m128i k =
+        _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk)), levels);
+    // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
+    const auto within = [&](__m128i from, __m128i spread) {
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
+          _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
+    };
+    in1[chunk / 4] |= within(a, spread1) << (16 * (chunk % 4));
+    in3[chunk / 4] |= within(q, spread3) << (16 * (chunk % 4));
+  }
+  const std::uint64_t valid = (std::uint64_t{1} << (kFastWindow - 64)) - 1;
+  in1[1] &= valid;
+  in3[1] &= valid;
+#else
+  for (std::size_t t = 0; t < kFastWindow; ++t) {
+    const unsigned k = place[t] & 63;
+    in1[t / 64] |= std::uint64_t{k >= l.a && k <= l.b} << (t % 64);
+    in3[t / 64] |= std::uint64_t{k >= l.q && k <= l.r} << (t % 64);
+  }
+#endif
+  const auto gather = [&](const std::uint64_t (&in)[2], double* out) {
+    std::size_t n = 0;
+    for (unsigned half = 0; half < 2; ++half) {
+      for (std::uint64_t bits = in[half]; bits != 0; bits &= bits - 1) {
+        out[n++] = value(64 * half + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+    }
+    return n;
+  };
+  std::array<double, kFastWindow> around1, around3;
+  const std::size_t n1 = gather(in1, around1.data());
+  const std::size_t n3 = gather(in3, around3.data());
+  SortFew(around1.data(), n1);
+  SortFew(around3.data(), n3);
+  assert(kRank1 + 1 - below1 < n1 && kRank3 + 1 - below3 < n3);
+  const double q1 = Halfway(around1[kRank1 - below1], around1[kRank1 + 1 - below1]);
+  const double q3 = Halfway(around3[kRank3 - below3], around3[kRank3 + 1 - below3]);
+  return ThresholdOf(q1, q3, alpha);
+}
+
 // Where many windows' Q3 lay above the levels (above level 62), or every
 // one at or below level 30, the next levels are twice or half as far
 // apart: Q3 then lies about level 31 to 62, and neither change undoes the
@@ -677,8 +738,14 @@ class FastClassifier {
   double Th1Exact(std::size_t i) {
     Cached& c = th1Cache_[i % kCache];
     if (c.key == i + 1) return c.value;
-    const std::array<double, kFastWindow> x = Differences(WindowStart(i, n_, kFastWindow));
-    c.value = ExactThreshold(x.data(), blockCounts_[i - lo_], scale1_, s_.alpha);
+    const std::size_t s = WindowStart(i, n_, kFastWindow);
+    std::array<std::uint8_t, kFastWindow> place;
+    const std::size_t head = std::min(kFastWindow, kRing - s % kRing);
+    std::memcpy(place.data(), &level1_[s % kRing], head);
+    std::memcpy(place.data() + head, level1_.data(), kFastWindow - head);
+    c.value = ExactThresholdFromPlaces(
+        place.data(), [&](std::size_t t) { return AbsDifference(s + t); }, blockCounts_[i - lo_],
+        s_.alpha);
     c.key = i + 1;
     return c.value;
   }
@@ -730,12 +797,15 @@ class FastClassifier {
     const std::size_t inFrom = std::clamp<std::size_t>(from, 5, n_ - 5);
     const std::size_t inTo = std::clamp<std::size_t>(to, inFrom, n_ - 5);
     if (inTo > inFrom) MediansOf11(&rr_[inFrom - 5], inTo - inFrom, med + inFrom);
+    for (std::size_t i = from; i < std::min(inFrom, to); ++i) med[i] = MedianOf11(&rr_[0]);
+    for (std::size_t i = std::max(inTo, from); i < to; ++i) med[i] = MedianOf11(&rr_[n_ - 11]);
+    const double* rr = rr_.data();
+    double* dev = deviation_.data() - base_;
     for (std::size_t i = from; i < to; ++i) {
-      if (i < inFrom || i >= inTo) med[i] = MedianOf11(&rr_[WindowStart(i, n_, 11)]);
       // |mRRs|, as fabs(Deviation(i, med[i])) but without a branch: d + d
       // is 2 d exactly, and min(d, 0) is d itself where d is 0 or -0.
-      const double d = rr_[i] - med[i];
-      deviation_[i - base_] = std::fabs(d + std::min(d, 0.0));
+      const double d = rr[i] - med[i];
+      dev[i] = std::fabs(d + std::min(d, 0.0));
     }
   }
 
@@ -832,45 +902,49 @@ class FastClassifier {
 
   // ---- The decisions ----
 
-  // The figures one decision reads: Th1 of beats j - 1 .. j + 3 and Th2 of
-  // j and j + 1, each as the bounds their counts allow until made exact.
-  // open: the figures read whose bounds are not exact.
+  // The figures one decision reads: Th1 and dRR of beats j - 1 .. j + 3,
+  // Th2 and mRR of j and j + 1, each from the bounds their counts allow
+  // until made exact, and kept for the rounds of the decision. open: the
+  // figures read whose bounds are not exact.
   struct Figures {
     std::size_t j = 0;
-    std::uint8_t open1 = 0, exact1 = 0, known1 = 0;  // bit k: Th1 of beat j - 1 + k
-    std::uint8_t open2 = 0, exact2 = 0;              // bit k: Th2 of beat j + k
-    std::array<Range, 5> th1;
+    std::uint8_t open1 = 0, exact1 = 0, known1 = 0;  // bit k: beat j - 1 + k
+    std::uint8_t open2 = 0, exact2 = 0, known2 = 0;  // bit k: beat j + k
+    std::array<Range, 5> th1, dRR;
+    std::array<Range, 2> th2, mRR;
   };
 
-  Range Th1(Figures& f, std::size_t i) {
+  Range DRR(Figures& f, std::size_t i) {
     const std::size_t k = i + 1 - f.j;
     const auto bit = static_cast<std::uint8_t>(1u << k);
-    if (f.exact1 & bit) return Exactly(Th1Exact(i));
     if (!(f.known1 & bit)) {
-      f.th1[k] = Th1Bounds(i);
+      f.th1[k] = f.exact1 & bit ? Exactly(Th1Exact(i)) : Th1Bounds(i);
+      f.dRR[k] = NormalisedRange(Difference(i), f.th1[k]);
       f.known1 |= bit;
     }
     if (f.th1[k].lo != f.th1[k].hi) f.open1 |= bit;
-    return f.th1[k];
+    return f.dRR[k];
   }
-  Range Th2(Figures& f, std::size_t k) {
-    const auto bit = static_cast<std::uint8_t>(1u << (k - f.j));
-    if (f.exact2 & bit) return Exactly(Th2Exact(k));
-    const Range r = Th2Of(k).bounds;
-    if (r.lo != r.hi) f.open2 |= bit;
-    return r;
+  // Th2 (mRR: false) or mRR (true) of beat k.
+  Range Th2OrMRR(Figures& f, std::size_t k, bool normalised) {
+    const std::size_t m = k - f.j;
+    const auto bit = static_cast<std::uint8_t>(1u << m);
+    if (!(f.known2 & bit)) {
+      f.th2[m] = f.exact2 & bit ? Exactly(Th2Exact(k)) : Th2Of(k).bounds;
+      f.mRR[m] = NormalisedRange(DeviationAt(k), f.th2[m]);
+      f.known2 |= bit;
+    }
+    if (f.th2[m].lo != f.th2[m].hi) f.open2 |= bit;
+    return normalised ? f.mRR[m] : f.th2[m];
   }
 
   class View {
    public:
     View(FastClassifier& c, Figures& f) : c_(c), f_(f) {}
     std::size_t size() const { return c_.n_; }
-    Range DRR(std::size_t i) const {
-      if (i == 0) return Exactly(0.0);
-      return NormalisedRange(Difference(i), c_.Th1(f_, i));
-    }
-    Range MRR(std::size_t i) const { return NormalisedRange(c_.DeviationAt(i), Th2(i)); }
-    Range Th2(std::size_t i) const { return c_.Th2(f_, i); }
+    Range DRR(std::size_t i) const { return i == 0 ? Exactly(0.0) : c_.DRR(f_, i); }
+    Range MRR(std::size_t i) const { return c_.Th2OrMRR(f_, i, true); }
+    Range Th2(std::size_t i) const { return c_.Th2OrMRR(f_, i, false); }
     double Difference(std::size_t i) const { return c_.Difference(i); }
     double Median(std::size_t i) const { return c_.MedianAt(i); }
     double Interval(std::size_t i) const { return c_.rr_[i]; }
@@ -899,11 +973,14 @@ class FastClassifier {
         for (const unsigned k : kOrder1) {
           if (f.open1 >> k & 1) {
             f.exact1 |= static_cast<std::uint8_t>(1u << k);
+            f.known1 &= static_cast<std::uint8_t>(~(1u << k));
             break;
           }
         }
       } else {
-        f.exact2 |= static_cast<std::uint8_t>(f.open2 & (0u - f.open2));  // the lowest
+        const auto lowest = static_cast<std::uint8_t>(f.open2 & (0u - f.open2));
+        f.exact2 |= lowest;
+        f.known2 &= static_cast<std::uint8_t>(~lowest);
       }
     }
   }
