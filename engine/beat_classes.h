@@ -103,10 +103,11 @@ ClassFigures ComputeClassFigures(std::span<const double> rr, const ClassSettings
 // hold; the other fields are left as they are. Nothing is set when a value
 // of `rr` is not finite. Requires flags.size() == rr.size().
 //
-// For a long series most beats are decided from bounds on the thresholds
-// (histograms of their windows in bins of 1/256 octave), and only those the
-// bounds leave open from the exact thresholds: the classes are those of
-// ClassifyBeatsExactly, at a fraction of its cost.
+// For a long series most beats are decided from a lower bound on Th1 (the
+// windows counted among evenly spaced levels), the others from bounds on
+// the figures they read and, where those leave a decision open, from the
+// exact figures: the classes are those of ClassifyBeatsExactly, at a
+// fraction of its cost.
 void ClassifyBeats(std::span<const double> rr, std::span<BeatFlag> flags,
                    const ClassSettings& settings = {});
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vesk {
 namespace {
 
@@ -83,57 +87,106 @@ double SortedWindow::Median() const {
   return (sorted_[m / 2 - 1] + sorted_[m / 2]) / 2.0;
 }
 
+// The median network of 11 values (MedianOf11) on values of a type V,
+// loaded from x[0 .. 10] by LOAD(k), with minimum and maximum MIN and MAX;
+// the median is left in v5. B(i, j) orders v_i and v_j (v_i the smaller),
+// L(i, j) keeps only the smaller, in v_i, and H(i, j) only the larger, in
+// v_j, where the other is read by no later comparison that decides v5 (54
+// minima and maxima in all, instead of 64).
+// clang-format off
+#define VESK_MEDIAN_OF_11(V, LOAD, MIN, MAX)                                                \
+  V v0 = LOAD(0), v1 = LOAD(1), v2 = LOAD(2), v3 = LOAD(3), v4 = LOAD(4), v5 = LOAD(5),     \
+    v6 = LOAD(6), v7 = LOAD(7), v8 = LOAD(8), v9 = LOAD(9), v10 = LOAD(10);                 \
+  B(0, 1) B(2, 3) B(4, 5) B(6, 7) B(8, 9) B(0, 2) B(1, 3) B(4, 6) B(5, 7) B(8, 10)          \
+  B(1, 2) B(5, 6) B(9, 10) B(0, 4) B(1, 5) B(2, 6) L(3, 7) B(2, 4) B(3, 5) B(1, 2)          \
+  B(3, 4) B(5, 6) B(9, 10) H(0, 8) H(1, 9) H(2, 10) H(4, 8) L(5, 9) L(6, 10) H(3, 5)        \
+  L(6, 8) L(5, 6)                                                                           \
+  (void)v0, (void)v1, (void)v2, (void)v3, (void)v4, (void)v6, (void)v7, (void)v8, (void)v9, \
+      (void)v10
+#define B(i, j) { const auto lo = MIN(v##i, v##j); v##j = MAX(v##i, v##j); v##i = lo; }
+#define L(i, j) v##i = MIN(v##i, v##j);
+#define H(i, j) v##j = MAX(v##i, v##j);
+// clang-format on
+
 namespace {
 
-// One comparison of the network: a takes the smaller value, b the larger.
-inline void Order(double& a, double& b) {
-  const double lo = std::min(a, b);
-  b = std::max(a, b);
-  a = lo;
+inline double ScalarMedianOf11(const double* x) {
+#define LOAD(k) x[k]
+#define MIN(a, b) std::min(a, b)
+#define MAX(a, b) std::max(a, b)
+  VESK_MEDIAN_OF_11(double, LOAD, MIN, MAX);
+#undef LOAD
+#undef MIN
+#undef MAX
+  return v5;
 }
+
+#if defined(__x86_64__)
+// Two windows at a time (SSE2, which every x86-64 processor has) ... The
+// operands are swapped so that of two equal values the same one is taken
+// as by std::min and std::max (b < a ? b : a and a < b ? b : a), which
+// tells +0 from -0 the same way too.
+void MediansOf11Sse2(const double* x, std::size_t count, double* out) {
+#define LOAD(k) _mm_loadu_pd(x + t + (k))
+#define MIN(a, b) _mm_min_pd(b, a)
+#define MAX(a, b) _mm_max_pd(b, a)
+  std::size_t t = 0;
+  for (; t + 2 <= count; t += 2) {
+    VESK_MEDIAN_OF_11(__m128d, LOAD, MIN, MAX);
+    _mm_storeu_pd(out + t, v5);
+  }
+#undef LOAD
+#undef MIN
+#undef MAX
+  for (; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
+}
+
+// ... or four (AVX).
+__attribute__((target("avx"))) void MediansOf11Avx(const double* x, std::size_t count,
+                                                   double* out) {
+#define LOAD(k) _mm256_loadu_pd(x + t + (k))
+#define MIN(a, b) _mm256_min_pd(b, a)
+#define MAX(a, b) _mm256_max_pd(b, a)
+  std::size_t t = 0;
+  for (; t + 4 <= count; t += 4) {
+    VESK_MEDIAN_OF_11(__m256d, LOAD, MIN, MAX);
+    _mm256_storeu_pd(out + t, v5);
+  }
+#undef LOAD
+#undef MIN
+#undef MAX
+  for (; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
+}
+#endif
+
+#undef B
+#undef L
+#undef H
+#undef VESK_MEDIAN_OF_11
 
 }  // namespace
 
 // By the 0-1 principle the network selects the median of any input if it
 // does of every input of zeros and ones, which the engine's tests check.
-double MedianOf11(const double* x) {
-  double v0 = x[0], v1 = x[1], v2 = x[2], v3 = x[3], v4 = x[4], v5 = x[5], v6 = x[6], v7 = x[7],
-         v8 = x[8], v9 = x[9], v10 = x[10];
-  Order(v0, v1);
-  Order(v2, v3);
-  Order(v4, v5);
-  Order(v6, v7);
-  Order(v8, v9);
-  Order(v0, v2);
-  Order(v1, v3);
-  Order(v4, v6);
-  Order(v5, v7);
-  Order(v8, v10);
-  Order(v1, v2);
-  Order(v5, v6);
-  Order(v9, v10);
-  Order(v0, v4);
-  Order(v1, v5);
-  Order(v2, v6);
-  Order(v3, v7);
-  Order(v2, v4);
-  Order(v3, v5);
-  Order(v1, v2);
-  Order(v3, v4);
-  Order(v5, v6);
-  Order(v9, v10);
-  Order(v0, v8);
-  Order(v1, v9);
-  Order(v2, v10);
-  Order(v4, v8);
-  Order(v5, v9);
-  Order(v6, v10);
-  Order(v3, v5);
-  Order(v6, v8);
-  Order(v5, v6);
-  (void)v0, (void)v1, (void)v2, (void)v3, (void)v4, (void)v6, (void)v7, (void)v8, (void)v9,
-      (void)v10;
-  return v5;
+double MedianOf11(const double* x) { return ScalarMedianOf11(x); }
+
+void MediansOf11(const double* x, std::size_t count, double* out) {
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) {
+    MediansOf11Avx(x, count, out);
+    return;
+  }
+#endif
+  MediansOf11WithoutAvx(x, count, out);
+}
+
+void MediansOf11WithoutAvx(const double* x, std::size_t count, double* out) {
+#if defined(__x86_64__)
+  MediansOf11Sse2(x, count, out);
+#else
+  for (std::size_t t = 0; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
+#endif
 }
 
 std::vector<double> RollingMedians(std::span<const double> values, std::size_t w) {
@@ -141,7 +194,12 @@ std::vector<double> RollingMedians(std::span<const double> values, std::size_t w
   std::vector<double> med(n);
   if (n == 0) return med;
   if (w == 11 && n >= 11) {
-    for (std::size_t j = 0; j < n; ++j) med[j] = MedianOf11(&values[WindowStart(j, n, 11)]);
+    // The first and last 5 beats share the windows at the ends.
+    MediansOf11(values.data(), n - 10, med.data() + 5);
+    for (std::size_t j = 0; j < 5; ++j) {
+      med[j] = med[5];
+      med[n - 1 - j] = med[n - 6];
+    }
     return med;
   }
   const std::size_t m = std::min(w, n);

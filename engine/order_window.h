@@ -64,8 +64,18 @@ class SortedWindow {
 // comparisons that decide the middle output.
 double MedianOf11(const double* x);
 
+// The medians of the windows x[t .. t+10], t = 0 .. count-1, into
+// out[0 .. count-1]: MedianOf11 of each (the same doubles), several windows
+// at a time in vector registers where the processor has them. Requires
+// count + 10 values at x (none for count == 0).
+void MediansOf11(const double* x, std::size_t count, double* out);
+
+// MediansOf11 as it runs on a processor without AVX (two windows at a time
+// on x86, one elsewhere), for the tests of each version.
+void MediansOf11WithoutAvx(const double* x, std::size_t count, double* out);
+
 // The median of each value's window of w values (w odd; WindowStart), for
-// every value: by MedianOf11 where the windows hold 11, else by a sliding
+// every value: by MediansOf11 where the windows hold 11, else by a sliding
 // SortedWindow.
 std::vector<double> RollingMedians(std::span<const double> values, std::size_t w);
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -100,6 +102,46 @@ TEST(MedianOf11, SelectsTheMiddleOfEveryInput) {
     std::vector<double> s = v;
     std::sort(s.begin(), s.end());
     ASSERT_EQ(MedianOf11(v.data()), s[5]);
+  }
+}
+
+// Every window of a series, at every count (the vector loops' tails
+// included), with ties and zeros of both signs: the same doubles as
+// MedianOf11, bit for bit, with AVX and without.
+TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
+  std::mt19937_64 rng(12);
+  std::vector<double> x(60);
+  for (double& v : x) {
+    const auto u = rng() % 8;
+    v = u == 0 ? 0.0 : u == 1 ? -0.0 : static_cast<double>(rng() % 5) - 2.0;
+  }
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  for (std::size_t count = 0; count + 10 <= x.size(); ++count) {
+    SCOPED_TRACE(count);
+    std::vector<double> fast(count + 1, 99.0), plain(count + 1, 99.0);
+    MediansOf11(x.data(), count, fast.data());
+    MediansOf11WithoutAvx(x.data(), count, plain.data());
+    for (std::size_t t = 0; t < count; ++t) {
+      ASSERT_EQ(bits(fast[t]), bits(MedianOf11(&x[t]))) << t;
+      ASSERT_EQ(bits(plain[t]), bits(MedianOf11(&x[t]))) << t;
+    }
+    EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+    EXPECT_EQ(plain[count], 99.0);
+  }
+  // RollingMedians takes its windows of 11 from MediansOf11, the first
+  // and last 5 beats those against the ends (distinct values here, so
+  // that every window's median is its own).
+  std::vector<double> y(31);
+  for (std::size_t i = 0; i < y.size(); ++i) y[i] = static_cast<double>((i * 17) % 31);
+  for (std::size_t n = 11; n <= y.size(); ++n) {
+    const std::vector<double> med = RollingMedians(std::span<const double>(y).first(n), 11);
+    for (std::size_t j = 0; j < n; ++j) {
+      ASSERT_EQ(med[j], MedianOf11(&y[WindowStart(j, n, 11)])) << j << " of " << n;
+    }
   }
 }
 
@@ -256,6 +298,195 @@ TEST(BeatClasses, FromBoundsAreThoseOfTheExactFigures) {
       first += count;
     }
     ASSERT_EQ(ClassesAt(pieces), ClassesAt(exact));
+  }
+}
+
+// Where two classifications of one series differ: the first beat whose
+// classes differ, with both; empty when they agree.
+std::string FirstDifference(const std::vector<BeatFlag>& got, const std::vector<BeatFlag>& want) {
+  const auto one = [](const BeatFlag& f) {
+    std::string c;
+    if (f.ectopic) c += 'e';
+    if (f.longInterval) c += 'l';
+    if (f.shortInterval) c += 's';
+    if (f.missed) c += 'm';
+    if (f.extra) c += 'x';
+    return c.empty() ? std::string("-") : c;
+  };
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (one(got[i]) != one(want[i])) {
+      return "beat " + std::to_string(i) + ": " + one(got[i]) + " instead of " + one(want[i]);
+    }
+  }
+  return "";
+}
+
+// Artefacts of every kind, one every 30 to 90 beats.
+void PlantArtefacts(std::mt19937_64& rng, std::vector<double>& rr, double scale) {
+  for (std::size_t i = 20 + rng() % 30; i + 2 < rr.size(); i += 30 + rng() % 60) {
+    switch (rng() % 6) {
+      case 0: rr[i] *= 2.0; break;                                      // missed
+      case 1: rr[i] *= 0.45; break;                                     // extra
+      case 2: rr[i] -= 0.25 * scale, rr[i + 1] += 0.25 * scale; break;  // premature
+      case 3: rr[i] += 0.25 * scale, rr[i + 1] -= 0.25 * scale; break;  // late
+      case 4: rr[i] *= 1.4; break;                                      // long
+      default: rr[i] *= 0.7; break;                                     // short
+    }
+  }
+}
+
+// The shapes of series the fast classes are checked on; each fills rr
+// (sized already) from the generator.
+struct Shape {
+  const char* what;
+  void (*make)(std::mt19937_64& rng, std::vector<double>& rr);
+};
+
+const Shape kShapes[] = {
+    {"whole ms drawn independently, as the benchmark's day",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> jitter(0.0, 45.0);
+       for (double& v : rr) v = std::max(350.0, std::floor(785.0 + jitter(rng)));
+     }},
+    {"a wandering rhythm in whole ms with artefacts",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> step(0.0, 1.0);
+       double slow = 0.0;
+       for (std::size_t i = 0; i < rr.size(); ++i) {
+         slow = 0.995 * slow + 4.0 * step(rng);
+         rr[i] = std::round(800.0 + slow + 20.0 * std::sin(0.9 * static_cast<double>(i)) +
+                            10.0 * step(rng));
+       }
+       PlantArtefacts(rng, rr, 800.0);
+     }},
+    {"unrounded seconds with artefacts",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> noise(0.0, 0.02);
+       double slow = 0.0;
+       for (double& v : rr) {
+         slow = 0.97 * slow + 0.3 * noise(rng);
+         v = 0.8 + slow + noise(rng);
+       }
+       PlantArtefacts(rng, rr, 0.8);
+     }},
+    {"three values only (ties at every quartile)",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       for (double& v : rr) {
+         const auto u = rng() % 10;
+         v = u < 6 ? 800.0 : u < 8 ? 775.0 : 825.0;
+       }
+     }},
+    {"runs of one value, 1 to 150 beats long",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       for (std::size_t i = 0; i < rr.size();) {
+         const double v = 600.0 + static_cast<double>(rng() % 400);
+         for (std::size_t run = 1 + rng() % 150; run > 0 && i < rr.size(); --run) rr[i++] = v;
+       }
+     }},
+    {"a steady rhythm with rare changes (thresholds of 0)",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       for (double& v : rr) {
+         v = 800.0;
+         if (rng() % 60 == 0) v += static_cast<double>(static_cast<int>(rng() % 81) - 40);
+       }
+     }},
+    {"big artefacts: tenfold, a twentieth, a run of doubled intervals",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> jitter(0.0, 20.0);
+       for (double& v : rr) v = std::round(800.0 + jitter(rng));
+       for (std::size_t i = 10 + rng() % 40; i < rr.size(); i += 40 + rng() % 200) {
+         switch (rng() % 4) {
+           case 0: rr[i] *= 10.0; break;
+           case 1: rr[i] *= 0.05; break;
+           case 2: rr[i] += 60000.0; break;
+           default:
+             for (std::size_t k = i; k < std::min(rr.size(), i + 100); ++k) rr[k] *= 2.0;
+             break;
+         }
+       }
+     }},
+    {"a variability that changes scale from stretch to stretch",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       const double sigmas[] = {0.2, 5.0, 45.0, 400.0, 2.0};
+       for (std::size_t i = 0; i < rr.size();) {
+         std::normal_distribution<double> jitter(0.0, sigmas[rng() % 5]);
+         for (std::size_t run = 100 + rng() % 900; run > 0 && i < rr.size(); --run) {
+           rr[i++] = 1000.0 + jitter(rng);
+         }
+       }
+     }},
+    {"alternating intervals with differences a millionth apart",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::uniform_real_distribution<double> tiny(-1e-6, 1e-6);
+       for (std::size_t i = 0; i < rr.size(); ++i) {
+         rr[i] = 800.0 + (i % 2 ? 10.0 : -10.0) + tiny(rng);
+       }
+       PlantArtefacts(rng, rr, 800.0);
+     }},
+    {"signed values around zero",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> unit(0.0, 1.0);
+       for (double& v : rr) v = unit(rng);
+     }},
+    {"whole ms scaled to subnormal magnitudes",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> jitter(0.0, 45.0);
+       for (double& v : rr) v = std::round(800.0 + jitter(rng)) * 1e-315;
+       PlantArtefacts(rng, rr, 8e-313);
+     }},
+    {"magnitudes near the largest double",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> jitter(0.0, 0.05);
+       for (double& v : rr) v = (0.8 + jitter(rng)) * 1e307;
+       PlantArtefacts(rng, rr, 8e306);
+     }},
+    {"seconds in 1/128 steps",
+     [](std::mt19937_64& rng, std::vector<double>& rr) {
+       std::normal_distribution<double> jitter(0.0, 0.04);
+       for (double& v : rr) v = std::round((0.8 + jitter(rng)) * 128.0) / 128.0;
+       PlantArtefacts(rng, rr, 0.8);
+     }},
+};
+
+// The classes of ClassifyBeats, of ClassifyBeatRange and of a
+// BeatClassifier over pieces must be those of the exact figures at every
+// beat, for series of every shape above and of lengths around the windows
+// (11 and 91 beats; 182, from which the exact figures are no longer
+// computed at every beat) and longer.
+TEST(BeatClasses, FastAreExactOnSeriesOfEveryShapeAndLength) {
+  const std::size_t lengths[] = {1,  2,   5,   10,  11,  12,  21,   22,   90,  91,
+                                 92, 181, 182, 183, 273, 600, 1500, 4000, 9000};
+  std::mt19937_64 rng(20250601);
+  for (const Shape& shape : kShapes) {
+    std::size_t classed = 0;  // beats with a class, over the shape's series
+    for (const std::size_t length : lengths) {
+      for (int round = 0; round < 2; ++round) {
+        const std::uint64_t seed = rng();
+        std::mt19937_64 series(seed);
+        std::vector<double> rr(round == 0 ? length : length + series() % 97);
+        shape.make(series, rr);
+        const std::size_t n = rr.size();
+        SCOPED_TRACE(std::string(shape.what) + ", " + std::to_string(n) + " beats, seed " +
+                     std::to_string(seed));
+        std::vector<BeatFlag> exact(n), fast(n), pieces(n), shared(n);
+        ClassifyBeatsExactly(rr, exact);
+        ClassifyBeats(rr, fast);
+        ASSERT_EQ(FirstDifference(fast, exact), "");
+        const BeatClassifier classifier(rr);
+        for (std::size_t first = 0; first < n;) {
+          const std::size_t count = std::min<std::size_t>(n - first, 1 + series() % 400);
+          ClassifyBeatRange(rr, pieces, first, count);
+          classifier.Classify(shared, first, count);
+          first += count;
+        }
+        ASSERT_EQ(FirstDifference(pieces, exact), "");
+        ASSERT_EQ(FirstDifference(shared, exact), "");
+        for (const BeatFlag& f : exact) classed += f.AnyClass() ? 1 : 0;
+      }
+    }
+    // A shape whose beats are all normal would check nothing past the
+    // first test.
+    EXPECT_GT(classed, 0u) << shape.what;
   }
 }
 
