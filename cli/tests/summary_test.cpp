@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/csv_rows.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
 
@@ -27,33 +28,6 @@ const char kBom[] = "\xEF\xBB\xBF";
 
 fs::path U8(const char8_t* text) { return fs::path(std::u8string(text)); }
 std::string Text(const char8_t* text) { return reinterpret_cast<const char*>(text); }
-
-// The lines of a table (without the byte order mark), each as its fields.
-std::vector<std::vector<std::string>> Rows(std::string text) {
-  if (text.starts_with(kBom)) text.erase(0, 3);
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (quoted && c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else if (c == '\r' && !quoted && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.push_back(fields);
-      fields.assign(1, "");
-      ++i;
-    } else {
-      fields.back() += c;
-    }
-  }
-  EXPECT_EQ(fields, std::vector<std::string>(1)) << "a last line without CR LF";
-  return rows;
-}
 
 class SummaryTest : public ::testing::Test {
  protected:
@@ -90,7 +64,7 @@ TEST_F(SummaryTest, OneRowPerInputInInputOrderRefusedOnesIncluded) {
   const auto o = Run("--out-dir out --summary table.csv a.txt b.txt c.txt");
   EXPECT_EQ(o.status, 1) << o.err;
   EXPECT_EQ(o.out, "");
-  const auto rows = Rows(ReadBytes(dir_ / "table.csv"));
+  const auto rows = test_support::CsvRows(ReadBytes(dir_ / "table.csv"));
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0][0], "file");
   const std::string expected[][2] = {{"a.txt", "ok"}, {"b.txt", "refused"}, {"c.txt", "ok"}};
@@ -112,7 +86,7 @@ TEST_F(SummaryTest, ToStandardOutputBesideFiles) {
   const auto o = Run("--out-dir out --summary - a.txt");
   ASSERT_EQ(o.status, 0) << o.err;
   ASSERT_TRUE(o.out.starts_with(std::string(kBom) + "file,status,message,")) << o.out;
-  EXPECT_EQ(Rows(o.out).size(), 2u);
+  EXPECT_EQ(test_support::CsvRows(o.out).size(), 2u);
   EXPECT_NE(o.err.find("--summary: wrote 1 row to <stdout>"), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(dir_ / "out" / "a.resampled.txt"));
 }
@@ -133,7 +107,7 @@ TEST_F(SummaryTest, NamesWithCommasQuotesAndJapanese) {
   fs::create_directory(dir_ / "out");
   const auto o = Run(args);
   ASSERT_EQ(o.status, 0) << o.err;
-  const auto rows = Rows(ReadBytes(dir_ / "table.csv"));
+  const auto rows = test_support::CsvRows(ReadBytes(dir_ / "table.csv"));
   ASSERT_EQ(rows.size(), names.size() + 1);
   for (std::size_t k = 0; k < names.size(); ++k) {
     const std::u8string name = names[k].first.u8string();
@@ -181,7 +155,7 @@ TEST_F(SummaryTest, EpochsOfARecording) {
   fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir_ / "rest.txt");
   const auto o = Run("-o out.txt --summary - --epochs 300 rest.txt");
   ASSERT_EQ(o.status, 0) << o.err;
-  const auto rows = Rows(o.out);
+  const auto rows = test_support::CsvRows(o.out);
   // 963 s of beats: three whole epochs and one of 63 s.
   ASSERT_EQ(rows.size(), 5u);
   double intervals = 0;
@@ -200,7 +174,7 @@ TEST_F(SummaryTest, StrictRefusalIsTheRowsMessage) {
   fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir_ / "rest.txt");
   const auto o = Run("-o out.txt --strict --summary - rest.txt");
   EXPECT_EQ(o.status, 1);
-  const auto rows = Rows(o.out);
+  const auto rows = test_support::CsvRows(o.out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][1], "refused");
   EXPECT_NE(rows[1][2].find("--strict is given"), std::string::npos) << rows[1][2];
@@ -211,7 +185,7 @@ TEST_F(SummaryTest, TheSpectrumsSettingsNeedNoSpectrum) {
   WriteGood("a.txt");
   const auto o = Run("-o out.txt --segment 100 --detrend constant --summary - a.txt");
   ASSERT_EQ(o.status, 0) << o.err;
-  const auto rows = Rows(o.out);
+  const auto rows = test_support::CsvRows(o.out);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[1][26], "welch");  // method
   EXPECT_EQ(rows[1][27], "constant");

@@ -14,6 +14,7 @@
 
 #include "pipeline/pipeline.h"
 #include "pipeline/summary.h"
+#include "tests/support/csv_rows.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -27,26 +28,6 @@ std::string Table(const std::vector<SummaryRow>& rows, bool header) {
   std::ostringstream out;
   EXPECT_TRUE(WriteSummaryTable(out, pointers, header));
   return out.str();
-}
-
-// The fields of one RFC 4180 line (without its CR LF).
-std::vector<std::string> Fields(const std::string& line) {
-  std::vector<std::string> fields(1);
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted && c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-      fields.back() += '"';
-      ++i;
-    } else if (c == '"') {
-      quoted = !quoted;
-    } else if (c == ',' && !quoted) {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 std::string Field(const std::vector<std::string>& fields, std::string_view column) {
@@ -99,12 +80,12 @@ TEST(SummaryTable, OneLinePerRowAsRfc4180WithEmptyFields) {
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.find('\r'), std::string::npos);
-    EXPECT_EQ(Fields(line).size(), SummaryColumns().size()) << line;
+    EXPECT_EQ(test_support::CsvFields(line).size(), SummaryColumns().size()) << line;
   }
-  EXPECT_EQ(Fields(lines[0]),
+  EXPECT_EQ(test_support::CsvFields(lines[0]),
             std::vector<std::string>(SummaryColumns().begin(), SummaryColumns().end()));
 
-  const std::vector<std::string> a = Fields(lines[1]);
+  const std::vector<std::string> a = test_support::CsvFields(lines[1]);
   EXPECT_EQ(lines[1].substr(0, 18), "\"a,b \"\"c\"\".txt\",ok") << "quoted, its quotes doubled";
   EXPECT_EQ(Field(a, "file"), ok.file);
   EXPECT_EQ(Field(a, "rmssd_ms"), "15.545631755148024");
@@ -117,13 +98,13 @@ TEST(SummaryTable, OneLinePerRowAsRfc4180WithEmptyFields) {
   EXPECT_EQ(Field(a, "vlf_ms2"), "");
   EXPECT_EQ(Field(a, "message"), "");
 
-  const std::vector<std::string> r = Fields(lines[2]);
+  const std::vector<std::string> r = test_support::CsvFields(lines[2]);
   EXPECT_EQ(Field(r, "status"), "refused");
   EXPECT_EQ(Field(r, "message"), "bad.txt:2: not a number: \"8,8\"\\x0Asecond\\x0D line");
   for (std::size_t c = 3; c < r.size(); ++c) {
     EXPECT_EQ(r[c], "") << SummaryColumns()[c] << " of a refused row";
   }
-  EXPECT_EQ(Field(Fields(lines[3]), "file"), japanese.file);  // UTF-8 as it is
+  EXPECT_EQ(Field(test_support::CsvFields(lines[3]), "file"), japanese.file);  // UTF-8 as it is
 
   // Without the header: neither it nor the mark, the rows the same.
   const std::string rows = Table({ok, refused, japanese}, false);
