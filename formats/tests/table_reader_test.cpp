@@ -219,14 +219,28 @@ TEST(TableReader, ACommaIsADecimalCommaOrAThousandsSeparatorForTheWholeColumn) {
   }
 }
 
+// A table read, or refused for what its first line says.
+struct FirstLineCase {
+  const char* what;
+  std::string text;
+  TableOptions options;
+  const char* message;  // "" for read
+};
+
+void ExpectReadOrRefusedAtFirstLine(const FirstLineCase& c) {
+  SCOPED_TRACE(c.what);
+  const RecordingRead r = ReadTable(c.text, c.options);
+  if (*c.message == '\0') {
+    EXPECT_TRUE(r.recording) << r.error.message;
+    return;
+  }
+  ASSERT_FALSE(r.recording);
+  EXPECT_EQ(r.error.line, 1);
+  EXPECT_NE(r.error.message.find(c.message), std::string::npos) << r.error.message;
+}
+
 TEST(TableReader, OneColumnOfDecimalCommasIsNotGuessed) {
-  struct Case {
-    const char* what;
-    std::string text;
-    TableOptions options;
-    const char* message;  // "" for read
-  };
-  const Case cases[] = {
+  const FirstLineCase cases[] = {
       {"decimal commas",
        "0,812\n0,79\n1,005\n",
        {},
@@ -243,17 +257,7 @@ TEST(TableReader, OneColumnOfDecimalCommasIsNotGuessed) {
        ""},
       {"a header names the columns", "flag,rr\n0,812\n0,790\n", {}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const RecordingRead r = ReadTable(c.text, c.options);
-    if (*c.message == '\0') {
-      EXPECT_TRUE(r.recording) << r.error.message;
-      continue;
-    }
-    ASSERT_FALSE(r.recording);
-    EXPECT_EQ(r.error.line, 1);
-    EXPECT_NE(r.error.message.find(c.message), std::string::npos) << r.error.message;
-  }
+  for (const FirstLineCase& c : cases) ExpectReadOrRefusedAtFirstLine(c);
 }
 
 TEST(TableReader, AClockOfSamplesIsNoBeatTimes) {
@@ -263,13 +267,7 @@ TEST(TableReader, AClockOfSamplesIsNoBeatTimes) {
     hourly += std::to_string(s) + ";" + std::to_string(70 + s % 3) + "\n";
     even += std::to_string(s * 0.25 + 100) + "\n";
   }
-  struct Case {
-    const char* what;
-    std::string text;
-    TableOptions options;
-    const char* message;  // "" for read
-  };
-  const Case cases[] = {
+  const FirstLineCase cases[] = {
       {"a 1 Hz heart-rate table",
        hourly,
        {},
@@ -290,17 +288,7 @@ TEST(TableReader, AClockOfSamplesIsNoBeatTimes) {
        ""},
       {"an interval column beside a heart rate", "t,IBI,hr\n0,800,75\n0.8,810,74\n", {}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const RecordingRead r = ReadTable(c.text, c.options);
-    if (*c.message == '\0') {
-      EXPECT_TRUE(r.recording) << r.error.message;
-      continue;
-    }
-    ASSERT_FALSE(r.recording);
-    EXPECT_EQ(r.error.line, 1);
-    EXPECT_NE(r.error.message.find(c.message), std::string::npos) << r.error.message;
-  }
+  for (const FirstLineCase& c : cases) ExpectReadOrRefusedAtFirstLine(c);
 }
 
 TEST(TableReader, RefusesAtThePlace) {
