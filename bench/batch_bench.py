@@ -35,13 +35,14 @@ taskset (util-linux) and GNU time.
 import argparse
 import hashlib
 import os
-import random
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from bench_runs import DAY, PINNED, TIME, make_recording, peak_rss
 
 PYTHON_LOOP = r"""
 import sys, math, os
@@ -61,23 +62,8 @@ for path in sys.argv[2:]:
     np.savetxt(os.path.join(out, name), y, fmt="%g")
 """
 
-PINNED = ["taskset", "-c", "0"]
-TIME = "/usr/bin/time"
-DAY = 86400
 FILES = 40
 SMALL = 5000
-
-
-def make_recording(path, seconds, seed):
-    rng = random.Random(seed)
-    total, beats = 0, []
-    while total < seconds * 1000:
-        ms = max(350, int(785 + rng.gauss(0, 45)))
-        beats.append(ms)
-        total += ms
-    with open(path, "w", newline="\n") as f:
-        f.write("\n".join(map(str, beats)) + "\n")
-    return len(beats)
 
 
 def empty(folder):
@@ -96,18 +82,6 @@ def timed(cmd, stdin=None):
     if done.returncode != 0:
         sys.exit(f"failed: {' '.join(cmd[:8])} ...\n{done.stderr.decode()[-2000:]}")
     return elapsed
-
-
-def peak_rss(cmd, tmp):
-    """Peak RSS in bytes of cmd, from GNU time (a child of this interpreter
-    would carry its peak into the kernel's account of the child)."""
-    report = os.path.join(tmp, "peak.txt")
-    done = subprocess.run([TIME, "-f", "%M", "-o", report] + cmd,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    if done.returncode != 0:
-        sys.exit(f"failed: {' '.join(cmd[:8])} ...\n{done.stderr.decode()[-2000:]}")
-    with open(report) as f:
-        return int(f.read().split()[-1]) * 1024
 
 
 def digest(folder):

@@ -30,13 +30,14 @@ taskset (util-linux).
 
 import argparse
 import os
-import random
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+
+from bench_runs import DAY, PINNED, make_recording, peak_rss
 
 PYTHON_PIPELINE = r"""
 import sys, time, math
@@ -57,21 +58,6 @@ t2 = time.perf_counter()
 print(f"{t1 - t0:.6f} {t2 - t1:.6f}")
 """
 
-PINNED = ["taskset", "-c", "0"]
-TIME = "/usr/bin/time"
-DAY = 86400
-
-
-def make_recording(path, seconds, seed=1):
-    rng = random.Random(seed)
-    total, beats = 0, []
-    while total < seconds * 1000:
-        ms = max(350, int(785 + rng.gauss(0, 45)))
-        beats.append(ms)
-        total += ms
-    with open(path, "w", newline="\n") as f:
-        f.write("\n".join(map(str, beats)) + "\n")
-    return len(beats)
 
 
 def fresh(path):
@@ -94,21 +80,6 @@ def timed(cmd):
     if done.returncode != 0:
         sys.exit(f"failed: {' '.join(cmd)}\n{done.stderr}")
     return elapsed, done.stdout
-
-
-def peak_rss(cmd, tmp):
-    """Runs cmd under GNU time; returns its peak RSS in bytes.
-
-    Not from this process's wait4: a child started from here carries this
-    interpreter's peak into its own, as the kernel keeps the larger of the
-    two across exec. GNU time is small, so its child's peak is the
-    program's."""
-    report = os.path.join(tmp, "peak.txt")
-    done = subprocess.run([TIME, "-f", "%M", "-o", report] + cmd, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit(f"failed: {' '.join(cmd)}\n{done.stderr}")
-    with open(report) as f:
-        return int(f.read().split()[-1]) * 1024
 
 
 def samples_in(path):
