@@ -463,19 +463,24 @@ class LeastThresholds {
 // levels and the value of rank 68 is at or below the last, the value of
 // each rank up to 68 is the level the counts put it at, and the threshold
 // is exact (as whole milliseconds are, at a spacing of 1 or less).
-// Otherwise each quartile lies between the values of its two ranks, so
-// between the levels around them (0 below the first, `largest`, at least
-// every value, above the last).
+// Otherwise the value of each rank lies above the level below the one the
+// counts put it at (or is at least 0) and at or below that level (or
+// `largest`, which every value is at most): each quartile lies between
+// the Halfways of those bounds of its two ranks, as Halfway rises with
+// each of its operands (the smaller first), and the threshold between
+// ThresholdOf those.
 Range ThresholdBounds(const LevelCounts& c, const LevelScale& scale, double largest, double alpha) {
   const QuartileLevels l = Locate(c);
   if (Between(c) == 0 && l.r < kLevels) {
     return Exactly(ThresholdOf(Halfway(scale.Level(l.a), scale.Level(l.b)),
                                Halfway(scale.Level(l.q), scale.Level(l.r)), alpha));
   }
-  const double q1Low = l.a > 0 ? scale.Level(l.a - 1) : 0.0;
-  const double q1High = l.b < kLevels ? scale.Level(l.b) : largest;
-  const double q3Low = l.q > 0 ? scale.Level(l.q - 1) : 0.0;
-  const double q3High = l.r < kLevels ? scale.Level(l.r) : largest;
+  const auto low = [&](unsigned k) { return k > 0 ? scale.Level(k - 1) : 0.0; };
+  const auto high = [&](unsigned k) {
+    return k < kLevels ? std::min(scale.Level(k), largest) : largest;
+  };
+  const double q1Low = Halfway(low(l.a), low(l.b)), q1High = Halfway(high(l.a), high(l.b));
+  const double q3Low = Halfway(low(l.q), low(l.r)), q3High = Halfway(high(l.q), high(l.r));
   return {std::max(0.0, ThresholdOf(q1High, q3Low, alpha)), ThresholdOf(q1Low, q3High, alpha)};
 }
 
@@ -548,8 +553,8 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, Value value, const Le
         _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk)), levels);
     // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
     const auto within = [&](__m128i from, __m128i spread) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
     };
     in1[chunk / 4] |= within(a, spread1) << (16 * (chunk % 4));
     in3[chunk / 4] |= within(q, spread3) << (16 * (chunk % 4));
@@ -564,7 +569,7 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, Value value, const Le
     in3[t / 64] |= std::uint64_t{k >= l.q && k <= l.r} << (t % 64);
   }
 #endif
-  const auto gather = [&](const std::uint64_t (&in)[2], double* out) {
+  const auto gather = [&](const std::uint64_t(&in)[2], double* out) {
     std::size_t n = 0;
     for (unsigned half = 0; half < 2; ++half) {
       for (std::uint64_t bits = in[half]; bits != 0; bits &= bits - 1) {
