@@ -636,6 +636,7 @@ class FastClassifier {
     for (std::size_t from = decideFrom; from < last_; from += kBlock) {
       const std::size_t to = std::min(from + kBlock, last_);
       const int change = CountBlock(from, to);
+      ++block_;
       MoveDeviations();
       for (std::size_t k = 0; k < candidates_; ++k) {
         const std::size_t j = candidate_[k];
@@ -735,9 +736,15 @@ class FastClassifier {
     return ScaleChange(aboveAll, highest, sampled, scale1_);
   }
 
-  // The thresholds beat i's window's counts allow.
-  Range Th1Bounds(std::size_t i) const {
-    return ThresholdBounds(blockCounts_[i - lo_], scale1_, range_, s_.alpha);
+  // The thresholds beat i's window's counts allow, found once a block: the
+  // decisions of neighbouring candidates read many of the same beats.
+  Range Th1Bounds(std::size_t i) {
+    const std::size_t k = i - lo_;
+    if (boundsBlock_[k] != block_) {
+      th1Bounds_[k] = ThresholdBounds(blockCounts_[k], scale1_, range_, s_.alpha);
+      boundsBlock_[k] = block_;
+    }
+    return th1Bounds_[k];
   }
 
   double Th1Exact(std::size_t i) {
@@ -1010,6 +1017,11 @@ class FastClassifier {
   std::array<std::uint8_t, kRing> level1_;
   std::size_t lo_ = 0, hi_ = 0;
   std::array<LevelCounts, kBlock + 4> blockCounts_;
+  // Th1Bounds of the block's beats, where boundsBlock_ is block_ (the
+  // number of blocks begun).
+  std::size_t block_ = 0;
+  std::array<std::size_t, kBlock + 4> boundsBlock_{};
+  std::array<Range, kBlock + 4> th1Bounds_;
   std::array<std::size_t, kBlock> candidate_;
   std::size_t candidates_ = 0;
   std::array<Cached, kCache> th1Cache_{};
