@@ -695,23 +695,31 @@ class FastClassifier {
     const double* rr = rr_.data();
     std::uint8_t* ring = level1_.data();
     const LevelScale scale = scale1_;
-    const LeastThresholds least(scale, s_.alpha);
     const std::size_t lastStart = n_ - kFastWindow;
+    const std::size_t lo = lo_;
+
+    // 1. The places of the |dRRs| that enter the block's windows, found
+    // before the counting, so that it does not wait on their conversions:
+    // at most one enters a window a beat, and the ring holds them beside
+    // the window of beat lo_ (kRing exceeds a window and a block's entries).
+    const std::size_t enterFrom = start_ + kFastWindow;
+    const std::size_t enterTo = std::min(enterFrom + (hi_ - lo_), n_);
+    for (std::size_t t = enterFrom; t < enterTo; ++t) {
+      ring[t % kRing] = scale.Place(std::fabs(rr[t] - rr[t - 1]));
+    }
+
+    // 2. The counts of each window, slid on from those of the window
+    // before, and the levels between its quartiles (LevelsBetweenQuartiles).
     Bytes16 c0 = counts_.r[0], c1 = counts_.r[1], c2 = counts_.r[2], c3 = counts_.r[3];
     std::size_t start = start_;
-    const std::size_t lo = lo_;
-    std::size_t aboveAll = 0, found = 0, sampled = 0;  // of the windows sampled for the scale
+    std::size_t aboveAll = 0, sampled = 0;  // of the windows sampled for the scale
     unsigned highest = 0;
     for (std::size_t i = lo_; i < hi_; ++i) {
       // The window of beat i starts one after that of beat i - 1, except
       // against the ends (WindowStart).
       if (start + kFastWindow / 2 < i && start < lastStart) {
-        const std::size_t t = start + kFastWindow;
-        const std::uint8_t in = scale.Place(std::fabs(rr[t] - rr[t - 1]));
-        const std::uint8_t out = ring[start % kRing];
-        ring[t % kRing] = in;
-        const std::uint8_t* up = kLevelRows.row[in];
-        const std::uint8_t* down = kLevelRows.row[out];
+        const std::uint8_t* up = kLevelRows.row[ring[(start + kFastWindow) % kRing]];
+        const std::uint8_t* down = kLevelRows.row[ring[start % kRing]];
         c0 += Load16(up) - Load16(down);
         c1 += Load16(up + 16) - Load16(down + 16);
         c2 += Load16(up + 32) - Load16(down + 32);
@@ -721,16 +729,22 @@ class FastClassifier {
       LevelCounts& counted = blockCounts_[i - lo];
       counted.r[0] = c0, counted.r[1] = c1, counted.r[2] = c2, counted.r[3] = c3;
       if (i + 1 == to) counts_ = counted, start_ = start;
-      if (i >= from && i < to && i > 0) {
-        candidate_[found] = i;
-        found += std::fabs(rr[i] - rr[i - 1]) > least(LevelsBetweenQuartiles(c0, c1, c2, c3));
-        if (i % kSample == 0) {
-          const unsigned q = FirstAbove(counted, kRank3);
-          aboveAll += q == kLevels ? 1 : 0;
-          highest = std::max(highest, q);
-          ++sampled;
-        }
+      gap_[i - lo] = static_cast<std::uint8_t>(LevelsBetweenQuartiles(c0, c1, c2, c3));
+      if (i % kSample == 0 && i >= from && i < to && i > 0) {
+        const unsigned q = FirstAbove(counted, kRank3);
+        aboveAll += q == kLevels ? 1 : 0;
+        highest = std::max(highest, q);
+        ++sampled;
       }
+    }
+
+    // 3. The candidates: the beats whose |dRRs| exceeds the least threshold
+    // of their window's levels.
+    const LeastThresholds least(scale, s_.alpha);
+    std::size_t found = 0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+      candidate_[found] = i;
+      found += std::fabs(rr[i] - rr[i - 1]) > least(gap_[i - lo]);
     }
     candidates_ = found;
     return ScaleChange(aboveAll, highest, sampled, scale1_);
@@ -1017,6 +1031,7 @@ class FastClassifier {
   std::array<std::uint8_t, kRing> level1_;
   std::size_t lo_ = 0, hi_ = 0;
   std::array<LevelCounts, kBlock + 4> blockCounts_;
+  std::array<std::uint8_t, kBlock + 4> gap_;  // LevelsBetweenQuartiles of each
   // Th1Bounds of the block's beats, where boundsBlock_ is block_ (the
   // number of blocks begun).
   std::size_t block_ = 0;
