@@ -463,19 +463,24 @@ class LeastThresholds {
 // levels and the value of rank 68 is at or below the last, the value of
 // each rank up to 68 is the level the counts put it at, and the threshold
 // is exact (as whole milliseconds are, at a spacing of 1 or less).
-// Otherwise each quartile lies between the values of its two ranks, so
-// between the levels around them (0 below the first, `largest`, at least
-// every value, above the last).
+// Otherwise the value of each rank lies above the level below the one the
+// counts put it at (or is at least 0) and at or below that level (or
+// `largest`, which every value is at most): each quartile lies between
+// the Halfways of those bounds of its two ranks, as Halfway rises with
+// each of its operands (the smaller first), and the threshold between
+// ThresholdOf those.
 Range ThresholdBounds(const LevelCounts& c, const LevelScale& scale, double largest, double alpha) {
   const QuartileLevels l = Locate(c);
   if (Between(c) == 0 && l.r < kLevels) {
     return Exactly(ThresholdOf(Halfway(scale.Level(l.a), scale.Level(l.b)),
                                Halfway(scale.Level(l.q), scale.Level(l.r)), alpha));
   }
-  const double q1Low = l.a > 0 ? scale.Level(l.a - 1) : 0.0;
-  const double q1High = l.b < kLevels ? scale.Level(l.b) : largest;
-  const double q3Low = l.q > 0 ? scale.Level(l.q - 1) : 0.0;
-  const double q3High = l.r < kLevels ? scale.Level(l.r) : largest;
+  const auto low = [&](unsigned k) { return k > 0 ? scale.Level(k - 1) : 0.0; };
+  const auto high = [&](unsigned k) {
+    return k < kLevels ? std::min(scale.Level(k), largest) : largest;
+  };
+  const double q1Low = Halfway(low(l.a), low(l.b)), q1High = Halfway(high(l.a), high(l.b));
+  const double q3Low = Halfway(low(l.q), low(l.r)), q3High = Halfway(high(l.q), high(l.r));
   return {std::max(0.0, ThresholdOf(q1High, q3Low, alpha)), ThresholdOf(q1Low, q3High, alpha)};
 }
 
@@ -548,8 +553,8 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, Value value, const Le
         _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk)), levels);
     // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
     const auto within = [&](__m128i from, __m128i spread) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(
-          _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
+      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
     };
     in1[chunk / 4] |= within(a, spread1) << (16 * (chunk % 4));
     in3[chunk / 4] |= within(q, spread3) << (16 * (chunk % 4));
@@ -564,7 +569,7 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, Value value, const Le
     in3[t / 64] |= std::uint64_t{k >= l.q && k <= l.r} << (t % 64);
   }
 #endif
-  const auto gather = [&](const std::uint64_t (&in)[2], double* out) {
+  const auto gather = [&](const std::uint64_t(&in)[2], double* out) {
     std::size_t n = 0;
     for (unsigned half = 0; half < 2; ++half) {
       for (std::uint64_t bits = in[half]; bits != 0; bits &= bits - 1) {
@@ -631,6 +636,7 @@ class FastClassifier {
     for (std::size_t from = decideFrom; from < last_; from += kBlock) {
       const std::size_t to = std::min(from + kBlock, last_);
       const int change = CountBlock(from, to);
+      ++block_;
       MoveDeviations();
       for (std::size_t k = 0; k < candidates_; ++k) {
         const std::size_t j = candidate_[k];
@@ -689,23 +695,31 @@ class FastClassifier {
     const double* rr = rr_.data();
     std::uint8_t* ring = level1_.data();
     const LevelScale scale = scale1_;
-    const LeastThresholds least(scale, s_.alpha);
     const std::size_t lastStart = n_ - kFastWindow;
+    const std::size_t lo = lo_;
+
+    // 1. The places of the |dRRs| that enter the block's windows, found
+    // before the counting, so that it does not wait on their conversions:
+    // at most one enters a window a beat, and the ring holds them beside
+    // the window of beat lo_ (kRing exceeds a window and a block's entries).
+    const std::size_t enterFrom = start_ + kFastWindow;
+    const std::size_t enterTo = std::min(enterFrom + (hi_ - lo_), n_);
+    for (std::size_t t = enterFrom; t < enterTo; ++t) {
+      ring[t % kRing] = scale.Place(std::fabs(rr[t] - rr[t - 1]));
+    }
+
+    // 2. The counts of each window, slid on from those of the window
+    // before, and the levels between its quartiles (LevelsBetweenQuartiles).
     Bytes16 c0 = counts_.r[0], c1 = counts_.r[1], c2 = counts_.r[2], c3 = counts_.r[3];
     std::size_t start = start_;
-    const std::size_t lo = lo_;
-    std::size_t aboveAll = 0, found = 0, sampled = 0;  // of the windows sampled for the scale
+    std::size_t aboveAll = 0, sampled = 0;  // of the windows sampled for the scale
     unsigned highest = 0;
     for (std::size_t i = lo_; i < hi_; ++i) {
       // The window of beat i starts one after that of beat i - 1, except
       // against the ends (WindowStart).
       if (start + kFastWindow / 2 < i && start < lastStart) {
-        const std::size_t t = start + kFastWindow;
-        const std::uint8_t in = scale.Place(std::fabs(rr[t] - rr[t - 1]));
-        const std::uint8_t out = ring[start % kRing];
-        ring[t % kRing] = in;
-        const std::uint8_t* up = kLevelRows.row[in];
-        const std::uint8_t* down = kLevelRows.row[out];
+        const std::uint8_t* up = kLevelRows.row[ring[(start + kFastWindow) % kRing]];
+        const std::uint8_t* down = kLevelRows.row[ring[start % kRing]];
         c0 += Load16(up) - Load16(down);
         c1 += Load16(up + 16) - Load16(down + 16);
         c2 += Load16(up + 32) - Load16(down + 32);
@@ -715,24 +729,36 @@ class FastClassifier {
       LevelCounts& counted = blockCounts_[i - lo];
       counted.r[0] = c0, counted.r[1] = c1, counted.r[2] = c2, counted.r[3] = c3;
       if (i + 1 == to) counts_ = counted, start_ = start;
-      if (i >= from && i < to && i > 0) {
-        candidate_[found] = i;
-        found += std::fabs(rr[i] - rr[i - 1]) > least(LevelsBetweenQuartiles(c0, c1, c2, c3));
-        if (i % kSample == 0) {
-          const unsigned q = FirstAbove(counted, kRank3);
-          aboveAll += q == kLevels ? 1 : 0;
-          highest = std::max(highest, q);
-          ++sampled;
-        }
+      gap_[i - lo] = static_cast<std::uint8_t>(LevelsBetweenQuartiles(c0, c1, c2, c3));
+      if (i % kSample == 0 && i >= from && i < to && i > 0) {
+        const unsigned q = FirstAbove(counted, kRank3);
+        aboveAll += q == kLevels ? 1 : 0;
+        highest = std::max(highest, q);
+        ++sampled;
       }
+    }
+
+    // 3. The candidates: the beats whose |dRRs| exceeds the least threshold
+    // of their window's levels.
+    const LeastThresholds least(scale, s_.alpha);
+    std::size_t found = 0;
+    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
+      candidate_[found] = i;
+      found += std::fabs(rr[i] - rr[i - 1]) > least(gap_[i - lo]);
     }
     candidates_ = found;
     return ScaleChange(aboveAll, highest, sampled, scale1_);
   }
 
-  // The thresholds beat i's window's counts allow.
-  Range Th1Bounds(std::size_t i) const {
-    return ThresholdBounds(blockCounts_[i - lo_], scale1_, range_, s_.alpha);
+  // The thresholds beat i's window's counts allow, found once a block: the
+  // decisions of neighbouring candidates read many of the same beats.
+  Range Th1Bounds(std::size_t i) {
+    const std::size_t k = i - lo_;
+    if (boundsBlock_[k] != block_) {
+      th1Bounds_[k] = ThresholdBounds(blockCounts_[k], scale1_, range_, s_.alpha);
+      boundsBlock_[k] = block_;
+    }
+    return th1Bounds_[k];
   }
 
   double Th1Exact(std::size_t i) {
@@ -1005,6 +1031,12 @@ class FastClassifier {
   std::array<std::uint8_t, kRing> level1_;
   std::size_t lo_ = 0, hi_ = 0;
   std::array<LevelCounts, kBlock + 4> blockCounts_;
+  std::array<std::uint8_t, kBlock + 4> gap_;  // LevelsBetweenQuartiles of each
+  // Th1Bounds of the block's beats, where boundsBlock_ is block_ (the
+  // number of blocks begun).
+  std::size_t block_ = 0;
+  std::array<std::size_t, kBlock + 4> boundsBlock_{};
+  std::array<Range, kBlock + 4> th1Bounds_;
   std::array<std::size_t, kBlock> candidate_;
   std::size_t candidates_ = 0;
   std::array<Cached, kCache> th1Cache_{};

@@ -121,7 +121,8 @@ void ClassifyBeatRange(std::span<const double> rr, std::span<BeatFlag> flags, st
 // ClassifyBeatRange with what the series needs found once (whether it is
 // finite, its range; for a short series its exact figures), for several
 // pieces; Classify may be called from several threads at once, on pieces
-// that do not overlap. `rr` and `settings` must outlive the object.
+// that do not overlap. `rr` must outlive the object (the settings are
+// copied: the default ones are a temporary).
 class BeatClassifier {
  public:
   BeatClassifier(std::span<const double> rr, const ClassSettings& settings = {});
@@ -129,7 +130,7 @@ class BeatClassifier {
 
  private:
   std::span<const double> rr_;
-  const ClassSettings& settings_;
+  ClassSettings settings_;
   bool finite_ = false;
   bool fast_ = false;
   double range_ = 0.0;
