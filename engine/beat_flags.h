@@ -33,7 +33,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 namespace vesk {
@@ -59,8 +61,18 @@ struct BeatFlag {
 
   bool AnyRule() const { return outOfRange || suddenChange || annotated; }
   bool AnyClass() const { return ectopic || longInterval || shortInterval || missed || extra; }
-  bool Any() const { return AnyRule() || AnyClass(); }
+  // AnyRule() || AnyClass(): every member is a bool, so the flag is set
+  // where any of its bytes is not 0, found in one comparison (a day's
+  // flags are counted and scanned several times).
+  bool Any() const {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, this, sizeof bytes);
+    return bytes != 0;
+  }
 };
+static_assert(sizeof(BeatFlag) == sizeof(std::uint64_t) &&
+                  std::is_trivially_copyable_v<BeatFlag>,
+              "BeatFlag::Any reads the eight bools as one word");
 
 // One BeatFlag per entry of `rr`, in order.
 //
