@@ -3,8 +3,13 @@
 #include "formats/text_lines.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vesk::formats {
 
@@ -134,31 +139,75 @@ std::vector<std::string_view> Words(std::string_view text) {
 }
 
 void MultiWordLineFinder::Feed(std::string_view piece) {
-  if (ended_ || found_ > 0) return;
-  for (const char c : piece) {
-    const bool lf = c == '\n';
-    if (lf && afterCr_) {  // the LF of a CR LF pair: the line ended at the CR
-      afterCr_ = false;
-      continue;
-    }
-    afterCr_ = c == '\r';
-    if (lf || c == '\r') {
-      ++line_;
-      words_ = 0;
-      inWord_ = false;
-    } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
-      inWord_ = false;
-    } else if (c == '\x1A') {
-      ended_ = true;
-      return;
-    } else if (!inWord_) {
-      inWord_ = true;
-      if (++words_ == 2) {
-        found_ = line_;
-        return;
-      }
+  std::size_t i = 0;
+  while (!ended_ && found_ == 0 && i < piece.size()) {
+    i = SkipOneWordLines(piece, i);
+    // Byte by byte for the next 16 bytes at most, up to where the quick
+    // way may take over again.
+    for (const std::size_t end = std::min(piece.size(), i + 16); i < end; ++i) {
+      if (Step(piece[i])) return;
     }
   }
+}
+
+bool MultiWordLineFinder::Step(char c) {
+  const bool lf = c == '\n';
+  if (lf && afterCr_) {  // the LF of a CR LF pair: the line ended at the CR
+    afterCr_ = false;
+    return false;
+  }
+  afterCr_ = c == '\r';
+  if (lf || c == '\r') {
+    ++line_;
+    words_ = 0;
+    inWord_ = false;
+  } else if (c == ' ' || c == '\t' || c == '\v' || c == '\f') {
+    inWord_ = false;
+  } else if (c == '\x1A') {
+    ended_ = true;
+    return true;
+  } else if (!inWord_) {
+    inWord_ = true;
+    if (++words_ == 2) {
+      found_ = line_;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The quick way, 16 bytes at a time, for as long as a block holds no white
+// space but line breaks (a CR only right before an LF, as in CR LF), no
+// Ctrl-Z, and the line it goes on with cannot gain a second word there (it
+// is not after a word and a space). Each line in such a block then holds
+// one word at most, so only the count of lines and where the last one
+// stands change: what Step would find, byte by byte, in a file of one
+// number a line.
+std::size_t MultiWordLineFinder::SkipOneWordLines(std::string_view piece, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
+  const __m128i blanks[] = {_mm_set1_epi8(' '), _mm_set1_epi8('\t'), _mm_set1_epi8('\v'),
+                            _mm_set1_epi8('\f'), _mm_set1_epi8('\x1A')};
+  for (; i + 16 <= piece.size(); i += 16) {
+    if (afterCr_ || (words_ == 1 && !inWord_)) break;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(piece.data() + i));
+    __m128i blank = _mm_setzero_si128();
+    for (const __m128i b : blanks) blank = _mm_or_si128(blank, _mm_cmpeq_epi8(v, b));
+    const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lfs)));
+    const auto cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, crs)));
+    if (_mm_movemask_epi8(blank) != 0 || (cr & ~(lf >> 1)) != 0) break;
+    if (lf == 0) {  // the line goes on: a word, or the one it is in
+      words_ = 1;
+      inWord_ = true;
+      continue;
+    }
+    line_ += std::popcount(lf);
+    const int last = std::bit_width(lf) - 1;  // the last LF; the block ends with no CR
+    inWord_ = last < 15;
+    words_ = inWord_ ? 1 : 0;
+  }
+#endif
+  return i;
 }
 
 std::size_t CountLineFeeds(std::string_view data) {

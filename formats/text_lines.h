@@ -80,6 +80,9 @@ class MultiWordLineFinder {
   std::int64_t line() const { return found_; }
 
  private:
+  bool Step(char c);  // true once found or ended
+  std::size_t SkipOneWordLines(std::string_view piece, std::size_t i);
+
   std::int64_t line_ = 1;
   std::int64_t found_ = 0;
   int words_ = 0;

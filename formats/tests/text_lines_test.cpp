@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,66 @@ TEST(ParseNumber, TheWholeFieldInThePlainGrammar) {
   EXPECT_EQ(ParseNumber(".5e1"), 5.0);
   for (const char* bad : {"", "-", ".", "1e", "1e+", "inf", "nan", "0x10", "8,1", "1 ", "1e999"}) {
     EXPECT_FALSE(ParseNumber(bad)) << bad;
+  }
+}
+
+// The line MultiWordLineFinder finds in `text`, fed byte by byte: the
+// definition, as no 16-byte block arrives whole.
+std::int64_t FirstMultiWordLineByteByByte(const std::string& text) {
+  MultiWordLineFinder finder;
+  for (const char c : text) finder.Feed(std::string_view(&c, 1));
+  return finder.line();
+}
+
+TEST(MultiWordLineFinder, FindsTheFirstLineOfTwoWords) {
+  const struct {
+    const char* text;
+    std::int64_t line;
+  } cases[] = {
+      {"800\n810\n", 0},
+      {"800\n810 5\n", 2},
+      {"  800 \n\t810\t\n", 0},      // blanks around one word
+      {"800\r\n810\r\n1 2\r\n", 3},  // CR LF is one break
+      {"800\r810\r1 2\r", 3},        // so is a lone CR
+      {"800\n\x1A 1 2\n", 0},        // nothing counts after a Ctrl-Z
+      {"0000000000000008\n0000000000000 9\n", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    MultiWordLineFinder finder;
+    finder.Feed(c.text);
+    EXPECT_EQ(finder.line(), c.line);
+    EXPECT_EQ(FirstMultiWordLineByteByByte(c.text), c.line);
+  }
+}
+
+// Files of one number a line, with a second word, a CR, a Ctrl-Z or blanks
+// here and there, fed in pieces of any size: the blocks taken 16 bytes at a
+// time find what byte by byte finds.
+TEST(MultiWordLineFinder, InBlocksAsByteByByte) {
+  std::mt19937_64 random(20261230);
+  const std::string alphabet = "0123456789.\n\r \t\x1A";
+  for (int round = 0; round < 4000; ++round) {
+    // Mostly digits and LFs, so that whole blocks of one-word lines occur;
+    // each other byte rarely, at a rate of its own for the round.
+    std::uniform_int_distribution<int> rare(0, 200 + round % 400);
+    std::uniform_int_distribution<std::size_t> lines(1, 120), digits(0, 18);
+    std::string text;
+    for (std::size_t l = lines(random); l > 0; --l) {
+      for (std::size_t d = digits(random); d > 0; --d) {
+        const int r = rare(random);
+        text += r < 6 ? alphabet[11 + r % 5] : alphabet[static_cast<std::size_t>(r) % 11];
+      }
+      text += rare(random) < 8 ? "\r\n" : "\n";
+    }
+    const std::int64_t expected = FirstMultiWordLineByteByByte(text);
+    MultiWordLineFinder finder;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t size = std::uniform_int_distribution<std::size_t>(1, 70)(random);
+      finder.Feed(std::string_view(text).substr(at, size));
+      at += size;
+    }
+    ASSERT_EQ(finder.line(), expected) << "round " << round << ": " << Quoted(text, 400);
   }
 }
 
