@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/support/run_in_folder.h"
+#include "tests/support/generated_recordings.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -37,19 +38,6 @@ const char kHelp[] = "88\n85\n92\n80\n76\n";
 const char kHelpAt4Hz[] =
     "88\r\n85.5791\r\n84.19\r\n84.8645\r\n88.0908\r\n91.7282\r\n92.8428\r\n88.8694\r\n"
     "82.3178\r\n79.3883\r\n84.8104\r\n89.2711\r\n76\r\n";
-
-// A recording of `beats` intervals in ms.
-std::string Recording(int beats, unsigned seed) {
-  std::string text;
-  std::uint64_t state = 88172645463325252u ^ seed;
-  for (int i = 0; i < beats; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    text += std::to_string(650 + state % 300) + "\n";
-  }
-  return text;
-}
 
 class OutputsBatch : public ::testing::Test {
  protected:
@@ -214,9 +202,10 @@ TEST_F(OutputsBatch, TheSameBytesWhateverTheJobs) {
   fs::create_directories(dir_ / "in" / "a");
   fs::create_directories(dir_ / "in" / "b");
   fs::create_directories(dir_ / "out");
-  WriteBytes(dir_ / "in" / "long.txt", Recording(50000, 1));
+  WriteBytes(dir_ / "in" / "long.txt", test_support::IrregularRecording(50000, 1));
   for (int k = 0; k < 12; ++k) {
-    WriteBytes(dir_ / "in" / ("r" + std::to_string(k) + ".txt"), Recording(200 + 37 * k, k));
+    WriteBytes(dir_ / "in" / ("r" + std::to_string(k) + ".txt"),
+               test_support::IrregularRecording(200 + 37 * k, k));
   }
   WriteBytes(dir_ / "in" / "bad.txt", "880\n8x0\n");
   WriteBytes(dir_ / "in" / "a" / "x.txt", kHelp);
@@ -245,7 +234,8 @@ TEST_F(OutputsBatch, ShardsOfAListJoinIntoTheTableOfOneRun) {
   std::string all, first, second;
   for (int k = 0; k < 8; ++k) {
     const std::string name = "rec " + std::to_string(k) + ".txt";
-    WriteBytes(dir_ / name, k == 5 ? "800\n-3\n" : Recording(600 + 40 * k, k));
+    WriteBytes(dir_ / name,
+               k == 5 ? "800\n-3\n" : test_support::IrregularRecording(600 + 40 * k, k));
     all += " \"" + name + "\"";
     (k < 4 ? first : second) += name + std::string(1, '\0');
   }
@@ -382,7 +372,7 @@ TEST_F(OutputsBatch, AnInterruptedBatchKeepsWhatItFinishedAndSaysHowFar) {
       (dir_ / "out").string()};
   for (int k = 0; k < kInputs; ++k) {
     const fs::path input = dir_ / ("in" + std::to_string(k) + ".txt");
-    WriteBytes(input, Recording(30000, k));
+    WriteBytes(input, test_support::IrregularRecording(30000, k));
     args.push_back(input.string());
   }
   std::vector<char*> argv;

@@ -16,25 +16,13 @@
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
+#include "tests/support/generated_recordings.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A recording of `beats` intervals in ms, irregular enough to flag some.
-std::string Recording(int beats, unsigned seed) {
-  std::string text;
-  std::uint64_t state = 88172645463325252u ^ seed;
-  for (int i = 0; i < beats; ++i) {
-    state ^= state << 13;
-    state ^= state >> 7;
-    state ^= state << 17;
-    text += std::to_string(650 + state % 300) + "\n";
-  }
-  return text;
-}
 
 // What a batch gave: its message stream, each job's result, and the bytes
 // of every file it wrote.
@@ -56,14 +44,15 @@ class BatchTest : public ::testing::Test {
     // shorter than the progress line drawn before it.
     fs::create_directories("in/a");
     fs::create_directories("in/b");
-    test_support::WriteBytes("in/long.txt", Recording(60000, 1));
+    test_support::WriteBytes("in/long.txt", test_support::IrregularRecording(60000, 1));
     for (int k = 0; k < 9; ++k) {
-      test_support::WriteBytes("in/r" + std::to_string(k) + ".txt", Recording(300 + 50 * k, k + 2));
+      test_support::WriteBytes("in/r" + std::to_string(k) + ".txt",
+                               test_support::IrregularRecording(300 + 50 * k, k + 2));
     }
     test_support::WriteBytes("in/bad.txt", "880\n8x0\n");
     test_support::WriteBytes("e", "x\n");
-    test_support::WriteBytes("in/a/x.txt", Recording(400, 20));
-    test_support::WriteBytes("in/b/x.txt", Recording(500, 21));
+    test_support::WriteBytes("in/a/x.txt", test_support::IrregularRecording(400, 20));
+    test_support::WriteBytes("in/b/x.txt", test_support::IrregularRecording(500, 21));
     request_.unit = UnitChoice::Milliseconds;
     request_.outDir = "out";
     request_.inputs = {"in/long.txt", "e",          "in/r0.txt", "in/bad.txt",    "in/r1.txt",
