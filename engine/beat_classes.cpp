@@ -710,6 +710,16 @@ class FastClassifier {
     scale.PlaceAll(values + head, count - head, ring);
   }
 
+  // The places of the window of 91 that starts at s, from a ring.
+  static std::array<std::uint8_t, kFastWindow> WindowPlaces(const std::uint8_t* ring,
+                                                            std::size_t s) {
+    std::array<std::uint8_t, kFastWindow> place;
+    const std::size_t head = std::min(kFastWindow, kRing - s % kRing);
+    std::memcpy(place.data(), ring + s % kRing, head);
+    std::memcpy(place.data() + head, ring, kFastWindow - head);
+    return place;
+  }
+
   // ---- Th1: the counts of the windows of |dRRs| ----
 
   // Counts beat i's window from scratch, in the levels of scale1_.
@@ -806,10 +816,7 @@ class FastClassifier {
     Cached& c = th1Cache_[i % kCache];
     if (c.key == i + 1) return c.value;
     const std::size_t s = WindowStart(i, n_, kFastWindow);
-    std::array<std::uint8_t, kFastWindow> place;
-    const std::size_t head = std::min(kFastWindow, kRing - s % kRing);
-    std::memcpy(place.data(), &level1_[s % kRing], head);
-    std::memcpy(place.data() + head, level1_.data(), kFastWindow - head);
+    const std::array<std::uint8_t, kFastWindow> place = WindowPlaces(level1_.data(), s);
     c.value = ExactThresholdFromPlaces(
         place.data(), [&](std::size_t t) { return AbsDifference(s + t); }, blockCounts_[i - lo_],
         s_.alpha);
@@ -921,10 +928,8 @@ class FastClassifier {
     counted2_ = true;
     start2_ = s;
     for (;;) {
-      std::array<std::uint8_t, kFastWindow> place;
-      scale2_.PlaceAll(x + s, kFastWindow, place.data());
-      for (std::size_t t = 0; t < kFastWindow; ++t) level2_[(s + t) % kRing] = place[t];
-      counts2_ = CountPlaces(place.data(), kFastWindow);
+      PlaceInRing(scale2_, x + s, s, s + kFastWindow, level2_.data());
+      counts2_ = CountPlaces(WindowPlaces(level2_.data(), s).data(), kFastWindow);
       const unsigned q = FirstAbove(counts2_, kRank3);
       const int change = ScaleChange(q == kLevels ? 1 : 0, q, 1, scale2_);
       if (change == 0) return;
