@@ -314,6 +314,34 @@ class LevelScale {
     return static_cast<std::uint8_t>((below + between) | between << 6);
   }
 
+  // Place of each of x[0 .. count-1], into place[0 .. count-1]: the same
+  // operations four values at a time (the quotients are at most 63, so that
+  // their truncation to 32 bits is the scalar one; each comparison's mask,
+  // 0 or -1, adds the 1 and, masked, the 64 of `between`).
+  void PlaceAll(const double* x, std::size_t count, std::uint8_t* place) const {
+    std::size_t t = 0;
+#if defined(__x86_64__)
+    const __m128d inverse = _mm_set1_pd(inverse_), top = _mm_set1_pd(kLevels);
+    const __m128i sixtyFour = _mm_set1_epi32(64);
+    for (; t + 4 <= count; t += 4) {
+      const __m128d t0 = _mm_min_pd(_mm_mul_pd(_mm_loadu_pd(x + t), inverse), top);
+      const __m128d t1 = _mm_min_pd(_mm_mul_pd(_mm_loadu_pd(x + t + 2), inverse), top);
+      const __m128i b0 = _mm_cvttpd_epi32(t0), b1 = _mm_cvttpd_epi32(t1);
+      const __m128d m0 = _mm_cmplt_pd(_mm_cvtepi32_pd(b0), t0);
+      const __m128d m1 = _mm_cmplt_pd(_mm_cvtepi32_pd(b1), t1);
+      const __m128i below = _mm_unpacklo_epi64(b0, b1);
+      const __m128i between = _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castpd_ps(m0), _mm_castpd_ps(m1), _MM_SHUFFLE(2, 0, 2, 0)));
+      const __m128i p =
+          _mm_or_si128(_mm_sub_epi32(below, between), _mm_and_si128(between, sixtyFour));
+      const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p, p), _mm_setzero_si128());
+      const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
+      std::memcpy(place + t, &four, sizeof four);
+    }
+#endif
+    for (; t < count; ++t) place[t] = Place(x[t]);
+  }
+
  private:
   static constexpr int kLeast = -1000;  // w and 63 w stay normal doubles
   static constexpr int kGreatest = 1000;
@@ -671,6 +699,27 @@ class FastClassifier {
     return x;
   }
 
+  // The places of values[0 .. to - from - 1], those of beats [from, to), at
+  // ring[from % kRing ..], in two runs where they wrap around.
+  static void PlaceInRing(const LevelScale& scale, const double* values, std::size_t from,
+                          std::size_t to, std::uint8_t* ring) {
+    if (to <= from) return;
+    const std::size_t count = to - from;
+    const std::size_t head = std::min(count, kRing - from % kRing);
+    scale.PlaceAll(values, head, ring + from % kRing);
+    scale.PlaceAll(values + head, count - head, ring);
+  }
+
+  // The places of the window of 91 that starts at s, from a ring.
+  static std::array<std::uint8_t, kFastWindow> WindowPlaces(const std::uint8_t* ring,
+                                                            std::size_t s) {
+    std::array<std::uint8_t, kFastWindow> place;
+    const std::size_t head = std::min(kFastWindow, kRing - s % kRing);
+    std::memcpy(place.data(), ring + s % kRing, head);
+    std::memcpy(place.data() + head, ring, kFastWindow - head);
+    return place;
+  }
+
   // ---- Th1: the counts of the windows of |dRRs| ----
 
   // Counts beat i's window from scratch, in the levels of scale1_.
@@ -704,9 +753,11 @@ class FastClassifier {
     // the window of beat lo_ (kRing exceeds a window and a block's entries).
     const std::size_t enterFrom = start_ + kFastWindow;
     const std::size_t enterTo = std::min(enterFrom + (hi_ - lo_), n_);
+    std::array<double, kBlock + 4> entering;
     for (std::size_t t = enterFrom; t < enterTo; ++t) {
-      ring[t % kRing] = scale.Place(std::fabs(rr[t] - rr[t - 1]));
+      entering[t - enterFrom] = std::fabs(rr[t] - rr[t - 1]);
     }
+    PlaceInRing(scale, entering.data(), enterFrom, enterTo, ring);
 
     // 2. The counts of each window, slid on from those of the window
     // before, and the levels between its quartiles (LevelsBetweenQuartiles).
@@ -765,10 +816,7 @@ class FastClassifier {
     Cached& c = th1Cache_[i % kCache];
     if (c.key == i + 1) return c.value;
     const std::size_t s = WindowStart(i, n_, kFastWindow);
-    std::array<std::uint8_t, kFastWindow> place;
-    const std::size_t head = std::min(kFastWindow, kRing - s % kRing);
-    std::memcpy(place.data(), &level1_[s % kRing], head);
-    std::memcpy(place.data() + head, level1_.data(), kFastWindow - head);
+    const std::array<std::uint8_t, kFastWindow> place = WindowPlaces(level1_.data(), s);
     c.value = ExactThresholdFromPlaces(
         place.data(), [&](std::size_t t) { return AbsDifference(s + t); }, blockCounts_[i - lo_],
         s_.alpha);
@@ -858,13 +906,14 @@ class FastClassifier {
       std::copy(x + s, x + s + kFastWindow, values.begin());
       scale2_ = ScaleFor(values, 2.0 * range_);
     } else if (s >= start2_ && s - start2_ <= kSlide) {
-      const LevelScale scale = scale2_;
+      // The places of the values that enter, found before the slide
+      // (as in CountBlock); the ring keeps the window's beside them.
+      PlaceInRing(scale2_, x + start2_ + kFastWindow, start2_ + kFastWindow, s + kFastWindow,
+                  level2_.data());
       Bytes16 c0 = counts2_.r[0], c1 = counts2_.r[1], c2 = counts2_.r[2], c3 = counts2_.r[3];
       for (; start2_ < s; ++start2_) {
-        const std::size_t t = start2_ + kFastWindow;
-        const std::uint8_t in = scale.Place(x[t]);
+        const std::uint8_t in = level2_[(start2_ + kFastWindow) % kRing];
         const std::uint8_t out = level2_[start2_ % kRing];
-        level2_[t % kRing] = in;
         const std::uint8_t* up = kLevelRows.row[in];
         const std::uint8_t* down = kLevelRows.row[out];
         c0 += Load16(up) - Load16(down);
@@ -879,12 +928,8 @@ class FastClassifier {
     counted2_ = true;
     start2_ = s;
     for (;;) {
-      std::array<std::uint8_t, kFastWindow> place;
-      for (std::size_t t = 0; t < kFastWindow; ++t) {
-        place[t] = scale2_.Place(x[s + t]);
-        level2_[(s + t) % kRing] = place[t];
-      }
-      counts2_ = CountPlaces(place.data(), kFastWindow);
+      PlaceInRing(scale2_, x + s, s, s + kFastWindow, level2_.data());
+      counts2_ = CountPlaces(WindowPlaces(level2_.data(), s).data(), kFastWindow);
       const unsigned q = FirstAbove(counts2_, kRank3);
       const int change = ScaleChange(q == kLevels ? 1 : 0, q, 1, scale2_);
       if (change == 0) return;
