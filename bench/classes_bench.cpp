@@ -14,6 +14,7 @@
 #include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "engine/sample_grid.h"
+#include "bench/noisy_intervals.h"
 
 namespace {
 
@@ -21,16 +22,7 @@ constexpr std::size_t kDay = 110107;  // beats of 785 ms in 24 hours
 
 // The engine benchmark's day: whole milliseconds around 785 ms, each drawn
 // on its own (a noisy rhythm: many beats pass the classes' first test).
-std::vector<double> NoisyDay() {
-  std::mt19937_64 rng(42);
-  std::normal_distribution<double> jitter(0.0, 45.0);
-  std::vector<double> rr(kDay);
-  for (double& v : rr) {
-    const double ms = 785.0 + jitter(rng);
-    v = static_cast<double>(static_cast<std::int64_t>(ms < 350 ? 350 : ms));
-  }
-  return rr;
-}
+std::vector<double> NoisyDay() { return vesk::bench::NoisyIntervals(kDay); }
 
 // A steadier day: a slowly wandering rhythm with beat-to-beat variation,
 // and an artefact of some kind every 200 beats.

@@ -14,20 +14,9 @@
 #include "engine/resample.h"
 #include "engine/sample_grid.h"
 #include "model/app_state.h"
+#include "bench/noisy_intervals.h"
 
 namespace {
-
-// Whole-millisecond intervals around 785 ms (about 110000 beats a day).
-std::vector<double> Recording(std::size_t beats) {
-  std::mt19937_64 rng(42);
-  std::normal_distribution<double> jitter(0.0, 45.0);
-  std::vector<double> rr(beats);
-  for (double& v : rr) {
-    const double ms = 785.0 + jitter(rng);
-    v = static_cast<double>(static_cast<std::int64_t>(ms < 350 ? 350 : ms));
-  }
-  return rr;
-}
 
 void SetPerSampleCounter(benchmark::State& state, std::int64_t samples) {
   state.SetItemsProcessed(state.iterations() * samples);
@@ -42,7 +31,7 @@ void SetPerSampleCounter(benchmark::State& state, std::int64_t samples) {
 // 4 Hz so long a series would exceed the 25000 output samples).
 void BM_RunResampling_Capacity(benchmark::State& state) {
   auto app = std::make_unique<vesk::AppState>();
-  const std::vector<double> rr = Recording(vesk::kSeriesCapacity);
+  const std::vector<double> rr = vesk::bench::NoisyIntervals(vesk::kSeriesCapacity);
   for (std::size_t i = 0; i < rr.size(); ++i) app->rrValues[i] = rr[i];
   app->valueCount = vesk::kSeriesCapacity;
   app->unitsPerSecond = 1000;
@@ -60,7 +49,8 @@ BENCHMARK(BM_RunResampling_Capacity)->Unit(benchmark::kMicrosecond);
 // arrays (as the dialog's model fills its state), from a quarter of a day to
 // a whole day (110000 beats, about 345000 samples at 4 Hz).
 void BM_FitAndEvaluateWhole_4Hz(benchmark::State& state) {
-  const std::vector<double> rr = Recording(static_cast<std::size_t>(state.range(0)));
+  const std::vector<double> rr =
+      vesk::bench::NoisyIntervals(static_cast<std::size_t>(state.range(0)));
   const std::int64_t m = vesk::SampleCountForSpan(vesk::SeriesSpan(rr), 1000, 4);
   std::vector<double> instants(static_cast<std::size_t>(m)), values(instants.size());
   for (auto _ : state) {
@@ -89,7 +79,8 @@ BENCHMARK(BM_FitAndEvaluateWhole_4Hz)
 // 512, as the series writer asks for them, and the check for samples that
 // are not finite.
 void BM_ResampledSeries_4Hz(benchmark::State& state) {
-  const std::vector<double> rr = Recording(static_cast<std::size_t>(state.range(0)));
+  const std::vector<double> rr =
+      vesk::bench::NoisyIntervals(static_cast<std::size_t>(state.range(0)));
   std::vector<double> piece(512);
   std::size_t samples = 0;
   for (auto _ : state) {

@@ -24,24 +24,16 @@
 #include "files/series_parser.h"
 #include "model/series_reader.h"
 #include "files/series_writer.h"
+#include "bench/noisy_intervals.h"
 
 namespace {
 
 constexpr std::size_t kDayOfBeats = 110000;
 
-// Intervals around 785 ms with a spread, as a Holter recorder writes them.
-std::vector<double> Intervals(std::size_t beats) {
-  std::mt19937_64 rng(42);
-  std::normal_distribution<double> jitter(0.0, 45.0);
-  std::vector<double> rr(beats);
-  for (double& v : rr) v = static_cast<double>(static_cast<std::int64_t>(785.0 + jitter(rng)));
-  return rr;
-}
-
 // The recording as file text: whole ms ("812"), or seconds ("0.812").
 std::string RecordingText(std::size_t beats, bool seconds) {
   std::string text;
-  for (const double ms : Intervals(beats)) {
+  for (const double ms : vesk::bench::NoisyIntervals(beats)) {
     char line[32];
     const int n = seconds ? std::snprintf(line, sizeof line, "%.3f\r\n", ms / 1000.0)
                           : std::snprintf(line, sizeof line, "%.0f\r\n", ms);

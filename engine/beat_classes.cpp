@@ -54,36 +54,20 @@ double ThresholdOf(double q1, double q3, double alpha) { return alpha * ((q3 - q
 
 // ThresholdOf the quartiles of values[j]'s window, for every j.
 std::vector<double> Thresholds(std::span<const double> values, std::size_t w, double alpha) {
-  const std::size_t n = values.size();
-  std::vector<double> th(n);
-  if (n == 0) return th;
-  const std::size_t m = std::min(w, n);
-  SortedWindow window;
-  window.Reset(values.first(m));
-  std::size_t start = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    for (const std::size_t s = WindowStart(j, n, w); start < s; ++start) {
-      window.Replace(values[start], values[start + m]);
-    }
+  std::vector<double> th(values.size());
+  ForEachWindow(values, w, [&](std::size_t j, const SortedWindow& window) {
     th[j] = ThresholdOf(window.Quantile(0.25), window.Quantile(0.75), alpha);
-  }
+  });
   return th;
 }
 
+// The medians of the definition, from sorted windows of every length (not
+// the network of MediansOf11, which the fast path uses and is checked
+// against these).
 std::vector<double> Medians(std::span<const double> values, std::size_t w) {
-  const std::size_t n = values.size();
-  std::vector<double> med(n);
-  if (n == 0) return med;
-  const std::size_t m = std::min(w, n);
-  SortedWindow window;
-  window.Reset(values.first(m));
-  std::size_t start = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    for (const std::size_t s = WindowStart(j, n, w); start < s; ++start) {
-      window.Replace(values[start], values[start + m]);
-    }
-    med[j] = window.Median();
-  }
+  std::vector<double> med(values.size());
+  ForEachWindow(values, w,
+                [&](std::size_t j, const SortedWindow& window) { med[j] = window.Median(); });
   return med;
 }
 

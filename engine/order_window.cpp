@@ -202,16 +202,8 @@ std::vector<double> RollingMedians(std::span<const double> values, std::size_t w
     }
     return med;
   }
-  const std::size_t m = std::min(w, n);
-  SortedWindow window;
-  window.Reset(values.first(m));
-  std::size_t start = 0;
-  for (std::size_t j = 0; j < n; ++j) {
-    for (const std::size_t s = WindowStart(j, n, w); start < s; ++start) {
-      window.Replace(values[start], values[start + m]);
-    }
-    med[j] = window.Median();
-  }
+  ForEachWindow(values, w,
+                [&](std::size_t j, const SortedWindow& window) { med[j] = window.Median(); });
   return med;
 }
 

@@ -57,6 +57,25 @@ class SortedWindow {
   std::size_t size_ = 0;
 };
 
+// Calls visit(j, window) for j = 0 .. values.size() - 1 in order, the
+// window holding the values of beat j's window of w (WindowStart), slid on
+// from the one before.
+template <class Visit>
+void ForEachWindow(std::span<const double> values, std::size_t w, Visit visit) {
+  const std::size_t n = values.size();
+  if (n == 0) return;
+  const std::size_t m = w < n ? w : n;
+  SortedWindow window;
+  window.Reset(values.first(m));
+  std::size_t start = 0;
+  for (std::size_t j = 0; j < n; ++j) {
+    for (const std::size_t s = WindowStart(j, n, w); start < s; ++start) {
+      window.Replace(values[start], values[start + m]);
+    }
+    visit(j, static_cast<const SortedWindow&>(window));
+  }
+}
+
 // The median of x[0 .. 10] by a network of 32 comparisons, in registers
 // and without a branch on the values (no NaN among them): the middle value,
 // as SortedWindow::Median gives it. The network is Batcher's odd-even merge
