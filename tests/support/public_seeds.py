@@ -17,15 +17,15 @@ LIMIT = 4095
 
 
 def main():
-    out, data, specs = sys.argv[1], sys.argv[2], sys.argv[3:]
+    out, data, rules = sys.argv[1], sys.argv[2], sys.argv[3:]
     os.makedirs(out, exist_ok=True)
     if not os.path.isdir(data):
         return 0
     files = []
     for root, _, names in os.walk(data):
         files += [os.path.relpath(os.path.join(root, n), data).replace(os.sep, "/") for n in names]
-    for spec in specs:
-        pattern, byte = spec.rsplit("=", 1)
+    for rule in rules:
+        pattern, byte = rule.rsplit("=", 1)
         for name in sorted(fnmatch.filter(files, pattern)):
             with open(os.path.join(data, name), "rb") as f:
                 body = f.read(LIMIT)
