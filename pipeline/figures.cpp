@@ -15,7 +15,7 @@
 #include "pipeline/hrv_json.h"
 #include "pipeline/message_text.h"
 #include "spectrum/spectrum.h"
-#if VESK_HAVE_PLOT
+#if VESK_HAVE_SPECTRUM && VESK_HAVE_PLOT
 #include "pipeline/plot_loader.h"
 #include "plot/layout.h"
 #include "plot/picture.h"
@@ -24,9 +24,10 @@
 
 namespace vesk {
 
-const bool kBuiltWithSpectrum = true;
-const bool kBuiltWithPlot = VESK_HAVE_PLOT != 0;
+const bool kBuiltWithSpectrum = VESK_HAVE_SPECTRUM != 0;
+const bool kBuiltWithPlot = VESK_HAVE_SPECTRUM != 0 && VESK_HAVE_PLOT != 0;
 
+#if VESK_HAVE_SPECTRUM
 namespace {
 
 // ---- JSON -------------------------------------------------------------
@@ -298,53 +299,69 @@ bool WritePlot(const FigureInput& input, const Request& request, std::span<const
 #endif
 
 }  // namespace
+#endif
 
-bool WriteFigures(const FigureInput& input, const Request& request, std::ostream& standardOutput,
-                  Diagnostics& diagnostics) {
+std::optional<Figures> ComputeFigures(std::span<const double> intervals, const Unit& unit,
+                                      const ResampledSeries& series, const Request& request,
+                                      std::string_view where, Diagnostics& diagnostics) {
+  Figures f;
+  // Entropy and DFA of the whole recording only where the JSON or a
+  // summary row of it shows them.
+  f.ms = IntervalsInMs(intervals, unit.unitsPerSecond);
+  const bool wholeRow = request.SummaryWanted() && !(request.epochSeconds > 0.0);
+  f.hrv = ComputeHrv(f.ms, wholeRow || !request.spectrumPath.empty() ? HrvParts::All
+                                                                     : HrvParts::TimeAndPoincare);
+  if (!request.FiguresWanted()) return f;
+#if VESK_HAVE_SPECTRUM
   // The whole series, from the fit that the result was written from, and
   // the beats in seconds for Lomb-Scargle.
-  std::vector<double> series(input.series->size());
-  input.series->Evaluate(0, series);
+  f.samples.resize(series.size());
+  series.Evaluate(0, f.samples);
   std::vector<double> beatSeconds;
   if (request.spectrum.method == Method::Lomb) {
-    const std::span<const double> beats = input.series->BeatTimes();
+    const std::span<const double> beats = series.BeatTimes();
     beatSeconds.resize(beats.size());
-    for (std::size_t i = 0; i < beats.size(); ++i) {
-      beatSeconds[i] = beats[i] / input.unit->unitsPerSecond;
-    }
+    for (std::size_t i = 0; i < beats.size(); ++i) beatSeconds[i] = beats[i] / unit.unitsPerSecond;
   }
-
-  Spectrum s;
-  const double rate = input.rate;
+  const double rate = request.rate;
   SpectrumInput in;
-  in.samples = series;
+  in.samples = f.samples;
   in.rate = rate;
   in.beatTimes = beatSeconds;
-  in.intervals = input.intervals;
-  switch (EstimateSpectrum(in, request.spectrum, s)) {
+  in.intervals = intervals;
+  switch (EstimateSpectrum(in, request.spectrum, f.spectrum)) {
     case SpectrumOutcome::Computed: break;
-    case SpectrumOutcome::TooShort: {
-      std::string seconds;
-      AppendNumber(seconds, static_cast<double>(series.size()) / rate);
-      diagnostics.Say(input.where, "the resampled series lasts " + seconds +
-                                       " s, too short for a spectrum (more than 25 s needed)");
-      return false;
-    }
+    case SpectrumOutcome::TooShort:
+      diagnostics.Say(where, "the resampled series lasts " +
+                                 Shortest(static_cast<double>(f.samples.size()) / rate) +
+                                 " s, too short for a spectrum (more than 25 s needed)");
+      return std::nullopt;
     case SpectrumOutcome::OrderTooHigh:
-      diagnostics.Say(input.where, "--order " + std::to_string(request.spectrum.order) +
-                                       " is not below the " + std::to_string(series.size()) +
-                                       " samples of the resampled series");
-      return false;
+      diagnostics.Say(where, "--order " + std::to_string(request.spectrum.order) +
+                                 " is not below the " + std::to_string(f.samples.size()) +
+                                 " samples of the resampled series");
+      return std::nullopt;
   }
-  if (s.wholeSeries) {
+  if (f.spectrum.wholeSeries) {
     diagnostics.Say(
-        input.where,
-        "the series is shorter than one " +
-            std::to_string(static_cast<int>(std::lround(request.spectrum.segmentSeconds))) +
-            " s segment; the spectrum is of the whole series as one segment");
+        where, "the series is shorter than one " +
+                   std::to_string(static_cast<int>(std::lround(request.spectrum.segmentSeconds))) +
+                   " s segment; the spectrum is of the whole series as one segment");
   }
-  const BandFigures bands = ComputeBands(s);
+  f.bands = ComputeBands(f.spectrum);
+#else
+  (void)series;
+  (void)where;
+  (void)diagnostics;
+#endif
+  return f;
+}
 
+#if VESK_HAVE_SPECTRUM
+bool WriteFigures(const FigureInput& input, const Figures& figures, const Request& request,
+                  std::ostream& standardOutput, Diagnostics& diagnostics) {
+  const Spectrum& s = figures.spectrum;
+  const BandFigures& bands = figures.bands;
   bool ok = true;
   if (!request.spectrumPath.empty()) {
     const std::string& path = request.spectrumPath;
@@ -366,7 +383,7 @@ bool WriteFigures(const FigureInput& input, const Request& request, std::ostream
     const std::string method = MethodLabel(s.settings);
     const std::string detrend = DetrendLabel(s.settings);
     const bool drawn =
-        WritePlot(input, request, series, PictureSpectrumOf(s, bands, method, detrend),
+        WritePlot(input, request, figures.samples, PictureSpectrumOf(s, bands, method, detrend),
                   standardOutput, diagnostics);
     if (drawn) diagnostics.Say(input.where, "drew " + request.plotPath);
     ok = drawn && ok;
@@ -374,5 +391,10 @@ bool WriteFigures(const FigureInput& input, const Request& request, std::ostream
 #endif
   return ok;
 }
+#else
+bool WriteFigures(const FigureInput&, const Figures&, const Request&, std::ostream&, Diagnostics&) {
+  return false;
+}
+#endif
 
 }  // namespace vesk

@@ -1,8 +1,10 @@
-// The frequency-domain results of one input: the spectrum and its figures
-// as JSON (--spectrum) and the picture of the series and its spectrum
-// (--plot).
+// Stage 5 of an input (pipeline.h): its figures. The HRV figures of the
+// intervals resampled (engine/hrv_figures.h) and, with --spectrum or
+// --plot, the spectrum by the method asked for and its band figures; and
+// the two files drawn from them, the spectrum and its figures as JSON
+// (--spectrum) and the picture of the series and its spectrum (--plot).
 //
-// Both are optional parts of a build: without the spectrum
+// Both files are optional parts of a build: without the spectrum
 // (VESK_WITH_SPECTRUM off) or the drawing module (VESK_WITH_PLOT off) the
 // options exist, and the command line refuses them as not available in
 // this build. The picture is drawn by libvesk-plot, which is loaded only
@@ -16,6 +18,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
@@ -24,12 +27,36 @@
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
+#include "spectrum/band_figures.h"
+#include "spectrum/spectrum.h"
 
 namespace vesk {
 
 // Whether this build has the spectrum and the drawing module.
 extern const bool kBuiltWithSpectrum;
 extern const bool kBuiltWithPlot;
+
+struct Figures {
+  std::vector<double> ms;  // the intervals resampled, in ms (IntervalsInMs)
+  // The HRV figures of `ms`: all of them with --spectrum or a summary row
+  // of the whole recording, the time domain and the Poincare figures
+  // otherwise.
+  HrvFigures hrv;
+  // With --spectrum or --plot: the whole resampled series, its spectrum
+  // and the spectrum's band figures (in the input's unit squared).
+  std::vector<double> samples;
+  Spectrum spectrum;
+  BandFigures bands;
+};
+
+// The figures of `intervals` (the intervals resampled, in `unit`), fitted
+// as `series`, as `request` asks for them (the spectrum only with
+// --spectrum or --plot). Returns nothing, with a message, when the series
+// is too short for a spectrum or the AR order is not below its samples;
+// says when Welch's segment is the whole series. Throws std::bad_alloc.
+std::optional<Figures> ComputeFigures(std::span<const double> intervals, const Unit& unit,
+                                      const ResampledSeries& series, const Request& request,
+                                      std::string_view where, Diagnostics& diagnostics);
 
 // What the figures of one input are drawn from.
 struct FigureInput {
@@ -59,15 +86,13 @@ struct FigureInput {
   const HrvFigures* hrv = nullptr;
 };
 
-// Computes the spectrum by request.spectrum's method (the resampled series,
-// or for Lomb-Scargle the beats: series->BeatTimes() in seconds and
-// `intervals`) and writes what `request` asks for, each file whole or not at
-// all ("-": `standardOutput`; the files are checked against the inputs and
-// the other outputs by CheckRequest). Returns false, with a message, when
-// the series is too short for a spectrum, the AR order is not below its
-// samples, or a file could not be written.
-bool WriteFigures(const FigureInput& input, const Request& request, std::ostream& standardOutput,
-                  Diagnostics& diagnostics);
+// Writes the spectrum's JSON and the picture that `request` asks for from
+// `figures` (ComputeFigures' of `input`), each file whole or not at all
+// ("-": `standardOutput`; the files are checked against the inputs and the
+// other outputs by CheckRequest). Returns false, with a message, when a
+// file could not be written or the picture drawn.
+bool WriteFigures(const FigureInput& input, const Figures& figures, const Request& request,
+                  std::ostream& standardOutput, Diagnostics& diagnostics);
 
 }  // namespace vesk
 

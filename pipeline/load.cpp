@@ -352,7 +352,10 @@ std::vector<std::int64_t> LoadedInput::Lines(std::size_t count) const {
   return ParsePrefix(rereadPath, count).lines;
 }
 
-std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+namespace {
+
+// The recording of `input`, its unit not yet chosen. See LoadInput.
+std::optional<LoadedInput> ReadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics) {
   LoadedInput loaded;
   loaded.where = ShownInput(input);
@@ -442,6 +445,23 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
     diagnostics.Say(where, std::string("read error: ") + e.what());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+                                     std::istream& standardInput, Diagnostics& diagnostics) {
+  std::optional<LoadedInput> loaded = ReadInput(input, request, standardInput, diagnostics);
+  if (!loaded) return std::nullopt;
+  const std::vector<double>& rr = loaded->recording.intervals;
+  // As in the dialog, a first value of 0 means that no data is loaded.
+  if (rr[0] == 0.0) {
+    diagnostics.Say(loaded->At(0), "the first value is 0, which counts as no data");
+    return std::nullopt;
+  }
+  loaded->unit = &ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request.unit,
+                             loaded->where, diagnostics);
+  return loaded;
 }
 
 }  // namespace vesk

@@ -1,6 +1,15 @@
-// The pipeline that vesk-resample runs for each input: load it, choose its
-// unit, flag its intervals, check and fit the spline, write the resampled
-// series, and draw the figures asked for.
+// The pipeline that vesk-resample runs for each input, as a chain of
+// stages, each a function of its own file with a typed input and output:
+//   1. load.h     LoadInput: the reader, the values, their unit -> LoadedInput
+//   2. flag.h     FlagAndClassify: the rules' flags and the beat classes -> Flagged
+//   3. correct.h  CorrectInput: with --correct, the corrected intervals -> Correction
+//   4. fit.h      FitIntervals: the spline through what is resampled -> Fitted
+//   5. figures.h  ComputeFigures: the HRV figures and the spectrum -> Figures
+//   6. rows.h     MakeSummaryRows: the rows of the summary table -> SummaryRow
+// Between them Pipeline::Process says what each found and writes the
+// outputs asked for (the report, the resampled series, the spectrum's JSON,
+// the picture) as soon as what they show is known. The stages take values,
+// not files, so that another caller can run them on data in memory.
 //
 // It owns no process-wide state: the caller supplies the request, the
 // standard streams for "-" and, for each job, the sink for its messages

@@ -3,11 +3,10 @@
 #include "pipeline/summary.h"
 
 #include <array>
-#include <cassert>
-#include <cmath>
 #include <cstdio>
 
 #include "pipeline/message_text.h"
+#include "pipeline/outputs.h"
 #include "spectrum/spectrum_settings.h"
 
 namespace vesk {
@@ -16,108 +15,7 @@ namespace {
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
 
-// ---- Rows ---------------------------------------------------------------
-
-// The epoch k of a time t >= 0: k S <= t < (k + 1) S, as the doubles
-// compare (the division only gives the first guess).
-std::size_t EpochOf(double t, double seconds) {
-  auto k = static_cast<std::size_t>(std::floor(t / seconds));
-  while (k > 0 && static_cast<double>(k) * seconds > t) --k;
-  while (static_cast<double>(k + 1) * seconds <= t) ++k;
-  return k;
-}
-
-std::size_t Sum(std::span<const std::uint8_t> counts, std::size_t first, std::size_t end) {
-  std::size_t sum = 0;
-  for (std::size_t i = first; i < end && i < counts.size(); ++i) sum += counts[i];
-  return sum;
-}
-
-// The row of the intervals first .. end - 1, with their figures.
-SummaryRow FiguresRow(const SummaryInput& in, const Request& request, std::size_t first,
-                      std::size_t end, HrvFigures figures) {
-  SummaryRow row;
-  row.file = in.file;
-  row.ok = true;
-  row.unit = in.unit->name;
-  row.intervals = end - first;
-  double sum = 0.0;
-  for (std::size_t i = first; i < end; ++i) sum += in.ms[i];
-  row.duration = sum / 1000.0;
-  row.flagged = Sum(in.flagged, first, end);
-  row.corrected = Sum(in.corrected, first, end);
-  row.hrv = std::move(figures);
-  row.method = MethodName(request.spectrum.method);
-  row.detrend = DetrendText(request.spectrum);
-  return row;
-}
-
 }  // namespace
-
-std::vector<SummaryRow> SummaryRows(const SummaryInput& in, const Request& request) {
-  const ResampledSeries& series = *in.series;
-  const std::int32_t u = in.unit->unitsPerSecond;
-  std::vector<double> samples(series.size());
-  series.Evaluate(0, samples);
-  // The beats in seconds, for Lomb-Scargle, as figures.h gives them.
-  std::vector<double> beatSeconds;
-  if (request.spectrum.method == Method::Lomb) {
-    for (const double t : series.BeatTimes()) beatSeconds.push_back(t / u);
-  }
-  const auto bands = [&](std::size_t firstInterval, std::size_t intervals, std::size_t firstSample,
-                         std::size_t sampleCount) {
-    SpectrumInput input;
-    input.samples = std::span<const double>(samples).subspan(firstSample, sampleCount);
-    input.rate = in.rate;
-    if (!beatSeconds.empty()) {
-      input.beatTimes = std::span<const double>(beatSeconds).subspan(firstInterval, intervals);
-      input.intervals = in.intervals.subspan(firstInterval, intervals);
-    }
-    return SummaryBands(input, request, u);
-  };
-
-  const std::size_t n = in.ms.size();
-  assert(n == series.BeatTimes().size() && n >= 2);
-  if (!(request.epochSeconds > 0.0)) {
-    SummaryRow row =
-        FiguresRow(in, request, 0, n, in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
-    row.bands = bands(0, n, 0, samples.size());
-    return {std::move(row)};
-  }
-
-  // Epochs of the beat times and of the sample instants, both in seconds
-  // from the first beat; both increase, so each epoch is a run of each.
-  const double seconds = request.epochSeconds;
-  const std::span<const double> beats = series.BeatTimes();
-  const double t0 = beats[0];
-  const auto beatEpoch = [&](std::size_t i) { return EpochOf((beats[i] - t0) / u, seconds); };
-  const auto sampleEpoch = [&](std::size_t j) {
-    return EpochOf(std::max(0.0, (series.Instant(j) - t0) / u), seconds);
-  };
-  const std::size_t epochs = beatEpoch(n - 1) + 1;
-  std::vector<SummaryRow> rows;
-  rows.reserve(epochs);
-  std::size_t interval = 0, sample = 0;
-  for (std::size_t k = 0; k < epochs; ++k) {
-    const std::size_t firstInterval = interval, firstSample = sample;
-    while (interval < n && beatEpoch(interval) == k) ++interval;
-    while (sample < samples.size() && sampleEpoch(sample) == k) ++sample;
-    SummaryRow row = FiguresRow(in, request, firstInterval, interval,
-                                ComputeHrv(in.ms.subspan(firstInterval, interval - firstInterval)));
-    row.epochStart = static_cast<double>(k) * seconds;
-    row.epochEnd = static_cast<double>(k + 1) * seconds;
-    row.bands = bands(firstInterval, interval - firstInterval, firstSample, sample - firstSample);
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-SummaryRow RefusedRow(std::string file, std::string message) {
-  SummaryRow row;
-  row.file = std::move(file);
-  row.message = std::move(message);
-  return row;
-}
 
 // ---- The table ----------------------------------------------------------
 
@@ -126,6 +24,13 @@ namespace {
 std::string Number(const std::optional<double>& v) { return v ? Shortest(*v) : std::string(); }
 std::string Count(const std::optional<std::size_t>& v) {
   return v ? std::to_string(*v) : std::string();
+}
+// A band figure of a row with bands.
+std::string Band(const SummaryRow& r, double BandFigures::*power) {
+  return r.bands ? Shortest((*r.bands).*power) : std::string();
+}
+std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
+  return r.bands ? Number((*r.bands).*figure) : std::string();
 }
 // Settings and counts belong to a row whose figures were computed.
 std::string IfOk(const SummaryRow& row, const std::string& text) {
@@ -167,16 +72,16 @@ constexpr std::array kColumns = {
     Column{"hti", [](const SummaryRow& r) { return Number(r.hrv.time.hti); }},
     Column{"method", [](const SummaryRow& r) { return IfOk(r, r.method); }},
     Column{"detrend", [](const SummaryRow& r) { return IfOk(r, r.detrend); }},
-    Column{"vlf_ms2", [](const SummaryRow& r) { return Number(r.bands.vlf); }},
-    Column{"lf_ms2", [](const SummaryRow& r) { return Number(r.bands.lf); }},
-    Column{"hf_ms2", [](const SummaryRow& r) { return Number(r.bands.hf); }},
-    Column{"total_ms2", [](const SummaryRow& r) { return Number(r.bands.total); }},
-    Column{"lf_hf", [](const SummaryRow& r) { return Number(r.bands.lfHf); }},
-    Column{"lf_nu", [](const SummaryRow& r) { return Number(r.bands.lfNu); }},
-    Column{"hf_nu", [](const SummaryRow& r) { return Number(r.bands.hfNu); }},
-    Column{"vlf_peak_hz", [](const SummaryRow& r) { return Number(r.bands.vlfPeak); }},
-    Column{"lf_peak_hz", [](const SummaryRow& r) { return Number(r.bands.lfPeak); }},
-    Column{"hf_peak_hz", [](const SummaryRow& r) { return Number(r.bands.hfPeak); }},
+    Column{"vlf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::vlf); }},
+    Column{"lf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::lf); }},
+    Column{"hf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::hf); }},
+    Column{"total_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::total); }},
+    Column{"lf_hf", [](const SummaryRow& r) { return Band(r, &BandFigures::lfHf); }},
+    Column{"lf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::lfNu); }},
+    Column{"hf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::hfNu); }},
+    Column{"vlf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPeak); }},
+    Column{"lf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::lfPeak); }},
+    Column{"hf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::hfPeak); }},
     Column{"sd1_ms", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd1); }},
     Column{"sd2_ms", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd2); }},
     Column{"sd2_sd1", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd2Sd1); }},

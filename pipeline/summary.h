@@ -35,14 +35,10 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
-#include "engine/resample.h"
 #include "pipeline/diagnostics.h"
-#include "pipeline/outputs.h"
 #include "pipeline/request.h"
-#include "pipeline/summary_bands.h"
-#include "pipeline/units.h"
+#include "spectrum/band_figures.h"
 
 namespace vesk {
 
@@ -56,43 +52,10 @@ struct SummaryRow {
   std::optional<double> duration;  // s: the sum of the row's intervals
   HrvFigures hrv;
   std::string method, detrend;  // the spectrum's settings
-  BandRow bands;
+  // In ms^2 (InSquareMilliseconds); nothing where the row's series has no
+  // spectrum.
+  std::optional<BandFigures> bands;
 };
-
-// What the rows of one input are made from.
-struct SummaryInput {
-  std::string file;            // the input as messages name it
-  const Unit* unit = nullptr;  // of the intervals as read
-  // The intervals resampled, in ms (engine/hrv_figures.h IntervalsInMs):
-  // with --correct, the corrected ones.
-  std::span<const double> ms;
-  std::span<const double> intervals;  // the same in their unit (the spectrum's)
-  // One per interval resampled, or none: how many of the intervals as read
-  // that were flagged, and that --correct changed, it stands for. Without
-  // --correct each interval stands for itself (0 or 1); with it, each
-  // input interval is counted at the first interval it went into, so that
-  // the counts add up to the input's.
-  std::span<const std::uint8_t> flagged;
-  std::span<const std::uint8_t> corrected;
-  const ResampledSeries* series = nullptr;  // fitted to the intervals in their unit
-  std::int32_t rate = 1;
-  const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
-};
-
-// The rows of one input: one for the whole recording, or with --epochs one
-// per epoch. Epoch k holds the intervals whose ending beat time t, in
-// seconds from the first beat, has k S <= t < (k + 1) S (t the beat time
-// the resampler places the beat at, (T_i - T_0) / unitsPerSecond, and the
-// first interval at t = 0): every epoch from the first to the one of the
-// last beat gets a row, so the last is usually partial (it ends at the
-// nominal (k + 1) S; its duration_s says how much it holds). An epoch's
-// bands are those of the samples of the whole recording's resampled
-// series whose instants lie in the epoch by the same rule, with the
-// spectrum settings of the request.
-std::vector<SummaryRow> SummaryRows(const SummaryInput& input, const Request& request);
-
-// The row of an input that was refused or not written.
-SummaryRow RefusedRow(std::string file, std::string message);
 
 // The names of the columns, in order.
 std::span<const std::string_view> SummaryColumns();

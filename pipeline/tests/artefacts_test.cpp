@@ -20,7 +20,7 @@
 #include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
-#include "pipeline/flags.h"
+#include "pipeline/flag.h"
 #include "pipeline/load.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
@@ -74,7 +74,7 @@ bool Has(const BeatFlag& f, Kind k) {
 std::vector<BeatFlag> Classes(const std::vector<double>& rr) {
   Recording rec;
   rec.intervals = rr;
-  return FlagRecording(rec, 1000, FlagRules{});
+  return FlagAndClassify(rec, 1000, FlagRules{}).flags;
 }
 
 struct Artefact {
@@ -296,7 +296,7 @@ double HfPower(const std::vector<double>& rr) {
   std::vector<double> samples(series.size());
   series.Evaluate(0, samples);
   Spectrum s;
-  if (WelchDensity(samples, 4.0, WelchSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
+  if (WelchDensity(samples, 4.0, SpectrumSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
   return ComputeBands(s).hf;
 }
 #endif

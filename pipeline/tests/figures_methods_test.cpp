@@ -40,7 +40,7 @@ struct Written {
   std::string json, messages;
 };
 
-Written Figures(const std::vector<double>& rr, const SpectrumSettings& settings) {
+Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings) {
   ResampledSeries series;
   EXPECT_EQ(series.Fit(rr, 1000, 4, 100'000'000).verdict, SeriesVerdict::Ok);
   FigureInput input;
@@ -57,7 +57,9 @@ Written Figures(const std::vector<double>& rr, const SpectrumSettings& settings)
   std::ostringstream out;
   CollectedDiagnostics diagnostics;
   Written w;
-  w.ok = WriteFigures(input, request, out, diagnostics);
+  const std::optional<Figures> figures =
+      ComputeFigures(rr, kMilliseconds, series, request, input.where, diagnostics);
+  w.ok = figures && WriteFigures(input, *figures, request, out, diagnostics);
   w.json = out.str();
   w.messages = diagnostics.Text();
   return w;
@@ -136,7 +138,7 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
     settings.detrend = c.detrend;
     settings.lambda = c.lambda;
     settings.order = c.order;
-    const Written w = Figures(rr, settings);
+    const Written w = FiguresOf(rr, settings);
     ASSERT_TRUE(w.ok) << w.messages;
     EXPECT_EQ(Keys(w.json, "settings"), c.keys) << w.json.substr(0, 600);
     for (const std::string& line : c.lines) {
@@ -164,13 +166,13 @@ TEST(FiguresMethodsTest, AnOrderNotBelowTheSamplesIsRefused) {
   settings.method = Method::Ar;
   settings.order = 200;
   const std::vector<double> rr = Intervals(40.0);
-  const Written w = Figures(rr, settings);
+  const Written w = FiguresOf(rr, settings);
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.json.empty());
   EXPECT_NE(w.messages.find("rec.txt: --order 200 is not below the "), std::string::npos)
       << w.messages;
   settings.order = 150;
-  EXPECT_TRUE(Figures(rr, settings).ok);
+  EXPECT_TRUE(FiguresOf(rr, settings).ok);
 }
 
 }  // namespace

@@ -65,7 +65,9 @@ class PictureInputTest : public ::testing::Test {
     request.durability = Durability::Cached;
     CollectedDiagnostics said;
     std::ostringstream out;
-    if (!WriteFigures(input, request, out, said)) {
+    const std::optional<Figures> figures =
+        ComputeFigures(input.intervals, unit, series, request, input.where, said);
+    if (!figures || !WriteFigures(input, *figures, request, out, said)) {
       ADD_FAILURE() << said.Text();
       return "";
     }

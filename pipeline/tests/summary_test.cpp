@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pipeline/pipeline.h"
+#include "pipeline/rows.h"
 #include "pipeline/summary.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/scratch_files.h"
@@ -112,16 +114,17 @@ TEST(SummaryTable, OneLinePerRowAsRfc4180WithEmptyFields) {
 }
 
 // A fitted series of `rr` in `unit`, kept with its intervals.
-struct Fitted {
-  Fitted(std::vector<double> values, const Unit& u) : rr(std::move(values)), unit(&u) {
+struct FittedSeries {
+  FittedSeries(std::vector<double> values, const Unit& u) : rr(std::move(values)), unit(&u) {
     EXPECT_EQ(series.Fit(rr, u.unitsPerSecond, 4, INT64_MAX).verdict, SeriesVerdict::Ok);
     ms = IntervalsInMs(rr, u.unitsPerSecond);
   }
-  SummaryInput Input() const {
-    SummaryInput in;
+  RowsInput Input() const {
+    RowsInput in;
     in.file = "rec.txt";
     in.unit = unit;
     in.ms = ms;
+    in.intervals = rr;
     in.series = &series;
     in.rate = 4;
     return in;
@@ -137,15 +140,18 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   for (int i = 0; i < 30; ++i) rr.push_back(1000);
   rr.push_back(25000);
   for (int i = 0; i < 12; ++i) rr.push_back(1000);
-  const Fitted fitted(rr, kMilliseconds);
-  std::vector<std::uint8_t> flaggedMarks(rr.size());
-  flaggedMarks[9] = 1;   // t = 9 s: epoch 0
-  flaggedMarks[10] = 1;  // t = 10 s: epoch 1, not 0
-  std::vector<std::uint8_t> correctedMarks(rr.size());
-  correctedMarks[31] = 1;  // the pause
-  SummaryInput in = fitted.Input();
-  in.flagged = flaggedMarks;
-  in.corrected = correctedMarks;
+  const FittedSeries fitted(rr, kMilliseconds);
+  std::vector<BeatFlag> flags(rr.size());
+  flags[9].suddenChange = true;  // t = 9 s: epoch 0
+  flags[10].outOfRange = true;   // t = 10 s: epoch 1, not 0
+  // A correction that kept every interval but the pause.
+  Correction correction;
+  correction.actions.assign(rr.size(), CorrectionAction::Kept);
+  correction.actions[31] = CorrectionAction::Interpolated;
+  for (std::size_t i = 0; i < rr.size(); ++i) correction.firstOutput.push_back(i);
+  RowsInput in = fitted.Input();
+  in.flags = flags;
+  in.correction = &correction;
   Request request;
   request.epochSeconds = 10;
 
@@ -164,7 +170,7 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
     EXPECT_EQ(*row.flagged, flagged[k]);
     EXPECT_EQ(*row.corrected, fixed[k]);
     EXPECT_EQ(row.hrv.time.intervals, intervals[k]);
-    EXPECT_FALSE(row.bands.vlf) << "10 s is too short for a spectrum";
+    EXPECT_FALSE(row.bands) << "10 s is too short for a spectrum";
   }
   EXPECT_EQ(*rows[0].duration, 9.5);  // 500 ms + 9 s
   EXPECT_EQ(*rows[5].duration, 29.0);
@@ -197,21 +203,26 @@ TEST(SummaryBands, SquareMillisecondsWhateverTheUnit) {
     ms[j] = 800 + 40 * std::sin(t * 0.6) + 25 * std::sin(t * 1.9) + 5 * std::sin(t * 0.1);
     seconds[j] = ms[j] / 1000;
   }
-  const Request request;
-  const BandRow a = SummaryBands(ms, 4, request, 1000);
-  const BandRow b = SummaryBands(seconds, 4, request, 1);
+  const auto bands = [](std::span<const double> samples, std::int32_t u) {
+    SpectrumInput in;
+    in.samples = samples;
+    in.rate = 4;
+    return SummaryBands(in, Request(), u);
+  };
+  const std::optional<BandFigures> a = bands(ms, 1000), b = bands(seconds, 1);
+  ASSERT_TRUE(a && b);
   for (const auto& [name, x, y] :
-       {std::tuple{"vlf", a.vlf, b.vlf}, std::tuple{"lf", a.lf, b.lf}, std::tuple{"hf", a.hf, b.hf},
-        std::tuple{"total", a.total, b.total}, std::tuple{"lf_hf", a.lfHf, b.lfHf}}) {
+       {std::tuple{"vlf", a->vlf, b->vlf}, std::tuple{"lf", a->lf, b->lf},
+        std::tuple{"hf", a->hf, b->hf}, std::tuple{"total", a->total, b->total},
+        std::tuple{"lf_hf", *a->lfHf, *b->lfHf}}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(x && y);
-    EXPECT_NEAR(*y / *x, 1.0, 1e-12);
+    EXPECT_NEAR(y / x, 1.0, 1e-12);
   }
-  EXPECT_EQ(*a.lfPeak, *b.lfPeak);
+  EXPECT_EQ(*a->lfPeak, *b->lfPeak);
   // Sines of 40 and 25 ms at 0.095 and 0.30 Hz: 40^2 / 2 and 25^2 / 2 ms^2.
-  EXPECT_NEAR(*a.lf, 800, 40);
-  EXPECT_NEAR(*a.hf, 312.5, 20);
-  EXPECT_FALSE(SummaryBands(std::span(ms).first(100), 4, request, 1000).vlf) << "25 s";
+  EXPECT_NEAR(a->lf, 800, 40);
+  EXPECT_NEAR(a->hf, 312.5, 20);
+  EXPECT_FALSE(bands(std::span(ms).first(100), 1000)) << "25 s";
 }
 #endif
 
