@@ -9,6 +9,7 @@
 #include "engine/beat_classes.h"
 #include "formats/wfdb_reader.h"
 #include "os/fan_out.h"
+#include "writers/report_csv.h"
 
 namespace vesk {
 namespace {

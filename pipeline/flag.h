@@ -36,18 +36,6 @@ Flagged FlagAndClassify(const Recording& rec, std::int32_t unitsPerSecond, const
 void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
               Diagnostics& diagnostics);
 
-// The names of the classes, the report's and the message's, in their
-// order: "ectopic", "long", "short", "missed", "extra".
-struct BeatClassName {
-  bool BeatFlag::*field;
-  const char* name;
-};
-inline constexpr BeatClassName kBeatClassNames[] = {{&BeatFlag::ectopic, "ectopic"},
-                                                    {&BeatFlag::longInterval, "long"},
-                                                    {&BeatFlag::shortInterval, "short"},
-                                                    {&BeatFlag::missed, "missed"},
-                                                    {&BeatFlag::extra, "extra"}};
-
 }  // namespace vesk
 
 #endif  // VESK_PIPELINE_FLAG_H_

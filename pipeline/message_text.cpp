@@ -2,7 +2,6 @@
 
 #include "pipeline/message_text.h"
 
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
 
@@ -32,12 +31,6 @@ std::string ShownInput(const std::string& path) {
 
 std::string ShownOutput(const std::string& path) {
   return path == kStdio ? "<stdout>" : Printable(path);
-}
-
-std::string Shortest(double value) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
 }
 
 }  // namespace vesk

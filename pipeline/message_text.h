@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "files/shortest_text.h"  // Shortest(value): a number in messages
+
 namespace vesk {
 
 // A file name fit for the "name:line:" form of a message: control bytes (a
@@ -18,9 +20,6 @@ std::string Printable(const std::string& name);
 // "-", otherwise Printable(path).
 std::string ShownInput(const std::string& path);
 std::string ShownOutput(const std::string& path);
-
-// The shortest text that reads back as `value`.
-std::string Shortest(double value);
 
 }  // namespace vesk
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "files/series_writer.h"
 #include "os/fan_out.h"
 #include "os/utf8_path.h"
 #include "pipeline/correct.h"
@@ -18,7 +17,7 @@
 #include "pipeline/flag.h"
 #include "pipeline/load.h"
 #include "pipeline/message_text.h"
-#include "pipeline/report.h"
+#include "pipeline/output_files.h"
 #include "pipeline/rows.h"
 
 namespace vesk {
@@ -28,25 +27,51 @@ namespace {
 // thread to find them beside the spline's fit.
 constexpr std::size_t kMinIntervalsBesideFit = std::size_t{1} << 14;
 
-// What the spectrum's JSON and the picture are drawn from: the stages'
-// outputs.
-FigureInput FigureInputOf(const Job& job, const LoadedInput& loaded, const Flagged& flagged,
-                          const std::optional<Correction>& correction, const Fitted& fitted,
-                          const Figures& figures, const Request& request) {
-  FigureInput in;
-  in.where = loaded.where;
-  in.title = job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
-  in.unit = loaded.unit;
+// What the picture is drawn from: the stages' outputs. `title` must
+// outlive it.
+PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
+                            const Flagged& flagged, const std::optional<Correction>& correction,
+                            const Fitted& fitted, const Figures& figures, const Request& request) {
+  PictureInput in;
+  in.title = title;
+  in.unitName = loaded.unit->name;
+  in.unitsPerSecond = loaded.unit->unitsPerSecond;
   in.rate = request.rate;
   in.intervals = fitted.intervals;
+  in.series = &fitted.series;
+  in.samples = figures.samples;
   in.flags = flagged.flags;
   if (correction) {
     in.readIntervals = loaded.recording.intervals;
     in.corrected = correction->changed;
   }
-  in.series = &fitted.series;
   in.hrv = &figures.hrv;
+  in.spectrum = &figures.spectrum;
+  in.bands = &figures.bands;
   return in;
+}
+
+// The spectrum's JSON and the picture, as the request asks; both are
+// tried. Whether both were written.
+bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& flagged,
+                      const std::optional<Correction>& correction, const Fitted& fitted,
+                      const Figures& figures, const Request& request,
+                      std::ostream& standardOutput, Diagnostics& diagnostics) {
+  bool ok = true;
+  if (!request.spectrumPath.empty()) {
+    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, request, standardOutput,
+                           diagnostics);
+  }
+  if (!request.plotPath.empty()) {
+    const std::string title =
+        job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
+    ok = WritePictureFile(loaded.where,
+                          PictureInputOf(title, loaded, flagged, correction, fitted, figures,
+                                         request),
+                          request, standardOutput, diagnostics) &&
+         ok;
+  }
+  return ok;
 }
 
 // What the rows of the summary are made from: the stages' outputs.
@@ -158,7 +183,9 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
   if (correction && !SayCorrection(*correction, *loaded, request_, diagnostics)) return false;
   if (!FitIsWhole(fitted, *loaded, request_.rate, diagnostics)) return false;
   result.corrected = correction ? correction->changed : 0;
-  if (!WriteResult(job, where, fitted.series, diagnostics)) return false;
+  if (!WriteResultFile(job, where, fitted.series, request_, streams_.out, diagnostics)) {
+    return false;
+  }
   if (!request_.FiguresWanted() && summaryRows == nullptr) return true;
 
   // 5 and 6. The figures, their files, and the rows of the summary.
@@ -166,10 +193,8 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
     const std::optional<Figures> figures =
         ComputeFigures(fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
     if (!figures) return false;
-    if (request_.FiguresWanted() &&
-        !WriteFigures(FigureInputOf(job, *loaded, flagged, correction, fitted, *figures, request_),
-                      *figures,
-                      request_, streams_.out, diagnostics)) {
+    if (!WriteFigureFiles(job, *loaded, flagged, correction, fitted, *figures, request_,
+                          streams_.out, diagnostics)) {
       return false;
     }
     if (summaryRows != nullptr) {
@@ -182,25 +207,6 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
                                                     : "out of memory for the summary");
     return false;
   }
-}
-
-bool Pipeline::WriteResult(const Job& job, const std::string& where, const ResampledSeries& series,
-                           Diagnostics& diagnostics) const {
-  const SeriesSource source = [&series](std::size_t first, std::span<double> out) {
-    series.Evaluate(first, out);
-  };
-  std::string error;
-  const bool written = WriteWhole(
-      job.output, "the result", request_.durability, streams_.out,
-      [&](std::ostream& out) { return WriteSeries(out, series.size(), source, request_.digits); },
-      error);
-  if (!written) {
-    diagnostics.Say(where, error);
-    return false;
-  }
-  diagnostics.Say(
-      where, "wrote " + std::to_string(series.size()) + " values to " + ShownOutput(job.output));
-  return true;
 }
 
 }  // namespace vesk

@@ -35,7 +35,7 @@
 #include "pipeline/diagnostics.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
-#include "pipeline/summary.h"
+#include "writers/summary_csv.h"
 
 namespace vesk {
 
@@ -50,7 +50,7 @@ struct JobResult {
   // The result and everything else asked for were written; false when the
   // input was refused or something could not be written.
   bool ok = false;
-  // With --summary, the input's rows of the table (pipeline/summary.h): its
+  // With --summary, the input's rows of the table (writers/summary_csv.h): its
   // figures, one row per epoch with --epochs; when ok is false one refused
   // row with what was said about the input. Empty without --summary.
   std::vector<SummaryRow> summaryRows;
@@ -85,8 +85,6 @@ class Pipeline {
  private:
   bool Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
                std::vector<SummaryRow>* summaryRows) const;
-  bool WriteResult(const Job& job, const std::string& where, const ResampledSeries& series,
-                   Diagnostics& diagnostics) const;
 
   Request request_;
   Streams streams_;

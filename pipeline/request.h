@@ -19,12 +19,12 @@
 #include "files/number_format.h"
 #include "os/atomic_file.h"
 #include "spectrum/spectrum_settings.h"
+#include "writers/picture.h"
 
 namespace vesk {
 
 enum class UnitChoice { Auto, Seconds, Centiseconds, Milliseconds };
 enum class InputFormat { Auto, Plain, Hrm, Csv, Wfdb, Fit };
-enum class PictureFormat { Png, Svg };
 
 // The names the command line uses: "auto", "s", "cs", "ms"; "auto",
 // "plain", "hrm", "csv", "wfdb", "fit". Nothing for another name.
@@ -46,13 +46,8 @@ std::optional<FlagRules> FlagRulesFromRange(std::string_view text);
 // milliseconds above 0 (taken as it is). Nothing for another text.
 std::optional<CorrectionSettings> CorrectionFromText(std::string_view text);
 
-// --plot-size WIDTHxHEIGHT within kMinPicture .. kMaxPictureSide.
-struct PictureSize {
-  int width = 1600;
-  int height = 900;
-};
-inline constexpr PictureSize kMinPicture{640, 360};  // room for readable text
-inline constexpr int kMaxPictureSide = 16384;
+// --plot-size WIDTHxHEIGHT within kMinPicture .. kMaxPictureSide
+// (writers/picture.h).
 std::optional<PictureSize> PictureSizeFromText(std::string_view text);
 
 // The input names of a list (--files-from), read as its bytes come: one a

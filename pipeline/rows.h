@@ -18,9 +18,9 @@
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
 #include "pipeline/request.h"
-#include "pipeline/summary.h"
 #include "pipeline/units.h"
 #include "spectrum/spectrum.h"
+#include "writers/summary_csv.h"
 
 namespace vesk {
 

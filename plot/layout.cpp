@@ -611,9 +611,9 @@ class Layout {
       double right;
     };
     Label labels[3];
-    const double powers[] = {s.vlf, s.lf, s.hf};
+    const double powers[] = {s.bands.vlf, s.bands.lf, s.bands.hf};
     std::string powerTexts[3], nuTexts[3];
-    const double sum = s.lf + s.hf;
+    const double sum = s.bands.lf + s.bands.hf;
     double previous = box.left;
     for (int b = 0; b < 3; ++b) {
       const double l = x(kBandEdges[b]), r = x(std::min(kBandEdges[b + 1], fMax_));
@@ -632,8 +632,10 @@ class Layout {
       }
       previous = labels[b].right;
     }
-    const std::string ratio = s.lfHf ? "LF/HF " + FixedText(*s.lfHf, 2) : "LF/HF: none";
-    const std::string total = "total " + PowerText(s.vlf + s.lf + s.hf) + " " + unit_ + "²";
+    const std::string ratio =
+        s.bands.lfHf ? "LF/HF " + FixedText(*s.bands.lfHf, 2) : "LF/HF: none";
+    const std::string total =
+        "total " + PowerText(s.bands.vlf + s.bands.lf + s.bands.hf) + " " + unit_ + "²";
     const double ratioWidth =
         std::max(TextWidth(ratio, nameSize, Weight::Bold), TextWidth(total, powerSize));
     // LF/HF and the total at the top right, or under the band labels when

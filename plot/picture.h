@@ -15,6 +15,8 @@
 #include <span>
 #include <string_view>
 
+#include "spectrum/band_figures.h"
+
 namespace vesk::plot {
 
 // Why a beat is marked, one bit each; a beat may carry several. The first
@@ -48,14 +50,14 @@ struct EvenValues {
 };
 
 // The spectrum of the method used: any density over ascending frequencies,
-// with its band powers (the Task Force's VLF, LF, HF).
+// with its band figures (the Task Force's VLF, LF, HF; spectrum/band_figures.h,
+// in the unit squared).
 struct PictureSpectrum {
   std::string_view method;   // for a reader: "Welch", "Lomb-Scargle", "Burg AR(16)"
   std::string_view detrend;  // for a reader: "linear per segment", "smoothness priors λ = 500"
-  std::span<const double> frequency;     // hertz, ascending
-  std::span<const double> power;         // unit^2 / Hz, one per frequency
-  double vlf = 0.0, lf = 0.0, hf = 0.0;  // unit^2
-  std::optional<double> lfHf;            // none when HF is 0
+  std::span<const double> frequency;  // hertz, ascending
+  std::span<const double> power;      // unit^2 / Hz, one per frequency
+  BandFigures bands;                  // of this density
 };
 
 // The Poincaré plot: each interval against the next, and the ellipse of

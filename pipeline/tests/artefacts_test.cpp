@@ -457,11 +457,13 @@ TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
   std::istringstream report(r.report);
   std::string line;
   std::getline(report, line);
-  EXPECT_EQ(line, "index,source,beat_time,interval,flag,reason,action,corrected");
+  EXPECT_EQ(line, "index,source,beat_time,interval,flag,reason,action,corrected\r");
   std::map<std::string, int> actions;
   std::size_t rows = 0;
   while (std::getline(report, line)) {
     ++rows;
+    ASSERT_TRUE(line.ends_with('\r')) << "each line ends with CR LF";
+    line.pop_back();
     const std::size_t a = line.rfind(',', line.size() - 1);
     const std::size_t b = line.rfind(',', a - 1);
     const std::string action = line.substr(b + 1, a - b - 1);
@@ -501,8 +503,9 @@ TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
       RunPipeline(dir, test_support::PublicData("rest_rri.txt").string(), request);
   // The report is written, without actions: none was taken.
   EXPECT_EQ(r.report.substr(0, r.report.find('\n')),
-            "index,source,beat_time,interval,flag,reason,action,corrected");
-  EXPECT_NE(r.report.find("\n1,1,1114,1114,0,,,\n"), std::string::npos) << r.report.substr(0, 200);
+            "index,source,beat_time,interval,flag,reason,action,corrected\r");
+  EXPECT_NE(r.report.find("\r\n1,1,1114,1114,0,,,\r\n"), std::string::npos)
+      << r.report.substr(0, 200);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.said.find("not corrected: --correct threshold (20 ms from the median of 11) would "
                         "change"),

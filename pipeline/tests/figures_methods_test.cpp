@@ -15,6 +15,7 @@
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
 #include "pipeline/figures.h"
+#include "pipeline/output_files.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
@@ -43,13 +44,6 @@ struct Written {
 Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings) {
   ResampledSeries series;
   EXPECT_EQ(series.Fit(rr, 1000, 4, 100'000'000).verdict, SeriesVerdict::Ok);
-  FigureInput input;
-  input.where = "rec.txt";
-  input.title = "rec.txt";
-  input.unit = &kMilliseconds;
-  input.rate = 4;
-  input.intervals = rr;
-  input.series = &series;
   Request request;
   request.inputs = {"rec.txt"};
   request.spectrumPath = kStdio;
@@ -58,8 +52,8 @@ Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& setting
   CollectedDiagnostics diagnostics;
   Written w;
   const std::optional<Figures> figures =
-      ComputeFigures(rr, kMilliseconds, series, request, input.where, diagnostics);
-  w.ok = figures && WriteFigures(input, *figures, request, out, diagnostics);
+      ComputeFigures(rr, kMilliseconds, series, request, "rec.txt", diagnostics);
+  w.ok = figures && WriteSpectrumFile("rec.txt", *figures, kMilliseconds, request, out, diagnostics);
   w.json = out.str();
   w.messages = diagnostics.Text();
   return w;

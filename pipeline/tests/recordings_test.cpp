@@ -258,12 +258,12 @@ TEST_P(Flags, AreSaidAndReportedAndChangeNoResult) { ExpectRun(GetParam()); }
 // indices.
 const char kPremature[] = "800\n\n800\n520\n1080\n800\n";
 const char kPrematureReport[] =
-    "index,source,beat_time,interval,flag,reason\n"
-    "1,1,800,800,0,\n"
-    "2,3,1600,800,0,\n"
-    "3,4,2120,520,1,range;change\n"
-    "4,5,3200,1080,1,change\n"
-    "5,6,4000,800,1,change\n";
+    "index,source,beat_time,interval,flag,reason\r\n"
+    "1,1,800,800,0,\r\n"
+    "2,3,1600,800,0,\r\n"
+    "3,4,2120,520,1,range;change\r\n"
+    "4,5,3200,1080,1,change\r\n"
+    "5,6,4000,800,1,change\r\n";
 
 void RangeReportAndOutput(Request& r) {
   r.rules = *FlagRulesFromRange("600:2000");
@@ -322,11 +322,11 @@ std::vector<RunCase> FlagCases() {
        .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
                     "rec.atr: 1 of 4 intervals flagged (annotation 1): sample 500",
                     "rec.atr: wrote 9 values to out.txt"},
-       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\n"
-                              "1,300,800,800,0,\n"
-                              "2,500,1600,800,1,annotation V\n"
-                              "3,700,2400,800,0,\n"
-                              "4,900,3200,800,0,\n")},
+       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
+                              "1,300,800,800,0,\r\n"
+                              "2,500,1600,800,1,annotation V\r\n"
+                              "3,700,2400,800,0,\r\n"
+                              "4,900,3200,800,0,\r\n")},
                    {"out.txt", Oracle({800, 800, 800, 800}, 1000, 4)}}},
       {.name = "StrictWritesNoResultWhenAnythingIsFlagged",
        .standardInput = "800\n800\n3000\n800\n",
@@ -339,11 +339,11 @@ std::vector<RunCase> FlagCases() {
        .results = {false},
        .messages = {"<stdin>: 2 of 4 intervals flagged (range 1, change 2): lines 3, 4",
                     "<stdin>: not written: intervals are flagged and --strict is given"},
-       .written = {{"r.csv", Text("index,source,beat_time,interval,flag,reason\n"
-                                  "1,1,800,800,0,\n"
-                                  "2,2,1600,800,0,\n"
-                                  "3,3,4600,3000,1,range;change\n"
-                                  "4,4,5400,800,1,change\n")}}},
+       .written = {{"r.csv", Text("index,source,beat_time,interval,flag,reason\r\n"
+                                  "1,1,800,800,0,\r\n"
+                                  "2,2,1600,800,0,\r\n"
+                                  "3,3,4600,3000,1,range;change\r\n"
+                                  "4,4,5400,800,1,change\r\n")}}},
       {.name = "StrictWritesAResultWithNothingFlagged",
        .standardInput = "800\n810\n805\n",
        .adjust =

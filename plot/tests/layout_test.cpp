@@ -202,9 +202,9 @@ TEST_P(TextPlacementTest, NoTwoTextsMeetAndAllLieOnThePicture) {
 void Scaled(Picture& p, double factor) {
   testing::Recording(p, "rest_rri.txt");
   for (double& w : p.power) w *= factor;
-  p.data.spectrum.vlf *= factor;
-  p.data.spectrum.lf *= factor;
-  p.data.spectrum.hf *= factor;
+  p.data.spectrum.bands.vlf *= factor;
+  p.data.spectrum.bands.lf *= factor;
+  p.data.spectrum.bands.hf *= factor;
 }
 
 void InSeconds(Picture& p) {
@@ -213,9 +213,9 @@ void InSeconds(Picture& p) {
   for (double& x : p.samples) x /= 1000.0;
   for (double& w : p.power) w /= 1e6;
   p.data.unit = "s";
-  p.data.spectrum.vlf /= 1e6;
-  p.data.spectrum.lf /= 1e6;
-  p.data.spectrum.hf /= 1e6;
+  p.data.spectrum.bands.vlf /= 1e6;
+  p.data.spectrum.bands.lf /= 1e6;
+  p.data.spectrum.bands.hf /= 1e6;
 }
 
 INSTANTIATE_TEST_SUITE_P(

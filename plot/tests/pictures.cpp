@@ -114,10 +114,10 @@ void Features(Picture& p) {
   s.detrend = "smoothness priors \u03bb = 500";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = 1234.5;
-  s.lf = 456.75;
-  s.hf = 789.0;
-  s.lfHf = 456.75 / 789.0;
+  s.bands.vlf = 1234.5;
+  s.bands.lf = 456.75;
+  s.bands.hf = 789.0;
+  s.bands.lfHf = 456.75 / 789.0;
 }
 
 void Recording(Picture& p, const std::string& name) {
@@ -153,10 +153,10 @@ void Recording(Picture& p, const std::string& name) {
   s.detrend = "linear per segment";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = vlf;
-  s.lf = lf;
-  s.hf = hf;
-  s.lfHf = ratio;
+  s.bands.vlf = vlf;
+  s.bands.lf = lf;
+  s.bands.hf = hf;
+  s.bands.lfHf = ratio;
   // The Poincaré figures, in ms as the recording is.
   p.data.poincare.mean = mean;
   p.data.poincare.sd1 = sd1;
@@ -180,8 +180,8 @@ void Crowded(Picture& p, std::size_t n) {
   s.detrend = "linear per segment";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = s.lf = s.hf = 1.0;
-  s.lfHf = 1.0;
+  s.bands.vlf = s.bands.lf = s.bands.hf = 1.0;
+  s.bands.lfHf = 1.0;
 }
 
 std::string Golden(const std::string& name, const std::string& text) {

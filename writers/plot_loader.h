@@ -2,8 +2,8 @@
 // Linux the module libvesk-plot.so (Qt), on Windows GDI+. Nothing else in
 // the command loads Qt or GDI+.
 
-#ifndef VESK_PIPELINE_PLOT_LOADER_H_
-#define VESK_PIPELINE_PLOT_LOADER_H_
+#ifndef VESK_WRITERS_PLOT_LOADER_H_
+#define VESK_WRITERS_PLOT_LOADER_H_
 
 #include <string>
 
@@ -30,4 +30,4 @@ std::string ModuleProblem(const std::string& path);
 
 }  // namespace vesk
 
-#endif  // VESK_PIPELINE_PLOT_LOADER_H_
+#endif  // VESK_WRITERS_PLOT_LOADER_H_

@@ -1,24 +1,13 @@
-// The summary table. See summary.h.
+// The summary table. See summary_csv.h.
 
-#include "pipeline/summary.h"
+#include "writers/summary_csv.h"
 
 #include <array>
-#include <cstdio>
 
-#include "pipeline/message_text.h"
-#include "pipeline/outputs.h"
-#include "spectrum/spectrum_settings.h"
+#include "files/shortest_text.h"
+#include "writers/csv.h"
 
 namespace vesk {
-namespace {
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kLineEnd = "\r\n";
-
-}  // namespace
-
-// ---- The table ----------------------------------------------------------
-
 namespace {
 
 std::string Number(const std::optional<double>& v) { return v ? Shortest(*v) : std::string(); }
@@ -40,13 +29,14 @@ std::string IfOk(const SummaryRow& row, const std::string& text) {
 struct Column {
   std::string_view name;
   std::string (*text)(const SummaryRow&);
+  bool outside = false;  // text from outside (a name, a message): guarded, csv.h
 };
 
 // The one list of the columns: their names, their order and their fields.
 constexpr std::array kColumns = {
-    Column{"file", [](const SummaryRow& r) { return r.file; }},
+    Column{"file", [](const SummaryRow& r) { return r.file; }, true},
     Column{"status", [](const SummaryRow& r) { return std::string(r.ok ? "ok" : "refused"); }},
-    Column{"message", [](const SummaryRow& r) { return r.message; }},
+    Column{"message", [](const SummaryRow& r) { return r.message; }, true},
     Column{"epoch_start_s", [](const SummaryRow& r) { return Number(r.epochStart); }},
     Column{"epoch_end_s", [](const SummaryRow& r) { return Number(r.epochEnd); }},
     Column{"unit", [](const SummaryRow& r) { return r.unit; }},
@@ -97,86 +87,33 @@ constexpr std::array<std::string_view, kColumns.size()> ColumnNames() {
 }
 constexpr std::array kColumnNames = ColumnNames();
 
-// A field of the table: control characters as \xNN (a row is one line),
-// then quoted, its quotes doubled, when it holds a comma or a quote.
-void AppendField(std::string& line, const std::string& text) {
-  std::string field;
-  bool quote = false;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", byte);
-      field += hex;
-      continue;
-    }
-    if (c == ',' || c == '"') quote = true;
-    if (c == '"') field += '"';
-    field += c;
-  }
-  if (quote) {
-    line += '"';
-    line += field;
-    line += '"';
-  } else {
-    line += field;
-  }
-}
-
 }  // namespace
 
 std::span<const std::string_view> SummaryColumns() { return kColumnNames; }
 
+void WriteSummaryHeader(std::ostream& out) {
+  CsvLine line;
+  for (const Column& c : kColumns) line.Plain(c.name);
+  out << kUtf8ByteOrderMark << line.Take();
+}
+
+void WriteSummaryRow(std::ostream& out, const SummaryRow& row) {
+  CsvLine line;
+  for (const Column& c : kColumns) {
+    if (c.outside) {
+      line.Text(c.text(row));
+    } else {
+      line.Plain(c.text(row));
+    }
+  }
+  out << line.Take();
+}
+
 bool WriteSummaryTable(std::ostream& out, std::span<const SummaryRow* const> rows, bool header) {
-  std::string line;
-  if (header) {
-    line = kByteOrderMark;
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
-      if (c > 0) line += ',';
-      line += kColumns[c].name;
-    }
-    line += kLineEnd;
-    out << line;
-  }
-  for (const SummaryRow* row : rows) {
-    line.clear();
-    for (std::size_t c = 0; c < kColumns.size(); ++c) {
-      if (c > 0) line += ',';
-      AppendField(line, kColumns[c].text(*row));
-    }
-    line += kLineEnd;
-    out << line;
-  }
+  if (header) WriteSummaryHeader(out);
+  for (const SummaryRow* row : rows) WriteSummaryRow(out, *row);
   out.flush();
   return static_cast<bool>(out);
-}
-
-bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const> rows,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
-  constexpr std::string_view kWhere = "--summary";
-  const std::string& path = request.summaryPath;
-  std::string error;
-  const bool written = WriteWhole(
-      path, "the summary", request.durability, standardOutput,
-      [&](std::ostream& out) { return WriteSummaryTable(out, rows, request.summaryHeader); },
-      error);
-  if (!written) {
-    diagnostics.Say(kWhere, error);
-    return false;
-  }
-  diagnostics.Say(kWhere, "wrote " + std::to_string(rows.size()) +
-                              (rows.size() == 1 ? " row to " : " rows to ") + ShownOutput(path));
-  return true;
-}
-
-void RecordingDiagnostics::Say(std::string_view where, std::string_view what) {
-  next_.Say(where, what);
-  try {
-    if (!lines_.empty()) lines_ += " | ";
-    lines_.append(where).append(": ").append(what);
-  } catch (...) {
-    // Say must not throw; a message too large to keep is left out of the row.
-  }
 }
 
 }  // namespace vesk

@@ -1,6 +1,6 @@
 // Loading of the drawing module on POSIX systems. See plot_loader.h.
 
-#include "pipeline/plot_loader.h"
+#include "writers/plot_loader.h"
 
 #include <dlfcn.h>
 #include <elf.h>

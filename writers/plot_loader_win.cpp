@@ -1,7 +1,7 @@
 // The PNG renderer on Windows: GDI+, which comes with Windows. See
 // plot_loader.h.
 
-#include "pipeline/plot_loader.h"
+#include "writers/plot_loader.h"
 #include "plot/gdiplus_png.h"
 
 namespace vesk {

@@ -1,0 +1,112 @@
+// The picture's bytes. See picture.h.
+
+#include "writers/picture.h"
+
+#include <vector>
+
+#include "plot/layout.h"
+#include "plot/picture.h"
+#include "plot/svg.h"
+#include "writers/plot_loader.h"
+
+namespace vesk {
+namespace {
+
+// The PictureData of one input and the arrays it views.
+struct PictureParts {
+  plot::PictureData data;
+  std::vector<double> beatSeconds, readBeatSeconds;
+  std::vector<std::uint16_t> marks;
+  std::string method, detrend;
+};
+
+std::uint16_t MarksOf(const BeatFlag& flag) {
+  return static_cast<std::uint16_t>(
+      (flag.outOfRange ? plot::kMarkRange : 0) | (flag.suddenChange ? plot::kMarkChange : 0) |
+      (flag.annotated ? plot::kMarkAnnotated : 0) | (flag.ectopic ? plot::kMarkEctopic : 0) |
+      (flag.longInterval ? plot::kMarkLong : 0) | (flag.shortInterval ? plot::kMarkShort : 0) |
+      (flag.missed ? plot::kMarkMissed : 0) | (flag.extra ? plot::kMarkExtra : 0));
+}
+
+void GatherPicture(const PictureInput& input, PictureParts& parts) {
+  const ResampledSeries& series = *input.series;
+  const double u = input.unitsPerSecond;
+  plot::PictureData& d = parts.data;
+  d.title = input.title;
+  d.unit = input.unitName;
+  d.rate = input.rate;
+  const std::span<const double> beats = series.BeatTimes();
+  parts.beatSeconds.resize(beats.size());
+  for (std::size_t i = 0; i < beats.size(); ++i) parts.beatSeconds[i] = beats[i] / u;
+  if (input.readIntervals.empty()) {
+    d.beats = {parts.beatSeconds, input.intervals};
+  } else {
+    // Corrected: the dots are the intervals as read, at their own beats
+    // (the running sum, as the resampler places beats); the corrected
+    // ones are their own curve.
+    parts.readBeatSeconds.resize(input.readIntervals.size());
+    double t = 0.0;
+    for (std::size_t i = 0; i < input.readIntervals.size(); ++i) {
+      t += input.readIntervals[i];
+      parts.readBeatSeconds[i] = t / u;
+    }
+    d.beats = {parts.readBeatSeconds, input.readIntervals};
+    d.corrected = {parts.beatSeconds, input.intervals};
+    d.changed = input.corrected;
+  }
+  const std::size_t n = d.beats.values.size();
+  if (input.flags.size() == n) {
+    parts.marks.resize(n);
+    for (std::size_t i = 0; i < n; ++i) parts.marks[i] = MarksOf(input.flags[i]);
+    d.marks = parts.marks;
+  }
+  const std::span<const double> samples = input.samples;
+  d.resampled.values = samples;
+  d.resampled.start = series.Instant(0) / u;
+  d.resampled.step = samples.size() > 1 ? (series.Instant(samples.size() - 1) - series.Instant(0)) /
+                                              static_cast<double>(samples.size() - 1) / u
+                                        : 0.0;
+  // The names as the picture writes them: "Burg AR(16) spectrum, detrend
+  // smoothness priors λ = 500".
+  const Spectrum& s = *input.spectrum;
+  parts.method = MethodLabel(s.settings);
+  parts.detrend = DetrendLabel(s.settings);
+  d.spectrum.method = parts.method;
+  d.spectrum.detrend = parts.detrend;
+  d.spectrum.frequency = s.frequency;
+  d.spectrum.power = s.power;
+  d.spectrum.bands = *input.bands;
+  d.poincare.intervals = input.intervals;
+  const auto inUnit = [u](const std::optional<double>& ms) -> std::optional<double> {
+    if (!ms) return std::nullopt;
+    return *ms * u / 1000.0;
+  };
+  if (input.hrv != nullptr) {
+    d.poincare.mean = inUnit(input.hrv->time.meanRr);
+    d.poincare.sd1 = inUnit(input.hrv->nonlinear.sd1);
+    d.poincare.sd2 = inUnit(input.hrv->nonlinear.sd2);
+  }
+}
+
+}  // namespace
+
+DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format) {
+  DrawnPicture drawn;
+  PictureParts parts;
+  GatherPicture(input, parts);
+  if (const std::string_view problem = plot::PictureProblem(parts.data); !problem.empty()) {
+    drawn.problem = problem;
+    return drawn;
+  }
+  const plot::DisplayList list = plot::LayOut(parts.data, size.width, size.height);
+  std::string bytes;
+  if (format == PictureFormat::Svg) {
+    bytes = plot::SvgText(list, plot::CleanText(input.title));
+  } else if (!DrawPng(list, bytes, drawn.problem)) {
+    return drawn;
+  }
+  drawn.bytes = std::move(bytes);
+  return drawn;
+}
+
+}  // namespace vesk
