@@ -18,10 +18,10 @@
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
 #include "formats/text_lines.h"
+#include "formats/wfdb_naming.h"
 #include "formats/wfdb_reader.h"
 #include "os/utf8_path.h"
 #include "pipeline/message_text.h"
-#include "pipeline/outputs.h"
 #include "pipeline/units.h"
 
 namespace vesk {
@@ -93,7 +93,7 @@ std::optional<std::string> ReadHeader(const std::string& input, const std::strin
                     "has no name");
     return std::nullopt;
   }
-  const fs::path hea = PathFromUtf8(RecordHeaderOf(input));
+  const fs::path hea = PathFromUtf8(WfdbHeaderOf(input));
   const std::string shown = Printable(Utf8FromPath(hea));
   std::error_code ec;
   const fs::file_status status = fs::status(hea, ec);
@@ -263,7 +263,7 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
         return Step::Refused;
       }
       // NAME.atr is the annotation file of record NAME.
-      const std::string stem = Utf8FromPath(PathFromUtf8(input).stem());
+      const std::string stem = WfdbRecordOf(input);
       if (record->name != stem) {
         diagnostics.Say(where, "the record header " + Printable(stem) + ".hea is that of record " +
                                    formats::Quoted(record->name) + ", not of " +

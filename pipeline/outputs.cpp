@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "formats/wfdb_naming.h"
 #include "os/atomic_file.h"
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
@@ -116,16 +117,12 @@ std::vector<Job> JobsOf(const Request& request) {
 
 }  // namespace
 
-std::string RecordHeaderOf(const std::string& annotations) {
-  return Utf8FromPath(PathFromUtf8(annotations).replace_extension(".hea"));
-}
-
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request) {
   std::vector<std::string> files{input};
   const bool mayBeAnnotations =
       request.format == InputFormat::Auto || request.format == InputFormat::Wfdb;
   if (input != kStdio && mayBeAnnotations) {
-    std::string header = RecordHeaderOf(input);
+    std::string header = WfdbHeaderOf(input);
     if (header != input) files.push_back(std::move(header));
   }
   return files;

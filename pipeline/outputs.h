@@ -18,6 +18,7 @@
 
 #include "os/atomic_file.h"
 #include "pipeline/request.h"
+#include "pipeline/usage_error.h"
 
 namespace vesk {
 
@@ -42,19 +43,16 @@ std::vector<Job> PlanJobs(const Request& request);
 
 // The files that reading `input` reads, as `request` reads it: the input
 // itself, and for WFDB annotations (--format wfdb, or auto, which may take
-// a file for annotations by its content) the record's header beside it,
-// RecordHeaderOf(input). Standard input reads only itself.
+// a file for annotations by its content) the record's header beside it
+// (formats/wfdb_naming.h). Standard input reads only itself.
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request);
-
-// The header NAME.hea of WFDB annotations NAME.EXT.
-std::string RecordHeaderOf(const std::string& annotations);
 
 // The first output an option names (Request::NamedOutputs) that is a file
 // an input reads, one of the results, or the file of an earlier such
 // option, as that option's usage error: "would overwrite the input x.txt",
 // "is the output file y.txt", "is also the file of --report". The null
 // device (os/file_identity.h) is no file and may take any number.
-// Part of CheckRequest.
+// The last rule of CheckRequest (check_request.h).
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
 // Writes what `write` puts on a stream to `path`, whole or not at all

@@ -22,6 +22,7 @@
 #include "pipeline/diagnostics.h"
 #include "pipeline/flag.h"
 #include "pipeline/load.h"
+#include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
 #include "tests/support/public_data.h"
@@ -337,52 +338,6 @@ TEST(Correction, BringsRmssdAndHfPowerBackNearTheCleanRecording) {
 
 // ---- The option ------------------------------------------------------------
 
-TEST(CorrectOption, ReadsTheMethodsAndLevels) {
-  struct Case {
-    const char* text;
-    bool valid;
-    CorrectionMethod method;
-    double ms;
-    bool scaled;
-  };
-  const Case cases[] = {
-      {"none", true, CorrectionMethod::None, 250, true},
-      {"auto", true, CorrectionMethod::Auto, 250, true},
-      {"threshold:very-low", true, CorrectionMethod::Threshold, 450, true},
-      {"threshold:low", true, CorrectionMethod::Threshold, 350, true},
-      {"threshold:medium", true, CorrectionMethod::Threshold, 250, true},
-      {"threshold:strong", true, CorrectionMethod::Threshold, 150, true},
-      {"threshold:very-strong", true, CorrectionMethod::Threshold, 50, true},
-      {"threshold:120", true, CorrectionMethod::Threshold, 120, false},
-      {"threshold:0.5", true, CorrectionMethod::Threshold, 0.5, false},
-      {"threshold:0", false, {}, 0, false},
-      {"threshold:-5", false, {}, 0, false},
-      {"threshold:inf", false, {}, 0, false},
-      {"threshold:", false, {}, 0, false},
-      {"threshold", false, {}, 0, false},
-      {"Auto", false, {}, 0, false},
-      {"", false, {}, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<CorrectionSettings> got = CorrectionFromText(c.text);
-    ASSERT_EQ(got.has_value(), c.valid);
-    if (!got) continue;
-    EXPECT_EQ(got->method, c.method);
-    EXPECT_EQ(got->thresholdMs, c.ms);
-    EXPECT_EQ(got->scaledWithRate, c.scaled);
-    EXPECT_EQ(got->maxChangedShare, 0.2);
-  }
-  Request strict;
-  strict.inputs = {"x.txt"};
-  strict.strict = true;
-  EXPECT_FALSE(CheckRequest(strict).has_value());
-  strict.correction = *CorrectionFromText("auto");
-  const std::optional<UsageError> e = CheckRequest(strict);
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->option, "--correct");
-}
-
 // ---- Through the pipeline --------------------------------------------------
 
 struct Outcome {
@@ -431,7 +386,7 @@ TEST(Pipeline, WithoutCorrectTheClassesOnlyMark) {
   request.rules.classes = false;
   const Outcome without = RunPipeline(dir, input, request);
   request.rules.classes = true;
-  request.correction = *CorrectionFromText("none");
+  request.correction = *ParseCorrection("none");
   const Outcome none = RunPipeline(dir, input, request);
   ASSERT_TRUE(classes.ok && without.ok && none.ok) << classes.said;
   EXPECT_NE(classes.said.find("ectopic"), std::string::npos) << classes.said;
@@ -448,7 +403,7 @@ TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
   WriteSeries(dir / "planted.txt", p.rr);
   Request request;
   request.unit = UnitChoice::Milliseconds;
-  request.correction = *CorrectionFromText("auto");
+  request.correction = *ParseCorrection("auto");
   request.reportPath = (dir / "report.csv").string();
   const Outcome r = RunPipeline(dir, (dir / "planted.txt").string(), request);
   ASSERT_TRUE(r.ok) << r.said;
@@ -497,7 +452,7 @@ TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
   const ScratchDir dir;
   Request request;
   request.unit = UnitChoice::Milliseconds;
-  request.correction = *CorrectionFromText("threshold:20");
+  request.correction = *ParseCorrection("threshold:20");
   request.reportPath = (dir / "report.csv").string();
   const Outcome r =
       RunPipeline(dir, test_support::PublicData("rest_rri.txt").string(), request);

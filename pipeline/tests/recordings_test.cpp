@@ -11,6 +11,7 @@
 
 #include "formats/hrm_reader.h"
 #include "formats/wfdb_reader.h"
+#include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/tests/pipeline_fixture.h"
 
@@ -266,7 +267,7 @@ const char kPrematureReport[] =
     "5,6,4000,800,1,change\r\n";
 
 void RangeReportAndOutput(Request& r) {
-  r.rules = *FlagRulesFromRange("600:2000");
+  r.rules = *ParseRange("600:2000");
   r.reportPath = "r.csv";
   r.output = "out.txt";
 }

@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "pipeline/check_request.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/rows.h"
 #include "tests/support/csv_rows.h"
