@@ -63,7 +63,7 @@ SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t
 }
 
 SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                                 std::int64_t maxSamples) {
+                                 std::int64_t maxSamples, SplineEnd end) {
   const SeriesCheck check = CheckSeries(rr, u, f, maxSamples);
   if (check.verdict != SeriesVerdict::Ok) return check;
   const std::int64_t m = check.sampleCount;
@@ -77,7 +77,7 @@ SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std
   PrepareForWriting(beatTimes.get(), n * sizeof(double));
   PrepareForWriting(slopes.get(), n * sizeof(double));
   BuildBeatTimes(rr, {beatTimes.get(), n});
-  SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n});
+  SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n}, end);
   BuildBeatTimes(rr, {beatTimes.get(), n});
 
   rr_ = rr;
@@ -194,9 +194,9 @@ std::size_t ResampledSeries::FirstNotFinite() const {
 }
 
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                     std::int64_t maxSamples, Resampling& out) {
+                     std::int64_t maxSamples, Resampling& out, SplineEnd end) {
   ResampledSeries series;
-  SeriesCheck check = series.Fit(rr, u, f, maxSamples);
+  SeriesCheck check = series.Fit(rr, u, f, maxSamples, end);
   if (check.verdict != SeriesVerdict::Ok) return check;
   // Finite knots can still carry the arithmetic past the range of a double
   // (values near 1e300, intervals near 1e-300).
