@@ -101,7 +101,54 @@ void TermsOfRows(const double* x, const double* y, std::size_t first, std::size_
   TermsOfRowsScalar(x, y, first, 0, count, t);
 }
 
+// SplineInterval's coefficients, interval by interval, from k on.
+void CoefficientsScalar(const double* x, const double* y, const double* d, std::size_t first,
+                        std::size_t k, std::size_t count, double* a, double* b) {
+  for (; k < count; ++k) {
+    const std::size_t i = first + k;
+    const double w = x[i + 1] - x[i];
+    const double p = d[i], q = d[i + 1];
+    a[k] = ((y[i] - y[i + 1]) * 2.0 / w + p + q) / (w * w);
+    b[k] = ((y[i + 1] - y[i]) * 3.0 / w - 2.0 * p - q) / w;
+  }
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void CoefficientsAvx(const double* x, const double* y,
+                                                    const double* d, std::size_t first,
+                                                    std::size_t count, double* a, double* b) {
+  const __m256d two = _mm256_set1_pd(2.0), three = _mm256_set1_pd(3.0);
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    const std::size_t i = first + k;
+    const __m256d x0 = _mm256_loadu_pd(x + i), x1 = _mm256_loadu_pd(x + i + 1);
+    const __m256d y0 = _mm256_loadu_pd(y + i), y1 = _mm256_loadu_pd(y + i + 1);
+    const __m256d p = _mm256_loadu_pd(d + i), q = _mm256_loadu_pd(d + i + 1);
+    const __m256d w = _mm256_sub_pd(x1, x0);
+    const __m256d fall = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(y0, y1), two), w);
+    const __m256d rise = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(y1, y0), three), w);
+    _mm256_storeu_pd(a + k, _mm256_div_pd(_mm256_add_pd(_mm256_add_pd(fall, p), q),
+                                          _mm256_mul_pd(w, w)));
+    _mm256_storeu_pd(
+        b + k, _mm256_div_pd(_mm256_sub_pd(_mm256_sub_pd(rise, _mm256_mul_pd(two, p)), q), w));
+  }
+  _mm256_zeroupper();  // as in TermsOfRowsAvx
+  CoefficientsScalar(x, y, d, first, k, count, a, b);
+}
+#endif
+
 }  // namespace
+
+void IntervalCoefficients(std::span<const double> x, std::span<const double> y,
+                          std::span<const double> d, std::size_t first, std::size_t count,
+                          double* a, double* b) {
+  assert(first + count < x.size() && y.size() == x.size() && d.size() == x.size());
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) return CoefficientsAvx(x.data(), y.data(), d.data(), first, count, a, b);
+#endif
+  CoefficientsScalar(x.data(), y.data(), d.data(), first, 0, count, a, b);
+}
 
 void SplineSlopesOverwriting(std::span<double> x, std::span<const double> y, std::span<double> d,
                              SplineEnd end) {

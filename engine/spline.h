@@ -12,6 +12,7 @@
 #ifndef VESK_ENGINE_SPLINE_H_
 #define VESK_ENGINE_SPLINE_H_
 
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -70,6 +71,17 @@ class SplineInterval {
   double a_ = 0.0;
   double b_ = 0.0;
 };
+
+// The coefficients of SplineInterval for the intervals [x[i], x[i+1]],
+// i = first .. first + count - 1: a[k] and b[k] of interval first + k, to
+// the last bit those of SplineInterval(x[i], x[i+1], y[i], y[i+1], d[i],
+// d[i+1]), whose At(s) is then ((t * a + b) * t + d[i]) * t + y[i] with
+// t = s - x[i]. Found four intervals a step where the processor has AVX:
+// their four divisions are most of what evaluating a series costs.
+// Preconditions: first + count < x.size() == y.size() == d.size().
+void IntervalCoefficients(std::span<const double> x, std::span<const double> y,
+                          std::span<const double> d, std::size_t first, std::size_t count,
+                          double* a, double* b);
 
 // A spline through a few knots, kept with them, to be evaluated at any
 // instant: for interpolating a handful of values (the beat correction's

@@ -175,6 +175,36 @@ TEST(SplineSlopes, SameBitsAsTheSystemSolvedWhole) {
   }
 }
 
+// The coefficients found four intervals at a time evaluate as
+// SplineInterval does, to the last bit, for blocks of every length.
+TEST(IntervalCoefficients, SameBitsAsSplineInterval) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> interval(0.3, 1.7), where(0.0, 1.0);
+  const std::size_t n = 40;
+  std::vector<double> x(n), y(n), d(n);
+  double t = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    y[i] = interval(rng);
+    t += y[i];
+    x[i] = t;
+  }
+  SplineSlopes(x, y, d);
+  for (std::size_t first = 0; first < 6; ++first) {
+    for (std::size_t count = 0; first + count < n; ++count) {
+      std::vector<double> a(count), b(count);
+      IntervalCoefficients(x, y, d, first, count, a.data(), b.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = first + k;
+        const double s = x[i] + where(rng) * (x[i + 1] - x[i]), u = s - x[i];
+        const double mine = ((u * a[k] + b[k]) * u + d[i]) * u + y[i];
+        const double theirs = SplineInterval(x[i], x[i + 1], y[i], y[i + 1], d[i], d[i + 1]).At(s);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(mine), std::bit_cast<std::uint64_t>(theirs))
+            << "interval " << i << " of a block of " << count << " from " << first;
+      }
+    }
+  }
+}
+
 // Natural ends: scipy's CubicSpline(x, y, bc_type="natural") gives 0.6875
 // at 0.5 and 1.5 through (0, 0), (1, 1), (2, 0); through two knots it is
 // the line.
