@@ -27,7 +27,6 @@ constexpr Colour kSd1 = Rgb(200, 90, 0);
 constexpr Colour kSd2 = Rgb(30, 140, 70);
 constexpr Colour kIdentity = Rgb(170, 170, 180);
 
-constexpr double kBandEdges[] = {0.0, 0.04, 0.15, 0.4};
 constexpr const char* kBandNames[] = {"VLF", "LF", "HF"};
 constexpr Colour kBandColours[] = {Rgb(150, 150, 160), Rgb(70, 120, 200), Rgb(60, 160, 90)};
 constexpr Colour kBandText[] = {Rgb(107, 107, 114), Rgb(50, 86, 143), Rgb(43, 114, 64)};
@@ -611,14 +610,13 @@ class Layout {
       double right;
     };
     Label labels[3];
-    const double powers[] = {s.vlf, s.lf, s.hf};
     std::string powerTexts[3], nuTexts[3];
-    const double sum = s.lf + s.hf;
     double previous = box.left;
     for (int b = 0; b < 3; ++b) {
-      const double l = x(kBandEdges[b]), r = x(std::min(kBandEdges[b + 1], fMax_));
-      powerTexts[b] = PowerText(powers[b]) + " " + unit_ + "²";
-      if (b > 0 && sum > 0.0) nuTexts[b] = FixedText(100.0 * powers[b] / sum, 1) + " n.u.";
+      const PictureBand& band = s.bands[b];
+      const double l = x(band.lo), r = x(std::min(band.hi, fMax_));
+      powerTexts[b] = PowerText(band.power) + " " + unit_ + "²";
+      if (band.nu) nuTexts[b] = FixedText(*band.nu, 1) + " n.u.";
       const double w =
           std::max({TextWidth(kBandNames[b], nameSize, Weight::Bold),
                     TextWidth(powerTexts[b], powerSize), TextWidth(nuTexts[b], powerSize)});
@@ -633,7 +631,7 @@ class Layout {
       previous = labels[b].right;
     }
     const std::string ratio = s.lfHf ? "LF/HF " + FixedText(*s.lfHf, 2) : "LF/HF: none";
-    const std::string total = "total " + PowerText(s.vlf + s.lf + s.hf) + " " + unit_ + "²";
+    const std::string total = "total " + PowerText(s.total) + " " + unit_ + "²";
     const double ratioWidth =
         std::max(TextWidth(ratio, nameSize, Weight::Bold), TextWidth(total, powerSize));
     // LF/HF and the total at the top right, or under the band labels when
@@ -662,11 +660,14 @@ class Layout {
       return b.x == a.x ? b.y : a.y + (b.y - a.y) * ((px - a.x) / (b.x - a.x));
     };
     list_.Clip(box.left, box.top, box.Width(), box.Height());
-    double edges[4];
-    for (int b = 0; b < 4; ++b) edges[b] = std::round(x(std::min(kBandEdges[b], fMax_)));
+    double lefts[3], rights[3];
     for (int b = 0; b < 3; ++b) {
-      if (edges[b + 1] > edges[b]) {
-        list_.Rect(edges[b], box.top, edges[b + 1] - edges[b], box.Height(),
+      lefts[b] = std::round(x(std::min(s.bands[b].lo, fMax_)));
+      rights[b] = std::round(x(std::min(s.bands[b].hi, fMax_)));
+    }
+    for (int b = 0; b < 3; ++b) {
+      if (rights[b] > lefts[b]) {
+        list_.Rect(lefts[b], box.top, rights[b] - lefts[b], box.Height(),
                    WithAlpha(kBandColours[b], 28));
       }
     }
@@ -680,7 +681,7 @@ class Layout {
                yt.factor, unit_ + "²/Hz"));
     list_.Clip(box.left, box.top, box.Width(), box.Height());
     for (int b = 0; b < 3; ++b) {
-      const double l = edges[b], r = edges[b + 1];
+      const double l = lefts[b], r = rights[b];
       if (!(r > l)) continue;
       std::vector<Point> area{{l, y(0.0)}, {l, curveAt(l)}};
       for (const Point& p : curve) {
@@ -694,7 +695,7 @@ class Layout {
     list_.Unclip();
 
     for (int b = 0; b < 3; ++b) {
-      if (!(edges[b + 1] > edges[b])) continue;
+      if (!(rights[b] > lefts[b])) continue;
       const Label& l = labels[b];
       Text({l.at, box.top + 0.4 * em_ + Ascent(nameSize)}, kBandNames[b], nameSize, l.anchor,
            kBandText[b], Weight::Bold);

@@ -202,9 +202,9 @@ TEST_P(TextPlacementTest, NoTwoTextsMeetAndAllLieOnThePicture) {
 void Scaled(Picture& p, double factor) {
   testing::Recording(p, "rest_rri.txt");
   for (double& w : p.power) w *= factor;
-  p.data.spectrum.vlf *= factor;
-  p.data.spectrum.lf *= factor;
-  p.data.spectrum.hf *= factor;
+  const PictureBand* b = p.data.spectrum.bands;
+  testing::SetBands(p.data.spectrum, b[0].power * factor, b[1].power * factor,
+                    b[2].power * factor);
 }
 
 void InSeconds(Picture& p) {
@@ -213,9 +213,8 @@ void InSeconds(Picture& p) {
   for (double& x : p.samples) x /= 1000.0;
   for (double& w : p.power) w /= 1e6;
   p.data.unit = "s";
-  p.data.spectrum.vlf /= 1e6;
-  p.data.spectrum.lf /= 1e6;
-  p.data.spectrum.hf /= 1e6;
+  const PictureBand* b = p.data.spectrum.bands;
+  testing::SetBands(p.data.spectrum, b[0].power / 1e6, b[1].power / 1e6, b[2].power / 1e6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
