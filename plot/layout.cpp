@@ -3,13 +3,14 @@
 #include "plot/layout.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "plot/axis_text.h"
 
 namespace vesk::plot {
 namespace {
@@ -50,73 +51,6 @@ constexpr ClassStyle kClasses[] = {
     {kMarkMissed, "missed", VESK_PLOT_SQUARE, Rgb(120, 70, 20)},
     {kMarkExtra, "extra", VESK_PLOT_CROSS, Rgb(100, 60, 200)},
 };
-
-// ---- Numbers as text, the same on every platform --------------------------
-
-// 10^e, from exact powers: the same double everywhere.
-double Pow10(int e) {
-  double p = 1.0;
-  for (int k = 0; k < (e < 0 ? -e : e); ++k) p *= 10.0;
-  return e < 0 ? 1.0 / p : p;
-}
-
-std::string FixedText(double value, int decimals) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-  std::string s(buf, r.ptr);
-  if (s.starts_with('-') && s.find_first_not_of("-0.") == std::string::npos) s.erase(0, 1);
-  return s;
-}
-
-std::string IntegerText(std::size_t n) { return std::to_string(n); }
-
-std::string Superscript(long n) {
-  static constexpr const char* kDigits[] = {"⁰", "¹", "²", "³", "⁴", "⁵", "⁶", "⁷", "⁸", "⁹"};
-  std::string digits = std::to_string(n < 0 ? -n : n), out = n < 0 ? "⁻" : "";
-  for (const char d : digits) out += kDigits[d - '0'];
-  return out;
-}
-
-// A power as people read it: whole numbers from 100, three digits below,
-// and three digits times a power of ten from 10^5.
-std::string PowerText(double value) {
-  if (std::fabs(value) >= 1e5) {
-    int e = 0;
-    double m = std::fabs(value);
-    while (m >= 10.0) m /= 10.0, ++e;
-    // The mantissa rounded to three digits may reach 10.
-    if (std::stod(FixedText(m, 2)) >= 10.0) m /= 10.0, ++e;
-    return (value < 0 ? "−" : "") + FixedText(m, 2) + "×10" + Superscript(e);
-  }
-  if (std::fabs(value) >= 100.0) return FixedText(value, 0);
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 3);
-  return std::string(buf, r.ptr);
-}
-
-int DecimalDigits(std::int64_t n) {
-  int d = 1;
-  for (n = n < 0 ? -n : n; n >= 10; n /= 10) ++d;
-  return d;
-}
-
-long FloorDiv(long a, long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// The text of n * 10^shift.
-std::string ScaledText(std::int64_t n, int shift) {
-  const bool negative = n < 0;
-  std::string digits = std::to_string(negative ? -n : n);
-  if (shift >= 0) {
-    if (n != 0) digits.append(static_cast<std::size_t>(shift), '0');
-  } else {
-    const auto decimals = static_cast<std::size_t>(-shift);
-    if (digits.size() <= decimals) digits.insert(0, decimals - digits.size() + 1, '0');
-    digits.insert(digits.size() - decimals, ".");
-    while (digits.back() == '0') digits.pop_back();
-    if (digits.back() == '.') digits.pop_back();
-  }
-  return (negative && n != 0 ? "−" : "") + digits;
-}
 
 // ---- Geometry -----------------------------------------------------------
 
@@ -202,18 +136,6 @@ std::vector<Point> ColumnCurve(std::size_t n, const PointAt& at) {
     j = end;
   }
   return out;
-}
-
-struct TimeUnit {
-  double seconds;  // per axis unit
-  const char* name;
-};
-
-// Seconds up to 5 minutes, minutes up to 3 hours, hours beyond.
-TimeUnit TimeUnitFor(double span) {
-  if (span <= 300.0) return {1.0, "s"};
-  if (span <= 3.0 * 3600.0) return {60.0, "min"};
-  return {3600.0, "h"};
 }
 
 // ---- The layout ---------------------------------------------------------
@@ -328,17 +250,6 @@ class Layout {
                kInk, true);
   }
 
-  // An axis title with the factor its labels are divided by: "Power (10⁶ ms²/Hz)".
-  static std::string Titled(std::string_view name, const std::string& factor,
-                            std::string_view unit) {
-    std::string t(name);
-    t += " (";
-    if (!factor.empty()) t += factor + " ";
-    t += unit;
-    t += ")";
-    return t;
-  }
-
   // ---- Title and legend ----
 
   void DrawTitle() {
@@ -347,7 +258,7 @@ class Layout {
     const TimeUnit tu = TimeUnitFor(span);
     std::string rest = "  —  " + IntegerText(times.size()) + " beats over " +
                        FixedText(span / tu.seconds, 1) + " " + tu.name + ", resampled at " +
-                       RateText() + " Hz";
+                       RateText(d_.rate) + " Hz";
     // As the command counts them: an interval with a rule's flag or a class.
     if (!d_.marks.empty()) rest += ", " + IntegerText(marked_) + " flagged";
     const int size = Size(1.15);
@@ -365,12 +276,6 @@ class Layout {
     const double x = 1.5 * em_;
     titleRight_ = x + Text({x, 0.5 * em_ + Ascent(size)}, name + rest, size, VESK_PLOT_ANCHOR_START,
                            kInk, Weight::Bold);
-  }
-
-  std::string RateText() const {
-    char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, d_.rate, std::chars_format::general, 6);
-    return std::string(buf, r.ptr);
   }
 
   double EntryWidth(const LegendEntry& e) const {
@@ -442,7 +347,7 @@ class Layout {
                          "corrected (" + IntegerText(d_.changed) + " changed)"});
     }
     legend_.push_back(
-        {LegendKind::Line, kCurve, VESK_PLOT_CIRCLE, "resampled, " + RateText() + " Hz"});
+        {LegendKind::Line, kCurve, VESK_PLOT_CIRCLE, "resampled, " + RateText(d_.rate) + " Hz"});
     if (flagged_ > 0) {
       std::string text = "flagged (" + IntegerText(flagged_);
       const std::pair<std::uint16_t, const char*> rules[] = {
@@ -800,56 +705,6 @@ bool Increasing(std::span<const double> v) {
 }
 
 }  // namespace
-
-AxisTicks TicksFor(double lo, double hi, int count) {
-  AxisTicks out;
-  const double raw = (hi - lo) / count;
-  // raw lies in (10^e, 10^(e+1)]; the step is the first of 1, 2, 2.5, 5
-  // and 10 times 10^e that reaches it, as m * 10^shift with m in tenths.
-  int e = 0;
-  while (Pow10(e + 1) < raw && e < 300) ++e;
-  while (Pow10(e) >= raw && e > -300) --e;
-  int shift = e - 1;
-  std::int64_t m = 100;
-  for (const std::int64_t c : {10, 20, 25, 50, 100}) {
-    if (static_cast<double>(c) * Pow10(shift) >= raw) {
-      m = c;
-      break;
-    }
-  }
-  if (m == 100) m = 10, ++shift;
-  const double step = static_cast<double>(m) * Pow10(shift);
-  const auto kLo = static_cast<std::int64_t>(std::ceil(lo / step - 1e-9));
-  const auto kHi = static_cast<std::int64_t>(std::floor(hi / step + 1e-9));
-  std::vector<std::int64_t> n;
-  for (std::int64_t k = kLo; k <= kHi; ++k) {
-    out.values.push_back(static_cast<double>(k) * step);
-    n.push_back(k * m);
-  }
-  // Written divided by 10^(3q) when the largest reaches 10^4 or stays
-  // below 10^-2.
-  std::int64_t largest = 0;
-  for (const std::int64_t v : n) largest = std::max(largest, v < 0 ? -v : v);
-  const long order = DecimalDigits(largest) - 1 + shift;
-  long factor = 0;
-  if (largest != 0 && (order >= 4 || order < -2)) factor = 3 * FloorDiv(order, 3);
-  if (factor != 0) out.factor = "10" + Superscript(factor);
-  // The decimals the labels need: the zeros all of them end in dropped.
-  int common = 18;
-  for (const std::int64_t v : n) {
-    if (v == 0) continue;
-    int z = 0;
-    for (std::int64_t w = v; w % 10 == 0 && z < 18; w /= 10) ++z;
-    common = std::min(common, z);
-  }
-  if (common == 18) common = 0;
-  std::int64_t divide = 1;
-  for (int k = 0; k < common; ++k) divide *= 10;
-  for (const std::int64_t v : n) {
-    out.labels.push_back(ScaledText(v / divide, shift + common - static_cast<int>(factor)));
-  }
-  return out;
-}
 
 std::string_view PictureProblem(const PictureData& d) {
   if (d.beats.times.size() < 2 || d.beats.values.size() != d.beats.times.size())

@@ -27,9 +27,6 @@
 #ifndef VESK_PLOT_LAYOUT_H_
 #define VESK_PLOT_LAYOUT_H_
 
-#include <string>
-#include <vector>
-
 #include "plot/display_list.h"
 #include "plot/picture.h"
 
@@ -38,18 +35,6 @@ namespace vesk::plot {
 // Lays out `data`, which must pass PictureProblem, at width x height
 // pixels (at least 640 x 360).
 DisplayList LayOut(const PictureData& data, int width, int height);
-
-// The ticks of an axis over [lo, hi] (lo < hi): about `count` of them, at
-// whole multiples of 1, 2, 2.5 or 5 times a power of ten. When the values
-// reach 10^4 or stay below 10^-2 they are written divided by a power of a
-// thousand, which `factor` names ("10⁶", "10⁻³"; "" otherwise), so that no
-// label grows longer than five digits and a sign.
-struct AxisTicks {
-  std::vector<double> values;
-  std::vector<std::string> labels;  // one per value
-  std::string factor;
-};
-AxisTicks TicksFor(double lo, double hi, int count);
 
 }  // namespace vesk::plot
 

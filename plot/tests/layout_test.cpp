@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/axis_text.h"
 #include "plot/layout.h"
 #include "plot/svg.h"
 #include "plot/tests/pictures.h"
