@@ -39,8 +39,10 @@ std::string_view PictureProblem(const PictureData& d) {
       !AllFinite(d.poincare.intervals))
     return "values that are not finite";
   if (!Increasing(d.beats.times) || !Increasing(d.corrected.times) ||
-      !Increasing(d.spectrum.frequency) || !(d.spectrum.frequency[0] < 0.5))
+      !Increasing(d.spectrum.frequency))
     return "times or frequencies out of order";
+  // The panel shows the spectrum up to 0.5 Hz.
+  if (!(d.spectrum.frequency[0] < 0.5)) return "no spectrum below 0.5 Hz";
   return "";
 }
 

@@ -124,6 +124,17 @@ TEST(TicksTest, StepsLabelsAndFactors) {
   }
 }
 
+// The time axis' unit by the span of the beats: seconds up to 5 minutes
+// and minutes up to 3 hours, both ends included.
+TEST(TicksTest, TimeUnitBySpan) {
+  const struct {
+    double seconds;
+    const char* unit;
+  } cases[] = {{60.0, "s"},           {300.0, "s"},          {300.5, "min"},
+               {3.0 * 3600.0, "min"}, {3.0 * 3600.0 + 1, "h"}, {86400.0, "h"}};
+  for (const auto& c : cases) EXPECT_STREQ(TimeUnitFor(c.seconds).name, c.unit) << c.seconds;
+}
+
 // ---- What the list holds ---------------------------------------------------
 
 struct TextBox {
@@ -318,6 +329,23 @@ TEST(TachogramLayoutTest, MarksEveryKindAndNamesIt) {
   EXPECT_EQ(AllText(plain).find("corrected"), std::string::npos);
 }
 
+// A tachogram of exactly 5 minutes is drawn on a seconds axis, and its
+// span written in seconds; a beat more and it is in minutes.
+TEST(TachogramLayoutTest, FiveMinutesOnASecondsAxis) {
+  const struct {
+    std::size_t beats;  // of 600 and 900 ms in turn
+    const char *axis, *span;
+  } cases[] = {{400, "Time (s)", "400 beats over 300.0 s"},
+               {402, "Time (min)", "402 beats over 5.0 min"}};
+  for (const auto& c : cases) {
+    Picture p;
+    testing::Crowded(p, c.beats);
+    const std::string text = AllText(LayOut(p.data, 1600, 900));
+    EXPECT_NE(text.find(std::string(c.axis) + "\n"), std::string::npos) << c.beats << "\n" << text;
+    EXPECT_NE(text.find(c.span), std::string::npos) << c.beats << "\n" << text;
+  }
+}
+
 // The corrected series is its own curve, in its own colour, only when given.
 TEST(TachogramLayoutTest, CorrectedCurveOnlyWithCorrection) {
   Picture p;
@@ -430,6 +458,12 @@ TEST(PictureProblemTest, RefusesWhatCannotBeDrawn) {
       {"not finite", [](Picture& p) { p.samples[7] = std::numeric_limits<double>::quiet_NaN(); }},
       {"no spectrum", [](Picture& p) { p.data.spectrum.power = {}; }},
       {"frequencies", [](Picture& p) { std::swap(p.frequency[3], p.frequency[4]); }},
+      // The panel shows 0 to 0.5 Hz: a spectrum from there on has nothing
+      // in it.
+      {"above 0.5 Hz",
+       [](Picture& p) {
+         for (std::size_t k = 0; k < p.frequency.size(); ++k) p.frequency[k] = 0.5 + k / 600.0;
+       }},
       {"corrected", [](Picture& p) { p.data.corrected.values = p.data.corrected.values.first(5); }},
   };
   for (const auto& c : cases) {
