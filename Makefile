@@ -7,7 +7,9 @@
 # And for Windows users, and those who can install nothing:
 #   make windows  cross-build with mingw-w64 and pack build/windows/vesk-win64.zip
 #   make web      build/web/vesk.html, the command in one page (emscripten)
-# CI=true (as CI sets it) turns compiler warnings into errors.
+# CI=true (as CI sets it) turns compiler warnings into errors, and makes a
+# missing public data folder (VESK_DATA_DIR, by default ../shared/data) an
+# error instead of skipped tests.
 
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)

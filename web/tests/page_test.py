@@ -41,9 +41,8 @@ def data(*parts):
 
 # The files chosen in the page: plain text, Polar HRM, a CSV table, a WFDB
 # record (annotations and header), and one the command refuses.
-CHOSEN = ["recordings/rest_rri.txt", "recordings/08012805.txt", "recordings/14121501.hrm",
-          "recordings/real_rri.txt", "formats/rri_header.csv", "formats/100.atr",
-          "formats/100.hea"]
+CHOSEN = ["rest_rri.txt", "08012805.txt", "14121501.hrm", "real_rri.txt",
+          "formats/rri_header.csv", "formats/100.atr", "formats/100.hea"]
 # What the command reads of them, in name order; 100.hea goes beside 100.atr.
 INPUTS = sorted(os.path.basename(p) for p in CHOSEN if not p.endswith(".hea"))
 
@@ -175,7 +174,7 @@ class PageTest(unittest.TestCase):
     def test_a_recordings_saved_files_are_the_commands(self):
         b = self.browser
         folder, status, _ = run_command(DEFAULTS + outputs_of("rest_rri") + ["rest_rri.txt"],
-                                        ["recordings/rest_rri.txt"])
+                                        ["rest_rri.txt"])
         try:
             self.assertEqual(status, 0)
             saves = b.evaluate("""[...document.querySelectorAll(
@@ -206,7 +205,7 @@ class PageTest(unittest.TestCase):
         first = ["-o", "real_rri.resampled.txt", "--report", "real_rri.report.csv", "--summary",
                  "real_rri.summary.csv"]
         _, status, stderr = run_command(DEFAULTS + first + ["--", "real_rri.txt"],
-                                        ["recordings/real_rri.txt"])
+                                        ["real_rri.txt"])
         self.assertEqual(status, 1)
         shown = self.browser.evaluate("""(() => {
             const a = document.querySelector('article[data-file="real_rri.txt"]');
@@ -239,7 +238,7 @@ class PageTest(unittest.TestCase):
             self.assertEqual(title, name)
         folder, _, _ = run_command(["--unit", "auto", "--rate", "4", "--report", "r.csv", "-o", "r.txt",
                                     "rest_rri.txt"],
-                                   ["recordings/rest_rri.txt"])
+                                   ["rest_rri.txt"])
         with open(os.path.join(folder, "r.csv"), newline="") as f:
             flagged = [r for r in csv.DictReader(f) if r["flag"] != "0"]
         shutil.rmtree(folder)
@@ -282,7 +281,7 @@ class SettingsTest(unittest.TestCase):
         b = Browser(chromium=OPTIONS.chromium)
         try:
             b.open("file://" + os.path.abspath(OPTIONS.page))
-            files = ["recordings/rest_rri.txt", "recordings/14121501.hrm"]
+            files = ["rest_rri.txt", "14121501.hrm"]
             b.choose_files("#files", [data(p) for p in files])
             b.wait_for("document.getElementById('progress-text').textContent.startsWith('All')", 60)
             for id, value in [("method", "ar"), ("correct", "auto"), ("epochs", "300")]:
@@ -314,7 +313,7 @@ class JapaneseTest(unittest.TestCase):
             self.assertEqual(b.evaluate("document.documentElement.lang"), "ja")
             self.assertEqual(b.evaluate("document.querySelector('label[for=files]').textContent"),
                              "R-R ファイル（複数選択可）")
-            b.choose_files("#files", [data("recordings/real_rri.txt"), data("recordings/rest_rri.txt")])
+            b.choose_files("#files", [data("real_rri.txt"), data("rest_rri.txt")])
             b.wait_for("document.getElementById('progress-text').textContent.includes('すべて完了')", 60)
             shown = b.evaluate("""({
                 badge: document.querySelector('article[data-file="real_rri.txt"] .badge').textContent,
@@ -341,7 +340,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--page", required=True)
     parser.add_argument("--command", required=True, help="the Linux vesk-resample")
-    parser.add_argument("--data", required=True, help="the repository's testdata folder")
+    parser.add_argument("--data", required=True, help="the public recordings (VESK_DATA_DIR)")
     parser.add_argument("--screenshots", required=True)
     parser.add_argument("--chromium", default=None)
     OPTIONS, rest = parser.parse_known_args()
@@ -351,6 +350,9 @@ def main():
     for path, what in [(OPTIONS.page, "the page (make web)"), (OPTIONS.command, "the command (make build)")]:
         if not os.access(path, os.R_OK):
             sys.exit(f"{path} not found: build {what} first")
+    if not os.path.isdir(OPTIONS.data):
+        print(f"skipped: public data not found at {OPTIONS.data} (VESK_DATA_DIR)")
+        sys.exit(77)
     os.makedirs(OPTIONS.screenshots, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
