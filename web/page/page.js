@@ -405,7 +405,9 @@ function DrawRecording(recording) {
                                refused: 'statusRefused'}[status])));
   const parts = [heading];
   if (result) {
-    const lines = result.messages || [];
+    // The command's words as it said them, but its note of the one-row
+    // table it wrote for the page, which the page's own table replaces.
+    const lines = (result.messages || []).filter((line) => !line.startsWith('--summary: wrote '));
     const messages = Element('div', 'messages' + (ok ? '' : ' refusal'));
     messages.append(Element('h4', null, word('messagesHeading')), Element('pre', null, lines.join('\n')));
     if (result.type === 'failed') messages.append(Element('p', null, word('engineFailed')(result.reason)));

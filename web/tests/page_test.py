@@ -43,8 +43,17 @@ def data(*parts):
 # record (annotations and header), and one the command refuses.
 CHOSEN = ["rest_rri.txt", "08012805.txt", "14121501.hrm", "real_rri.txt",
           "formats/rri_header.csv", "formats/100.atr", "formats/100.hea"]
+# And copies under names a table must quote or keep as UTF-8 (made in a
+# scratch folder: NAMED[name] is the public file it copies).
+NAMED = {"心拍 データ.txt": "rest_rri.txt", "a,b.hrm": "14121501.hrm"}
 # What the command reads of them, in name order; 100.hea goes beside 100.atr.
-INPUTS = sorted(os.path.basename(p) for p in CHOSEN if not p.endswith(".hea"))
+INPUTS = sorted([os.path.basename(p) for p in CHOSEN if not p.endswith(".hea")] + list(NAMED),
+                key=lambda name: [ord(c) for c in name])
+
+
+def source(name):
+    """The file behind a name of CHOSEN or NAMED."""
+    return os.path.join(OPTIONS.scratch, name) if name in NAMED else data(name)
 
 
 def run_command(args, files):
@@ -52,7 +61,7 @@ def run_command(args, files):
     the folder, the exit status and the lines of standard error."""
     folder = tempfile.mkdtemp(prefix="vesk-page-test-")
     for f in files:
-        shutil.copy(data(f), folder)
+        shutil.copy(source(f), folder)
     done = subprocess.run([OPTIONS.command] + args, cwd=folder, capture_output=True)
     return folder, done.returncode, done.stderr.decode().splitlines()
 
@@ -124,13 +133,14 @@ class PageTest(unittest.TestCase):
     def setUpClass(cls):
         cls.browser = Browser(chromium=OPTIONS.chromium, lang="en-US")
         cls.browser.open("file://" + os.path.abspath(OPTIONS.page))
-        cls.browser.choose_files("#files", [data(p) for p in CHOSEN])
+        cls.browser.choose_files("#files", [source(p) for p in CHOSEN + list(NAMED)])
         cls.browser.wait_for("document.getElementById('progress-text').textContent"
                              ".startsWith('All')", 120)
         cls.browser.pump(0.5)
         cls.browser.screenshot(os.path.join(OPTIONS.screenshots, "page-en.png"))
         folder, cls.status, _ = run_command(
-            DEFAULTS + ["--summary", "summary.csv", "--out-dir", "."] + INPUTS, CHOSEN)
+            DEFAULTS + ["--summary", "summary.csv", "--out-dir", "."] + INPUTS,
+            CHOSEN + list(NAMED))
         with open(os.path.join(folder, "summary.csv"), "rb") as f:
             cls.summary = f.read()
         shutil.rmtree(folder)
@@ -157,6 +167,8 @@ class PageTest(unittest.TestCase):
                     self.assertIn(name, loose, f"{row[0]}: {name}")
                     self.assertTrue(close(a, b), f"{row[0]}: {name} is {a}, the command's {b}")
         self.assertEqual(self.status, 1, "the command refuses real_rri.txt")
+        self.assertIn(b'\n"a,b.hrm",ok,', self.summary, "a name with a comma is quoted")
+        self.assertIn("心拍 データ.txt".encode(), self.summary)
         self.assertEqual(table["rows"][INPUTS.index("real_rri.txt")][1], "refused")
 
     def test_the_saved_summary_is_the_commands_table(self):
@@ -216,7 +228,8 @@ class PageTest(unittest.TestCase):
         })()""")
         self.assertEqual(shown["badge"], "refused")
         self.assertTrue(shown["refusal"])
-        self.assertEqual(shown["lines"], stderr)
+        # All of it but the note of the one-row table, which the page's table replaces.
+        self.assertEqual(shown["lines"], [l for l in stderr if not l.startswith("--summary: wrote ")])
         self.assertIn("real_rri.txt:772: value 772 is not a positive interval: 0", shown["lines"])
         self.assertNotIn("resampled", shown["saves"])
 
@@ -303,6 +316,36 @@ class SettingsTest(unittest.TestCase):
             b.close()
 
 
+class DropAndRefusedSettingsTest(unittest.TestCase):
+    """Files dropped onto the page; a setting the command refuses."""
+
+    def test_dropped_files_are_run_and_a_refused_setting_says_the_commands_words(self):
+        b = Browser(chromium=OPTIONS.chromium)
+        try:
+            b.open("file://" + os.path.abspath(OPTIONS.page))
+            x, y = b.evaluate("(() => { const r = document.getElementById('drop')"
+                              ".getBoundingClientRect(); return [r.right - 40, r.y + r.height / 2]; })()")
+            drag = {"items": [], "files": [data("rest_rri.txt")], "dragOperationsMask": 1}
+            for kind in ("dragEnter", "dragOver", "drop"):
+                b.send("Input.dispatchDragEvent", b.page, type=kind, x=x, y=y, data=drag)
+            b.wait_for("document.getElementById('progress-text').textContent.startsWith('All')", 60)
+            self.assertEqual(b.evaluate("document.querySelector('#summary tbody th').textContent"),
+                             "rest_rri.txt")
+            # An epoch the command refuses: its usage error, and no table.
+            b.evaluate("(() => { const e = document.getElementById('epochs'); e.value = '5';"
+                       " e.dispatchEvent(new Event('change')); })()")
+            b.wait_for("!document.getElementById('usage-error').hidden", 30)
+            shown = b.evaluate("document.querySelector('#usage-error pre').textContent")
+            _, status, stderr = run_command(DEFAULTS + ["--epochs", "5", "-o", "x.txt", "--summary",
+                                                        "x.csv", "--", "rest_rri.txt"], ["rest_rri.txt"])
+            self.assertEqual(status, 2)
+            self.assertEqual(shown.split("\n"), stderr)
+            self.assertEqual(b.evaluate("document.querySelectorAll('#summary tbody tr').length"), 0)
+            self.assertTrue(b.evaluate("document.getElementById('download-summary').disabled"))
+        finally:
+            b.close()
+
+
 class JapaneseTest(unittest.TestCase):
     """A browser in Japanese gets the page in Japanese, and a switch to English."""
 
@@ -354,7 +397,12 @@ def main():
         print(f"skipped: public data not found at {OPTIONS.data} (VESK_DATA_DIR)")
         sys.exit(77)
     os.makedirs(OPTIONS.screenshots, exist_ok=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    with tempfile.TemporaryDirectory(prefix="vesk-page-names-") as scratch:
+        OPTIONS.scratch = scratch
+        for name, public in NAMED.items():
+            shutil.copy(data(public), os.path.join(scratch, name))
+        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
