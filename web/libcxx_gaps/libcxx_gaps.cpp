@@ -75,8 +75,7 @@ std::to_chars_result ShortestToChars(char* first, char* last, double value) {
   scientific += std::to_string(std::labs(e));
 
   // Phase 2: the fixed form's length, against the scientific one's.
-  const long fixedLength =
-      (negative ? 1 : 0) + (e >= n - 1 ? e + 1 : e >= 0 ? n + 1 : n + 1 - e);
+  const long fixedLength = (negative ? 1 : 0) + (e >= n - 1 ? e + 1 : e >= 0 ? n + 1 : n + 1 - e);
   if (fixedLength > static_cast<long>(scientific.size())) return Put(first, last, scientific);
 
   // Phase 3: the fixed form. A whole number is written exactly (the

@@ -64,15 +64,16 @@ inline from_chars_result from_chars(const char* first, const char* last, double&
 }
 
 template <class To, class From>
-  requires(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
-           is_trivially_copyable_v<From>)
 constexpr To bit_cast(const From& from) noexcept {
+  static_assert(sizeof(To) == sizeof(From) && is_trivially_copyable_v<To> &&
+                is_trivially_copyable_v<From>);
   return __builtin_bit_cast(To, from);
 }
 
+// Of arrays only, which is all Vesk asks it for.
 template <class T>
-  requires is_unbounded_array_v<T>
 unique_ptr<T> make_unique_for_overwrite(size_t n) {
+  static_assert(is_unbounded_array_v<T>);
   return unique_ptr<T>(new remove_extent_t<T>[n]);
 }
 

@@ -45,11 +45,39 @@ std::string OurPrecision(double v, std::chars_format f, int p) {
 // Doubles of every kind: edges, whole numbers around 2^53 and 10^k, and
 // random bit patterns (any exponent) and random decimals of a few digits.
 std::vector<double> Doubles() {
-  std::vector<double> values = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1e22, 1e23, 1e21, 123456789012345680000.0,
-                                9007199254740992.0, 9007199254740993.0, 1e15, 1e16, 1e17,
-                                DBL_MAX, -DBL_MAX, DBL_MIN, 5e-324, -5e-324, 2.2250738585072009e-308,
-                                0.001, 0.0001, 1e-5, 1e-7, 123.456, 1066.0, 812.5, 3.0000000000000004,
-                                0.30000000000000004, 299792458.0, 1.5e300, 4.9406564584124654e-324};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                1.0,
+                                -1.0,
+                                0.1,
+                                0.5,
+                                1e22,
+                                1e23,
+                                1e21,
+                                123456789012345680000.0,
+                                9007199254740992.0,
+                                9007199254740993.0,
+                                1e15,
+                                1e16,
+                                1e17,
+                                DBL_MAX,
+                                -DBL_MAX,
+                                DBL_MIN,
+                                5e-324,
+                                -5e-324,
+                                2.2250738585072009e-308,
+                                0.001,
+                                0.0001,
+                                1e-5,
+                                1e-7,
+                                123.456,
+                                1066.0,
+                                812.5,
+                                3.0000000000000004,
+                                0.30000000000000004,
+                                299792458.0,
+                                1.5e300,
+                                4.9406564584124654e-324};
   std::mt19937_64 random(20240601);
   for (int i = 0; i < 200000; ++i) {
     double v = std::bit_cast<double>(random());
@@ -74,10 +102,9 @@ TEST(LibcxxGaps, ShortestTextOfEveryDoubleIsTheStandardLibrarys) {
     if (ours != theirs && ++differ <= 10) ADD_FAILURE() << theirs << " written as " << ours;
   }
   EXPECT_EQ(differ, 0);
-  for (const double v : {std::numeric_limits<double>::infinity(),
-                         -std::numeric_limits<double>::infinity(),
-                         std::numeric_limits<double>::quiet_NaN(),
-                         -std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double v :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(OurShortest(v), StdShortest(v));
   }
 }
@@ -95,7 +122,8 @@ TEST(LibcxxGaps, TextWithAPrecisionIsTheStandardLibrarys) {
     int differ = 0;
     for (std::size_t i = 0; i < values.size(); i += 7) {
       const double v = values[i];
-      if (c.format == std::chars_format::fixed && std::fabs(v) > 1e300) continue;  // beyond the buffer
+      if (c.format == std::chars_format::fixed && std::fabs(v) > 1e300)
+        continue;  // beyond the buffer
       const int p = c.lowest + static_cast<int>(i % (c.highest - c.lowest + 1));
       const std::string ours = OurPrecision(v, c.format, p), theirs = StdPrecision(v, c.format, p);
       if (ours != theirs && ++differ <= 10) ADD_FAILURE() << theirs << " written as " << ours;
@@ -142,15 +170,56 @@ Parsed Theirs(std::string_view text, std::chars_format format = std::chars_forma
 }
 
 TEST(LibcxxGaps, EdgesOfTheGrammarAndOfTheRangeReadAsTheStandardLibraryReadsThem) {
-  const char* texts[] = {"", "-", "+1", ".5", "5.", "-.5", "1e", "1e+", "1e-", "1e5x", "1.5.2",
-                         "00012", "-0", "0e999", "1e400", "-1e400", "1e-400", "-1e-400",
-                         "4e-324", "2e-324", "3e-324", "2.4703282292062328e-324",
-                         "2.4703282292062327e-324", "1e-320", "2.2250738585072011e-308",
-                         "1.7976931348623157e308", "1.7976931348623159e308", "inf", "-inf",
-                         "infinity", "INF", "infinit", "nan", "-nan", "nan(123)", "nanx", "0x1p3",
-                         "1,5", " 1", "1 ", "9007199254740993", "0.1", "1066", "772",
+  const char* texts[] = {"",
+                         "-",
+                         "+1",
+                         ".5",
+                         "5.",
+                         "-.5",
+                         "1e",
+                         "1e+",
+                         "1e-",
+                         "1e5x",
+                         "1.5.2",
+                         "00012",
+                         "-0",
+                         "0e999",
+                         "1e400",
+                         "-1e400",
+                         "1e-400",
+                         "-1e-400",
+                         "4e-324",
+                         "2e-324",
+                         "3e-324",
+                         "2.4703282292062328e-324",
+                         "2.4703282292062327e-324",
+                         "1e-320",
+                         "2.2250738585072011e-308",
+                         "1.7976931348623157e308",
+                         "1.7976931348623159e308",
+                         "inf",
+                         "-inf",
+                         "infinity",
+                         "INF",
+                         "infinit",
+                         "nan",
+                         "-nan",
+                         "nan(123)",
+                         "nanx",
+                         "0x1p3",
+                         "1,5",
+                         " 1",
+                         "1 ",
+                         "9007199254740993",
+                         "0.1",
+                         "1066",
+                         "772",
                          "0.000000000000000000000000000000000000000000001e300",
-                         "123456789012345678901234567890e-20", "1E5", "e5", ".", "-."};
+                         "123456789012345678901234567890e-20",
+                         "1E5",
+                         "e5",
+                         ".",
+                         "-."};
   for (const char* text : texts) {
     for (const std::chars_format format :
          {std::chars_format::general, std::chars_format::fixed, std::chars_format::scientific}) {
