@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/public_data.h"
+
 #include <bit>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <limits>
 #include <random>
 #include <string>
@@ -241,6 +244,27 @@ TEST(LibcxxGaps, TheTextOfEveryDoubleReadsBackAsTheStandardLibraryReadsIt) {
     }
   }
   EXPECT_EQ(differ, 0);
+}
+
+// The public decimal corpus: each text reads as the bit pattern beside it,
+// or is out of range where that pattern overflows or underflows to zero.
+TEST(LibcxxGaps, TheDecimalCorpusReadsAsItsBitPatterns) {
+  VESK_NEEDS_PUBLIC_DATA();
+  for (const char* name : {"lemire-fast-float.txt", "tencent-rapidjson.txt"}) {
+    std::ifstream in(test_support::PublicData(std::string("number-parsing/") + name));
+    std::string f16, f32, f64, text;
+    int lines = 0;
+    while (in >> f16 >> f32 >> f64 >> text) {
+      ++lines;
+      const std::uint64_t bits = std::stoull(f64, nullptr, 16);
+      const Parsed ours = Ours(text);
+      EXPECT_EQ(ours, Theirs(text)) << text;
+      if (ours.ec == std::errc()) {
+        EXPECT_EQ(ours.bits, bits) << text;
+      }
+    }
+    EXPECT_GT(lines, 3000) << name;
+  }
 }
 
 }  // namespace
