@@ -178,8 +178,11 @@ function StemOf(name) {
 }
 
 // The recordings of the files chosen: every file is an input but a WFDB
-// header NAME.hea chosen with NAME.EXT, which goes beside it, as the
-// command reads annotations with the header of their record.
+// header NAME.hea chosen with another NAME.EXT, as the command reads
+// annotations with the header of their record beside them. Each input's
+// run sees the files of its name beside it, as in a folder (a record's
+// header, its signal file). This is the one place that knows how the
+// command pairs files.
 function Plan(files) {
   const sorted = [...files].sort(ByName);
   const stems = new Map();
@@ -191,7 +194,7 @@ function Plan(files) {
   const isHeader = (file) => file.name.toLowerCase().endsWith('.hea');
   const plan = [];
   for (const file of sorted) {
-    const partners = stems.get(StemOf(file.name)).filter((f) => f !== file && isHeader(f));
+    const partners = stems.get(StemOf(file.name)).filter((f) => f !== file);
     if (isHeader(file) && stems.get(StemOf(file.name)).some((f) => !isHeader(f))) continue;
     plan.push({input: file.name, stem: StemOf(file.name), files: [file, ...partners], result: null});
   }
