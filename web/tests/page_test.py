@@ -8,9 +8,10 @@ reached by the keyboard, and no request beyond file:, data: and blob:.
 Screenshots go to --screenshots.
 
 The spectrum's figures may differ from the command's in their last digits:
-the page's C library computes sine and cosine differently from glibc's
-(both within an ulp), so those columns, and the numbers of the spectrum's
-JSON, are compared to a relative 1e-12; every other byte must be equal."""
+the page's C library (musl) computes sine, cosine, arc tangent and the
+exponential differently from glibc's (both within an ulp), so those
+columns, and the numbers of the spectrum's JSON, are compared to a relative
+1e-12; every other byte must be equal."""
 
 import argparse
 import csv
