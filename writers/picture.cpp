@@ -75,7 +75,14 @@ void GatherPicture(const PictureInput& input, PictureParts& parts) {
   d.spectrum.detrend = parts.detrend;
   d.spectrum.frequency = s.frequency;
   d.spectrum.power = s.power;
-  d.spectrum.bands = *input.bands;
+  // The band figures the JSON writes, with their bands' edges: the picture
+  // computes none of its own.
+  const BandFigures& b = *input.bands;
+  d.spectrum.bands[0] = {kVlf.lo, kVlf.hi, b.vlf, std::nullopt};
+  d.spectrum.bands[1] = {kLf.lo, kLf.hi, b.lf, b.lfNu};
+  d.spectrum.bands[2] = {kHf.lo, kHf.hi, b.hf, b.hfNu};
+  d.spectrum.total = b.total;
+  d.spectrum.lfHf = b.lfHf;
   d.poincare.intervals = input.intervals;
   const auto inUnit = [u](const std::optional<double>& ms) -> std::optional<double> {
     if (!ms) return std::nullopt;
