@@ -220,8 +220,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
-    if (const std::optional<std::string> why = NotARecording(input == kStdio ? "" : input, head)) {
-      diagnostics.Say(where, *why);
+    if (const std::optional<FormatError> why = NotARecording(input == kStdio ? "" : input, head)) {
+      diagnostics.Say(where, why->message);
       return Step::Refused;
     }
   }
@@ -256,10 +256,13 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case RecordingFormat::Wfdb: {
       const std::optional<std::string> hea = ReadHeader(input, where, diagnostics);
       if (!hea) return Step::Refused;
-      std::string error;
-      const std::optional<WfdbRecordLine> record = ReadWfdbRecordLine(*hea, error);
+      const WfdbRecordLineRead header = ReadWfdbRecordLine(*hea);
+      const std::optional<WfdbRecordLine>& record = header.record;
       if (!record) {
-        diagnostics.Say(where, "record header: " + error);
+        const FormatError& e = header.error;
+        diagnostics.Say(where, "record header: " +
+                                   (e.line > 0 ? "line " + std::to_string(e.line) + ": " : "") +
+                                   e.message);
         return Step::Refused;
       }
       // NAME.atr is the annotation file of record NAME.
@@ -288,10 +291,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                                     : ""));
     return Step::Refused;
   }
-  if (const std::optional<std::string> conflict =
-          StatedUnitConflict(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                             request.unit, request.rules)) {
-    diagnostics.Say(where, *conflict);
+  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
+                       request.unit, request.rules, where, diagnostics)) {
     return Step::Refused;
   }
   out = std::move(*read.recording);

@@ -16,14 +16,11 @@ namespace vesk {
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics) {
-  std::string error;
   const bool written = WriteWhole(
       job.output, "the result", request.durability, standardOutput,
-      [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, error);
-  if (!written) {
-    diagnostics.Say(where, error);
-    return false;
-  }
+      [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,
+      diagnostics);
+  if (!written) return false;
   diagnostics.Say(
       where, "wrote " + std::to_string(series.size()) + " values to " + ShownOutput(job.output));
   return true;
@@ -56,11 +53,10 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
                        Diagnostics& diagnostics) {
   const std::string& path = request.spectrumPath;
   const std::string text = SpectrumJson(figures.spectrum, figures.bands, unit.name, &figures.hrv);
-  std::string error;
   const bool written = WriteWhole(
       path, "the spectrum", request.durability, standardOutput,
-      [&text](std::ostream& out) { return static_cast<bool>(out << text); }, error);
-  diagnostics.Say(where, written ? "wrote the spectrum to " + ShownOutput(path) : error);
+      [&text](std::ostream& out) { return static_cast<bool>(out << text); }, where, diagnostics);
+  if (written) diagnostics.Say(where, "wrote the spectrum to " + ShownOutput(path));
   return written;
 }
 
@@ -75,15 +71,14 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
     return false;
   }
   const std::string& bytes = *drawn.bytes;
-  std::string error;
   const bool written = WriteWhole(
       path, "the picture", request.durability, standardOutput,
       [&bytes](std::ostream& out) {
         return static_cast<bool>(
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
       },
-      error);
-  diagnostics.Say(where, written ? "drew " + path : error);
+      where, diagnostics);
+  if (written) diagnostics.Say(where, "drew " + path);
   return written;
 #else
   (void)picture;
@@ -97,15 +92,11 @@ bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const>
                       std::ostream& standardOutput, Diagnostics& diagnostics) {
   constexpr std::string_view kWhere = "--summary";
   const std::string& path = request.summaryPath;
-  std::string error;
   const bool written = WriteWhole(
       path, "the summary", request.durability, standardOutput,
       [&](std::ostream& out) { return WriteSummaryTable(out, rows, request.summaryHeader); },
-      error);
-  if (!written) {
-    diagnostics.Say(kWhere, error);
-    return false;
-  }
+      kWhere, diagnostics);
+  if (!written) return false;
   diagnostics.Say(kWhere, "wrote " + std::to_string(rows.size()) +
                               (rows.size() == 1 ? " row to " : " rows to ") + ShownOutput(path));
   return true;

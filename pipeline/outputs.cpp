@@ -186,11 +186,11 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
 
 bool WriteWhole(const std::string& path, const char* what, Durability durability,
                 std::ostream& standardOutput, const std::function<bool(std::ostream&)>& write,
-                std::string& error) {
+                std::string_view where, Diagnostics& diagnostics) {
   const std::string shown = ShownOutput(path);
   if (path == kStdio) {
     if (!write(standardOutput) || !standardOutput.flush()) {
-      error = std::string("cannot write ") + what + " to " + shown;
+      diagnostics.Say(where, std::string("cannot write ") + what + " to " + shown);
       return false;
     }
     return true;
@@ -198,12 +198,12 @@ bool WriteWhole(const std::string& path, const char* what, Durability durability
   std::string why;
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, &why, durability);
   if (!file) {
-    error = "cannot create " + shown + ": " + why;
+    diagnostics.Say(where, "cannot create " + shown + ": " + why);
     return false;
   }
   const bool written = write(file->stream());
   if (!file->Commit(&why) || !written) {
-    error = "cannot write " + shown + ": " + (why.empty() ? "write error" : why);
+    diagnostics.Say(where, "cannot write " + shown + ": " + (why.empty() ? "write error" : why));
     return false;
   }
   return true;

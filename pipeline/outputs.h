@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "os/atomic_file.h"
+#include "pipeline/diagnostics.h"
 #include "pipeline/request.h"
 #include "pipeline/usage_error.h"
 
@@ -27,9 +28,9 @@ struct Job {
   std::string input;   // a path, or "-"
   std::string output;  // a path, or "-"
   // Why the result must not be written ("out/x.resampled.txt is the input
-  // b/x.txt"), found before the run began; "" when it may be. A job with a
-  // refusal reads nothing.
-  std::string refusal;
+  // b/x.txt"), found before the run began; nothing when it may be. A job
+  // with a refusal reads nothing.
+  std::optional<std::string> refusal;
 };
 
 // The jobs of `request`, in input order: -o for the one input, DIR/NAME.
@@ -56,12 +57,12 @@ std::vector<std::string> FilesReadFor(const std::string& input, const Request& r
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
 // Writes what `write` puts on a stream to `path`, whole or not at all
-// (os/atomic_file.h), or to `standardOutput` for "-". Returns false and the
-// reason in `error` when it could not be written: "cannot create NAME: ...",
-// "cannot write NAME: ...", or "cannot write WHAT to <stdout>".
+// (os/atomic_file.h), or to `standardOutput` for "-". When it could not be
+// written, says why about `where` ("cannot create NAME: ...", "cannot
+// write NAME: ...", or "cannot write WHAT to <stdout>") and returns false.
 bool WriteWhole(const std::string& path, const char* what, Durability durability,
                 std::ostream& standardOutput, const std::function<bool(std::ostream&)>& write,
-                std::string& error);
+                std::string_view where, Diagnostics& diagnostics);
 
 }  // namespace vesk
 

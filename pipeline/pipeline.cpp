@@ -103,8 +103,8 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
   RecordingDiagnostics recorded(diagnostics);
   Diagnostics& sink = request_.SummaryWanted() ? recorded : diagnostics;
   std::vector<SummaryRow>* rows = request_.SummaryWanted() ? &result.summaryRows : nullptr;
-  if (!job.refusal.empty()) {
-    sink.Say(ShownInput(job.input), "not written: " + job.refusal);
+  if (job.refusal) {
+    sink.Say(ShownInput(job.input), "not written: " + *job.refusal);
   } else {
     // The failures the pipeline expects are messages of their own; these
     // are for the ones it does not, so that one input's failure stops no

@@ -106,13 +106,8 @@ DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFor
     return drawn;
   }
   const plot::DisplayList list = plot::LayOut(parts.data, size.width, size.height);
-  std::string bytes;
-  if (format == PictureFormat::Svg) {
-    bytes = plot::SvgText(list, plot::CleanText(input.title));
-  } else if (!DrawPng(list, bytes, drawn.problem)) {
-    return drawn;
-  }
-  drawn.bytes = std::move(bytes);
+  if (format == PictureFormat::Png) return DrawPng(list);
+  drawn.bytes = plot::SvgText(list, plot::CleanText(input.title));
   return drawn;
 }
 

@@ -6,9 +6,10 @@
 
 namespace vesk {
 
-bool DrawPng(const plot::DisplayList&, std::string&, std::string& error) {
-  error = "the page draws its PNG pictures from the SVG: name the picture FILE.svg";
-  return false;
+DrawnPicture DrawPng(const plot::DisplayList&) {
+  DrawnPicture drawn;
+  drawn.problem = "the page draws its PNG pictures from the SVG: name the picture FILE.svg";
+  return drawn;
 }
 
 std::string ModuleProblem(const std::string&) { return ""; }

@@ -6,8 +6,11 @@
 
 namespace vesk {
 
-bool DrawPng(const plot::DisplayList& list, std::string& png, std::string& error) {
-  return plot::GdiplusPng(list.View(), png, error);
+DrawnPicture DrawPng(const plot::DisplayList& list) {
+  DrawnPicture drawn;
+  std::string png;
+  if (plot::GdiplusPng(list.View(), png, drawn.problem)) drawn.bytes = std::move(png);
+  return drawn;
 }
 
 std::string ModuleProblem(const std::string&) { return ""; }

@@ -213,7 +213,7 @@ TEST_F(OutputsTest, EveryOutputIsComparedWithEveryInputAndOutput) {
     } else {
       EXPECT_FALSE(error.has_value()) << error->option << ": " << error->message;
       std::vector<std::string> refusals;
-      for (const Job& job : PlanJobs(request)) refusals.push_back(job.refusal);
+      for (const Job& job : PlanJobs(request)) refusals.push_back(job.refusal.value_or(""));
       EXPECT_EQ(refusals, c.refusals);
     }
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
