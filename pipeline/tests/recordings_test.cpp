@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/hrm_reader.h"
@@ -40,6 +41,24 @@ RecordingRead Read1003(std::string_view bytes) { return ReadWfdbAnnotations(byte
 // Normal beats every 200 samples at 250 Hz (800 ms) from sample 100, the
 // beat at sample 500 labelled V, then the end word.
 const std::string kAnnotations("\x64\x04\xC8\x04\xC8\x14\xC8\x04\xC8\x04\x00\x00", 12);
+
+// MIT-format annotations: a word (code << 10 | samples since the one
+// before) for each annotation, and the text of an AUX after a NOTE for each
+// of `definitions`, as a record defines its own codes ("5 V,late ...").
+std::string Annotations(const std::vector<std::string>& definitions,
+                        const std::vector<std::pair<unsigned, unsigned>>& beats) {
+  const auto word = [](unsigned code, unsigned number) {
+    const unsigned w = code << 10 | number;
+    return std::string{static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+  };
+  std::string out;
+  for (const std::string& text : definitions) {
+    out += word(22, 0) + word(63, static_cast<unsigned>(text.size())) + text;
+    if (text.size() % 2 == 1) out += '\0';
+  }
+  for (const auto& [code, after] : beats) out += word(code, after);
+  return out + word(0, 0);
+}
 
 // ---- Formats -------------------------------------------------------------
 
@@ -327,6 +346,32 @@ std::vector<RunCase> FlagCases() {
                               "1,300,800,800,0,\r\n"
                               "2,500,1600,800,1,annotation V\r\n"
                               "3,700,2400,800,0,\r\n"
+                              "4,900,3200,800,0,\r\n")},
+                   {"out.txt", Oracle({800, 800, 800, 800}, 1000, 4)}}},
+      // The record names its codes itself; a reason with a comma is
+      // quoted, a control byte in it (DEL) written as \x7F.
+      {.name = "ReasonsWithTheRecordsOwnNamesOfItsCodes",
+       .files = {{"rec.atr", Text(Annotations({"## annotation type definitions",
+                                               "5 V,late premature ventricular",
+                                               "8 A\x7F atrial", "## end of definitions"},
+                                              {{1, 100}, {1, 200}, {5, 200}, {8, 200}, {1, 200}}))},
+                 {"rec.hea", Text("rec 1 250 1000\n")}},
+       .adjust =
+           [](Request& r) {
+             r.inputs = {"rec.atr"};
+             r.unit = UnitChoice::Auto;
+             r.reportPath = "-";
+             r.output = "out.txt";
+             r.rules.classes = false;
+           },
+       .results = {true},
+       .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
+                    "rec.atr: 2 of 4 intervals flagged (annotation 2): samples 500, 700",
+                    "rec.atr: wrote 9 values to out.txt"},
+       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
+                              "1,300,800,800,0,\r\n"
+                              "2,500,1600,800,1,\"annotation V,late\"\r\n"
+                              "3,700,2400,800,1,annotation A\\x7F\r\n"
                               "4,900,3200,800,0,\r\n")},
                    {"out.txt", Oracle({800, 800, 800, 800}, 1000, 4)}}},
       {.name = "StrictWritesNoResultWhenAnythingIsFlagged",

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pipeline/check_request.h"
+#include "pipeline/option_text.h"
 #include "pipeline/outputs.h"
 #include "pipeline/tests/pipeline_fixture.h"
 
@@ -199,6 +200,92 @@ const CheckCase kCheckCases[] = {
        r.spectrumPath = "-";
      },
      "--spectrum", "- and the report cannot both go to standard output"},
+    // Names that differ only in case are one file where Windows and FAT
+    // fold them, so everywhere: the extension's case too.
+    {"--report named as the output in other case",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.output = "apple.txt";
+       r.reportPath = "Apple.TXT";
+     },
+     "--report", "is the output file apple.txt"},
+
+    {"--correct auto with --strict",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.strict = true;
+       r.correction = *ParseCorrection("auto");
+     },
+     "--correct",
+     "cannot be combined with --strict, which refuses the intervals it would correct"},
+    {"--correct threshold:medium with --strict",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.strict = true;
+       r.correction = *ParseCorrection("threshold:medium");
+     },
+     "--correct",
+     "cannot be combined with --strict, which refuses the intervals it would correct"},
+    {"--strict alone", [](Request& r) { r.strict = true; }, nullptr, nullptr},
+
+    // The rules of the options that count only when they are given.
+    {"--method without the figures or the summary",
+     [](Request& r) {
+       r.spectrum.method = Method::Ar;
+       r.given.method = true;
+     },
+     "--method", "needs --spectrum or --plot"},
+    {"--method with the summary",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.method = true;
+     },
+     nullptr, nullptr},
+    {"--order with welch",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.spectrumPath = "s.json";
+       r.given.spectrum = r.given.order = true;
+     },
+     "--order", "is for --method ar only"},
+    {"--overlap with ar",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.spectrumPath = "s.json";
+       r.spectrum.method = Method::Ar;
+       r.given.spectrum = r.given.method = r.given.overlap = true;
+     },
+     "--overlap", "is for --method welch only"},
+    {"--detrend linear with lomb",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.spectrumPath = "s.json";
+       r.spectrum.method = Method::Lomb;
+       r.given.spectrum = r.given.method = r.given.detrend = true;
+     },
+     "--detrend", "--method lomb removes the intervals' mean only (constant)"},
+    {"--plot-size with the spectrum alone",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.spectrumPath = "s.json";
+       r.given.spectrum = r.given.plotSize = true;
+     },
+     "--plot-size", "needs --plot"},
+    {"--spectrum with an empty name",
+     [](Request& r) { r.given.spectrum = true; }, "--spectrum", "needs a file name"},
+    {"--epochs without the summary",
+     [](Request& r) {
+       r.epochSeconds = 300;
+       r.given.epochs = true;
+     },
+     "--epochs", "needs --summary"},
+    {"--no-header without the summary",
+     [](Request& r) {
+       r.summaryHeader = false;
+       r.given.noHeader = true;
+     },
+     "--no-header", "needs --summary"},
 };
 
 // The Welch settings, which only the figures use.

@@ -102,6 +102,53 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   EXPECT_EQ(whole[0].detrend, "linear");
 }
 
+// The epochs compare each beat time with k S as the doubles do: with S =
+// 10.1 a beat at 13 x 10.1 = 131.29999999999998 s lies in epoch 13, though
+// 131.29999999999998 / 10.1 = 12.999999999999998.
+TEST(SummaryRows, ABeatOnAnEpochsEdgeIsInTheEpochThatStartsThere) {
+  // Beats 1 s apart in seconds from t = 0, then one at exactly 13 x 10.1.
+  std::vector<double> rr(132, 1.0);
+  const double edge = 13 * 10.1;
+  rr.push_back(edge - 131.0);
+  const FittedSeries fitted(rr, kSeconds);
+  ASSERT_EQ(fitted.series.BeatTimes().back() - fitted.series.BeatTimes().front(), edge);
+  Request request;
+  request.epochSeconds = 10.1;
+  const std::vector<SummaryRow> rows = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(*rows[12].intervals, 10u);  // t = 122 .. 131
+  EXPECT_EQ(*rows[13].intervals, 1u);   // t = 131.29999999999998
+  EXPECT_EQ(*rows[13].epochStart, edge);
+}
+
+// With --correct a row counts the intervals as read that it stands for,
+// each at the first interval it went into: a merge shifts every index after
+// it, and the flags are read at the input's.
+TEST(SummaryRows, TheCountsReadTheFlagsOfTheIntervalsAsRead) {
+  std::vector<double> read(40, 800.0);
+  read[5] = read[6] = 400.0;  // an extra detection, merged into one 800 ms
+  std::vector<double> resampled(read.begin(), read.begin() + 5);
+  resampled.push_back(800.0);
+  resampled.insert(resampled.end(), read.begin() + 7, read.end());
+  Correction c;
+  c.intervals = resampled;
+  c.actions.assign(read.size(), CorrectionAction::Kept);
+  c.actions[5] = c.actions[6] = CorrectionAction::Merged;
+  for (std::size_t i = 0; i < read.size(); ++i) c.firstOutput.push_back(i <= 5 ? i : i - 1);
+  std::vector<BeatFlag> flags(read.size());
+  flags[5].extra = true;
+  flags[20].outOfRange = true;  // resampled as the 19th
+  const FittedSeries fitted(resampled, kMilliseconds);
+  RowsInput in = fitted.Input();
+  in.flags = flags;
+  in.correction = &c;
+  const std::vector<SummaryRow> whole = SummaryRows(in, Request());
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(*whole[0].intervals, 39u);
+  EXPECT_EQ(*whole[0].flagged, 2u);
+  EXPECT_EQ(*whole[0].corrected, 2u);
+}
+
 #if VESK_HAVE_SPECTRUM
 // One resampled series in seconds and in ms: the bands in ms^2 agree (the
 // resampler's grid itself depends on the unit, as its sample count
