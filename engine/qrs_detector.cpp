@@ -1,0 +1,387 @@
+#include "engine/qrs_detector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace vesk {
+namespace {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+// Samples of a block's candidates; its signals reach margin_ further each
+// side. The blocks lie at fixed places (multiples of this), so the
+// candidates do not depend on how the channel is handed in.
+constexpr std::int64_t kBlock = 16384;
+
+constexpr double kThresholdShare = 0.3125;
+constexpr double kSearchBackIntervals = 1.5;
+constexpr double kLossIntervals = 2.0;  // of the range's longest
+constexpr int kLearnSeconds = 8;
+
+std::int64_t Samples(double ms, double hz) { return std::llround(ms * hz / 1000.0); }
+
+// The half width of a centred window of `ms`, rounded to samples and made
+// odd.
+std::int64_t HalfWindow(double ms, double hz) {
+  std::int64_t n = Samples(ms, hz);
+  if (n % 2 == 0) ++n;
+  return (n - 1) / 2;
+}
+
+// out[i] = in[i] + ... + in[i + 2 * half], for every i the input covers.
+template <typename T>
+void MovingSum(const std::vector<T>& in, std::int64_t half, std::vector<T>& out) {
+  const std::size_t width = static_cast<std::size_t>(2 * half + 1);
+  out.resize(in.size() - width + 1);
+  T sum = 0;
+  for (std::size_t i = 0; i < width; ++i) sum += in[i];
+  out[0] = sum;
+  for (std::size_t i = 1; i < out.size(); ++i) {
+    sum += in[i + width - 1];
+    sum -= in[i - 1];
+    out[i] = sum;
+  }
+}
+
+// The median of values[0 .. count - 1] (count >= 1); of an even count, the
+// mean of the middle two.
+double Median(const std::array<double, 8>& values, std::size_t count) {
+  std::array<double, 8> sorted = values;
+  for (std::size_t i = 1; i < count; ++i) {  // insertion: at most eight
+    for (std::size_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
+  }
+  if (count % 2 == 1) return sorted[count / 2];
+  return (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
+}
+
+std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
+
+}  // namespace
+
+// The signals of one block and its margins. Each stage covers less than
+// the one before by its half width each side; *From is the sample index of
+// a stage's first value.
+struct QrsDetector::Signals {
+  std::vector<std::int64_t> x, sum, low, band, derivative;
+  std::vector<Uint128> squares, energy;
+  std::int64_t bandFrom = 0, derivativeFrom = 0, energyFrom = 0;
+
+  std::int64_t Band(std::int64_t n) const { return band[static_cast<std::size_t>(n - bandFrom)]; }
+  std::int64_t Slope(std::int64_t n) const {
+    return Magnitude(derivative[static_cast<std::size_t>(n - derivativeFrom)]);
+  }
+  Uint128 Energy(std::int64_t n) const { return energy[static_cast<std::size_t>(n - energyFrom)]; }
+
+  // x holds samples from `from` on; the halves are those of a, c and m,
+  // and the step k.
+  void Filter(std::int64_t from, std::int64_t lowHalf, std::int64_t highHalf, std::int64_t step,
+              std::int64_t energyHalf) {
+    MovingSum(x, lowHalf, sum);
+    MovingSum(sum, lowHalf, low);
+    MovingSum(low, highHalf, sum);
+    const std::int64_t width = 2 * highHalf + 1;
+    band.resize(sum.size());
+    for (std::size_t i = 0; i < band.size(); ++i) {
+      band[i] = width * low[i + static_cast<std::size_t>(highHalf)] - sum[i];
+    }
+    bandFrom = from + 2 * lowHalf + highHalf;
+    derivative.resize(band.size() - static_cast<std::size_t>(2 * step));
+    for (std::size_t i = 0; i < derivative.size(); ++i) {
+      derivative[i] = band[i + static_cast<std::size_t>(2 * step)] - band[i];
+    }
+    derivativeFrom = bandFrom + step;
+    squares.resize(derivative.size());
+    for (std::size_t i = 0; i < squares.size(); ++i) {
+      const auto magnitude = static_cast<std::uint64_t>(Magnitude(derivative[i]));
+      squares[i] = static_cast<Uint128>(magnitude) * magnitude;
+    }
+    MovingSum(squares, energyHalf, energy);
+    energyFrom = derivativeFrom + energyHalf;
+  }
+};
+
+const char* QrsVerdictText(QrsVerdict verdict) {
+  switch (verdict) {
+    case QrsVerdict::Ok: return "";
+    case QrsVerdict::SamplingRateOutOfRange:
+      return "the QRS detector needs a sampling frequency from 125 to 2000 Hz";
+    case QrsVerdict::IntervalRangeInvalid:
+      return "the QRS detector needs a range of intervals MIN:MAX in ms with 0 <= MIN < MAX";
+  }
+  return "";
+}
+
+QrsVerdict CheckQrsSettings(const QrsSettings& settings) {
+  if (!(settings.samplingHz >= 125.0 && settings.samplingHz <= 2000.0)) {
+    return QrsVerdict::SamplingRateOutOfRange;
+  }
+  if (!(std::isfinite(settings.minIntervalMs) && std::isfinite(settings.maxIntervalMs) &&
+        settings.minIntervalMs >= 0.0 && settings.minIntervalMs < settings.maxIntervalMs)) {
+    return QrsVerdict::IntervalRangeInvalid;
+  }
+  return QrsVerdict::Ok;
+}
+
+QrsDetector::QrsDetector(const QrsSettings& settings)
+    : verdict_(CheckQrsSettings(settings)), signals_(std::make_unique<Signals>()) {
+  if (verdict_ != QrsVerdict::Ok) return;
+  const double hz = settings.samplingHz;
+  lowHalf_ = HalfWindow(20.0, hz);
+  highHalf_ = HalfWindow(160.0, hz);
+  energyHalf_ = HalfWindow(150.0, hz);
+  step_ = std::max<std::int64_t>(1, Samples(5.0, hz));
+  const double spacingMs = std::clamp(settings.minIntervalMs, 100.0, 200.0);
+  spacing_ = Samples(spacingMs, hz);
+  around_ = Samples(std::min(80.0, 0.4 * spacingMs), hz);
+  tWave_ = Samples(360.0, hz);
+  second_ = Samples(1000.0, hz);
+  minInterval_ = settings.minIntervalMs * hz / 1000.0;
+  maxInterval_ = settings.maxIntervalMs * hz / 1000.0;
+  margin_ = spacing_ + energyHalf_ + step_ + highHalf_ + 2 * lowHalf_;
+}
+
+QrsDetector::~QrsDetector() = default;
+QrsDetector::QrsDetector(QrsDetector&&) noexcept = default;
+QrsDetector& QrsDetector::operator=(QrsDetector&&) noexcept = default;
+
+// Phase 1 and 2 --------------------------------------------------------------
+
+// Finds the candidates at [begin, end) from the samples [begin - margin_,
+// end + margin_): those before total_ from tail_, the others from `piece`
+// (which starts at total_), and beyond the channel's ends its first or last
+// sample. `channelEnd` is where the channel ends when known (Finish), else
+// beyond every sample this block reads.
+void QrsDetector::ScanBlock(std::int64_t begin, std::int64_t end,
+                            std::span<const std::int32_t> piece, std::int64_t channelEnd) {
+  Signals& s = *signals_;
+  const std::int64_t lo = begin - margin_;
+  const std::int64_t hi = end + margin_;
+  const std::int64_t lastSample = total_ + static_cast<std::int64_t>(piece.size()) - 1;
+  s.x.resize(static_cast<std::size_t>(hi - lo));
+  for (std::int64_t j = lo; j < hi; ++j) {
+    const std::int64_t at = std::min(j, lastSample);
+    std::int32_t v;
+    if (j < 0) {
+      v = first_;
+    } else if (at < total_) {
+      v = tail_[static_cast<std::size_t>(at - tailStart_)];
+    } else {
+      v = piece[static_cast<std::size_t>(at - total_)];
+    }
+    s.x[static_cast<std::size_t>(j - lo)] = v;
+  }
+  s.Filter(lo, lowHalf_, highHalf_, step_, energyHalf_);  // E from begin - spacing_ on
+
+  const std::int64_t stop = std::min(end, channelEnd);
+  for (std::int64_t n = begin; n < stop; ++n) {
+    const Uint128 e = s.Energy(n);
+    if (e == 0 || (n > 0 && s.Energy(n - 1) >= e) || (n + 1 < channelEnd && s.Energy(n + 1) > e)) {
+      continue;  // not even a local maximum
+    }
+    bool peak = true;
+    for (std::int64_t j = std::max<std::int64_t>(0, n - spacing_); j < n - 1 && peak; ++j) {
+      peak = s.Energy(j) < e;
+    }
+    const std::int64_t after = std::min(n + spacing_, channelEnd - 1);
+    for (std::int64_t j = n + 2; j <= after && peak; ++j) peak = s.Energy(j) <= e;
+    if (!peak) continue;
+
+    Candidate c;
+    c.at = n;
+    c.height = static_cast<double>(e);
+    const std::int64_t first = std::max<std::int64_t>(0, n - around_);
+    const std::int64_t last = std::min(n + around_, channelEnd - 1);
+    c.maxAt = c.minAt = first;
+    c.maxValue = c.minValue = s.Band(first);
+    for (std::int64_t j = first; j <= last; ++j) {
+      const std::int64_t b = s.Band(j);
+      if (b > c.maxValue) c.maxValue = b, c.maxAt = j;
+      if (b < c.minValue) c.minValue = b, c.minAt = j;
+      c.slope = std::max(c.slope, s.Slope(j));
+    }
+    found_.push_back(c);
+  }
+}
+
+void QrsDetector::Append(std::span<const std::int32_t> piece) {
+  if (verdict_ != QrsVerdict::Ok || finished_ || piece.empty()) return;
+  if (total_ == 0) first_ = piece[0];
+  const std::int64_t available = total_ + static_cast<std::int64_t>(piece.size());
+  while (scanned_ + kBlock + margin_ <= available) {
+    ScanBlock(scanned_, scanned_ + kBlock, piece, INT64_MAX);
+    scanned_ += kBlock;
+  }
+  // Keep what the next block reads: from its margin to the end.
+  const std::int64_t keepFrom = std::max<std::int64_t>(0, scanned_ - margin_);
+  std::vector<std::int32_t> kept;
+  kept.reserve(static_cast<std::size_t>(available - keepFrom));
+  for (std::int64_t j = keepFrom; j < total_; ++j) {
+    kept.push_back(tail_[static_cast<std::size_t>(j - tailStart_)]);
+  }
+  const std::int64_t fromPiece = std::max(keepFrom, total_) - total_;
+  kept.insert(kept.end(), piece.begin() + fromPiece, piece.end());
+  tail_.swap(kept);
+  tailStart_ = keepFrom;
+  total_ = available;
+  DecideReady(false);
+}
+
+QrsDetection QrsDetector::Finish() {
+  QrsDetection result;
+  result.verdict = verdict_;
+  if (verdict_ != QrsVerdict::Ok || finished_) return result;
+  finished_ = true;
+  while (scanned_ < total_) {
+    const std::int64_t end = std::min(scanned_ + kBlock, total_);
+    ScanBlock(scanned_, end, {}, total_);
+    scanned_ = end;
+  }
+  DecideReady(true);
+  if (learnt_) {
+    while (SearchBack(total_ - 1)) {
+    }
+  }
+  result.peaks = std::move(peaks_);
+  return result;
+}
+
+// Phase 3 and 4 --------------------------------------------------------------
+
+void QrsDetector::DecideReady(bool finishing) {
+  const std::int64_t ahead = kLearnSeconds * second_;
+  while (!found_.empty()) {
+    const Candidate peak = found_.front();
+    if (!finishing && peak.at + ahead > scanned_) break;  // learning may read that far
+    if (!learnt_) Learn(0, finishing);
+    Decide(peak);
+    found_.pop_front();
+  }
+}
+
+// The QRS levels from the largest peak of each second of the 8 from
+// `from` (those the channel has), the noise levels zero, and nothing kept
+// of what came before.
+void QrsDetector::Learn(std::int64_t from, bool finishing) {
+  std::int64_t end = from + kLearnSeconds * second_;
+  if (finishing) end = std::min(end, total_);
+  qrsCount_ = 0;
+  auto peak = found_.begin();
+  while (peak != found_.end() && peak->at < from) ++peak;
+  for (std::int64_t second = from; second < end; second += second_) {
+    const std::int64_t secondEnd = std::min(second + second_, end);
+    double largest = 0.0;
+    for (; peak != found_.end() && peak->at < secondEnd; ++peak) {
+      largest = std::max(largest, peak->height);
+    }
+    qrsLevels_[qrsCount_++] = largest;
+  }
+  qrsNext_ = qrsCount_ % qrsLevels_.size();
+  noiseLevels_.fill(0.0);
+  noiseNext_ = 0;
+  intervalCount_ = intervalNext_ = 0;
+  haveLast_ = false;
+  noiseSinceLast_.clear();
+  learnt_ = true;
+  learntAt_ = from;
+}
+
+double QrsDetector::Threshold() const {
+  const double noise = Median(noiseLevels_, noiseLevels_.size());
+  const double qrs = Median(qrsLevels_, qrsCount_);
+  return noise + kThresholdShare * (qrs - noise);
+}
+
+bool QrsDetector::IsTWave(const Candidate& peak) const {
+  return haveLast_ && peak.at - last_.at < tWave_ && 2 * peak.slope < last_.slope;
+}
+
+void QrsDetector::Decide(const Candidate& peak) {
+  while (SearchBack(peak.at)) {
+  }
+  const std::int64_t since = haveLast_ ? last_.at : learntAt_;
+  if (static_cast<double>(peak.at - since) > kLossIntervals * maxInterval_) {
+    Learn(peak.at, finished_);
+  }
+  const bool qrs = peak.height > Threshold() &&
+                   !(haveLast_ && static_cast<double>(peak.at - last_.at) < minInterval_) &&
+                   !IsTWave(peak);
+  if (qrs) {
+    Accept(peak);
+    noiseSinceLast_.clear();
+  } else {
+    noiseLevels_[noiseNext_] = peak.height;
+    noiseNext_ = (noiseNext_ + 1) % noiseLevels_.size();
+    noiseSinceLast_.push_back(peak);
+  }
+}
+
+// The search back at `now`: true when it found a QRS.
+bool QrsDetector::SearchBack(std::int64_t now) {
+  if (!haveLast_) return false;
+  double limit = maxInterval_;
+  if (intervalCount_ > 0) {
+    double sum = 0.0;
+    for (std::size_t i = 0; i < intervalCount_; ++i) sum += static_cast<double>(intervals_[i]);
+    limit = std::min(kSearchBackIntervals * (sum / static_cast<double>(intervalCount_)), maxInterval_);
+  }
+  if (static_cast<double>(now - last_.at) <= limit) return false;
+  const double half = Threshold() / 2.0;
+  std::size_t best = noiseSinceLast_.size();
+  for (std::size_t i = 0; i < noiseSinceLast_.size(); ++i) {
+    const Candidate& p = noiseSinceLast_[i];
+    if (p.height > half && static_cast<double>(p.at - last_.at) >= minInterval_ && !IsTWave(p) &&
+        (best == noiseSinceLast_.size() || p.height > noiseSinceLast_[best].height)) {
+      best = i;
+    }
+  }
+  if (best == noiseSinceLast_.size()) return false;
+  const Candidate qrs = noiseSinceLast_[best];
+  noiseSinceLast_.erase(noiseSinceLast_.begin(), noiseSinceLast_.begin() + static_cast<std::ptrdiff_t>(best) + 1);
+  Accept(qrs);
+  return true;
+}
+
+void QrsDetector::Accept(const Candidate& qrs) {
+  if (haveLast_) {
+    const std::int64_t interval = qrs.at - last_.at;
+    const auto length = static_cast<double>(interval);
+    if (length >= minInterval_ && length <= maxInterval_) {
+      intervals_[intervalNext_] = interval;
+      intervalNext_ = (intervalNext_ + 1) % intervals_.size();
+      intervalCount_ = std::min(intervalCount_ + 1, intervals_.size());
+    }
+  }
+  if (qrsCount_ < qrsLevels_.size()) {
+    qrsLevels_[qrsCount_++] = qrs.height;  // in age order: the oldest first
+    qrsNext_ = qrsCount_ % qrsLevels_.size();
+  } else {
+    qrsLevels_[qrsNext_] = qrs.height;
+    qrsNext_ = (qrsNext_ + 1) % qrsLevels_.size();
+  }
+  last_ = qrs;
+  haveLast_ = true;
+
+  // The lead's polarity, and the R peak.
+  const int vote = qrs.maxValue >= -qrs.minValue ? 1 : -1;
+  if (voteCount_ == votes_.size()) voteSum_ -= votes_[voteNext_];
+  votes_[voteNext_] = vote;
+  voteSum_ += vote;
+  voteNext_ = (voteNext_ + 1) % votes_.size();
+  voteCount_ = std::min(voteCount_ + 1, votes_.size());
+  bool positive = voteSum_ >= 0;
+  if (positive && -qrs.minValue > 2 * qrs.maxValue) {
+    positive = false;
+  } else if (!positive && qrs.maxValue > -2 * qrs.minValue) {
+    positive = true;
+  }
+  peaks_.push_back(positive ? qrs.maxAt : qrs.minAt);
+}
+
+QrsDetection DetectQrs(std::span<const std::int32_t> samples, const QrsSettings& settings) {
+  QrsDetector detector(settings);
+  detector.Append(samples);
+  return detector.Finish();
+}
+
+}  // namespace vesk
