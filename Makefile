@@ -6,7 +6,9 @@
 #               then GCC)
 # And for Windows users:
 #   make windows  cross-build with mingw-w64 and pack build/windows/vesk-win64.zip
-# CI=true (as CI sets it) turns compiler warnings into errors.
+# CI=true (as CI sets it) turns compiler warnings into errors, and makes a
+# missing public data folder (VESK_DATA_DIR, by default ../shared/data) an
+# error instead of skipped tests.
 
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)

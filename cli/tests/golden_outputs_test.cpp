@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "os/utf8_path.h"
+#include "tests/support/public_data.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
 
@@ -134,9 +135,11 @@ TEST(SameFigures, AllowsTheLastBitsOfNumbersAndNothingElse) {
 
 class GoldenOutputs : public ::testing::Test {
  protected:
+  // Every case runs the public recordings.
+  void SetUp() override { VESK_NEEDS_PUBLIC_DATA(); }
   // `to` is UTF-8, as the command's arguments are.
   void Copy(const std::string& from, const std::string& to) {
-    fs::copy_file(fs::path(VESK_TESTDATA_DIR) / from, dir_ / PathFromUtf8(to));
+    fs::copy_file(test_support::PublicData(from), dir_ / PathFromUtf8(to));
   }
   test_support::ToolOutcome Run(const std::string& args) {
     return test_support::RunToolInFolder(dir_.path(), VESK_RESAMPLE_EXE, args);
@@ -150,7 +153,7 @@ struct SpectrumCase {
 };
 
 TEST_F(GoldenOutputs, TheSpectraOfEveryMethod) {
-  Copy("recordings/rest_rri.txt", "rest_rri.txt");
+  Copy("rest_rri.txt", "rest_rri.txt");
   const SpectrumCase cases[] = {
       {"rest_rri.welch.json", ""},
       {"rest_rri.welch-smoothness.json", "--detrend smoothness"},
@@ -170,8 +173,8 @@ TEST_F(GoldenOutputs, TheSpectraOfEveryMethod) {
 // A batch of three recordings, their names from a list, in 5-minute
 // epochs, with the artefacts corrected, on several workers: one table.
 TEST_F(GoldenOutputs, TheSummaryOfABatch) {
-  Copy("recordings/rest_rri.txt", "rest_rri.txt");
-  Copy("recordings/08012805.txt", "08012805.txt");
+  Copy("rest_rri.txt", "rest_rri.txt");
+  Copy("08012805.txt", "08012805.txt");
   Copy("formats/exercise_rri.hrm", "exercise_rri.hrm");
   WriteBytes(dir_ / "list.txt", "rest_rri.txt\n08012805.txt\nexercise_rri.hrm\n");
   fs::create_directory(dir_ / "out");
@@ -189,14 +192,14 @@ TEST_F(GoldenOutputs, TheSummaryOfABatch) {
 // (plot/tests compares the layout itself with it); here the command draws
 // it, from a Japanese name, and a PNG beside it.
 TEST_F(GoldenOutputs, ThePictures) {
-  Copy("recordings/rest_rri.txt", "rest_rri.txt");
+  Copy("rest_rri.txt", "rest_rri.txt");
   const auto svg = Run("--no-sync --unit ms --rate 4 -o out.txt --plot rest.svg rest_rri.txt");
   ASSERT_EQ(svg.status, 0) << svg.err;
   const std::string drawn = ReadBytes(dir_ / "rest.svg");
   if (!Updating()) {
     EXPECT_EQ(drawn, ReadBytes(fs::path(VESK_PICTURES_GOLDEN_DIR) / "rest_rri.svg"));
   }
-  Copy("recordings/rest_rri.txt", "心拍.txt");
+  Copy("rest_rri.txt", "心拍.txt");
   const auto png = Run("--no-sync --unit ms --rate 4 -o out2.txt --plot 心拍.png 心拍.txt");
   ASSERT_EQ(png.status, 0) << png.err;
   const std::string bytes = ReadBytes(dir_ / PathFromUtf8("心拍.png"));

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/public_data.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/generated_recordings.h"
 #include "tests/support/scratch_files.h"
@@ -56,14 +57,16 @@ class OutputsBatch : public ::testing::Test {
     std::sort(files.begin(), files.end());
     return files;
   }
-  void Copy(const std::string& testdata, const std::string& as) {
-    fs::copy_file(fs::path(VESK_TESTDATA_DIR) / testdata, dir_ / as);
+  // A file of the public data (tests/support/public_data.h).
+  void Copy(const std::string& data, const std::string& as) {
+    fs::copy_file(test_support::PublicData(data), dir_ / as);
   }
   test_support::ScratchDir dir_;
 };
 
 // Each row is refused before anything is written: the folder is as it was.
 TEST_F(OutputsBatch, ClashingOutputsAreRefusedBeforeAnythingIsWritten) {
+  VESK_NEEDS_PUBLIC_DATA();
   struct Case {
     const char* args;
     int status;
@@ -344,6 +347,7 @@ TEST_F(OutputsBatch, FilesFromUsageErrors) {
 // reader refuses it or the job catches what escapes. The other input is
 // written, and the status is 1.
 TEST_F(OutputsBatch, AnUnexpectedFailureOfOneInputStopsNoOther) {
+  VESK_NEEDS_PUBLIC_DATA();
   Copy("formats/1003.atr", "1003.atr");
   fs::create_directory(dir_ / "1003.hea");
   WriteBytes(dir_ / "in.txt", kHelp);

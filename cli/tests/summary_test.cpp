@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/public_data.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
@@ -152,7 +153,8 @@ TEST_F(SummaryTest, WrittenWholeOrNotAtAll) {
 }
 
 TEST_F(SummaryTest, EpochsOfARecording) {
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir_ / "rest.txt");
+  VESK_NEEDS_PUBLIC_DATA();
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir_ / "rest.txt");
   const auto o = Run("-o out.txt --summary - --epochs 300 rest.txt");
   ASSERT_EQ(o.status, 0) << o.err;
   const auto rows = test_support::CsvRows(o.out);
@@ -171,7 +173,8 @@ TEST_F(SummaryTest, EpochsOfARecording) {
 }
 
 TEST_F(SummaryTest, StrictRefusalIsTheRowsMessage) {
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir_ / "rest.txt");
+  VESK_NEEDS_PUBLIC_DATA();
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir_ / "rest.txt");
   const auto o = Run("-o out.txt --strict --summary - rest.txt");
   EXPECT_EQ(o.status, 1);
   const auto rows = test_support::CsvRows(o.out);

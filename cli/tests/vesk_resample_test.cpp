@@ -32,6 +32,7 @@
 #include "engine/resample.h"
 #include "files/number_format.h"
 #include "files/series_parser.h"
+#include "tests/support/public_data.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/scratch_files.h"
 
@@ -85,7 +86,7 @@ class ToolTest : public ::testing::Test {
   fs::path CopyRecording(const std::string& name, const fs::path& to = {}) {
     const fs::path target = dir_ / to / name;
     fs::create_directories(target.parent_path());
-    fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / name, target);
+    fs::copy_file(test_support::PublicData(name), target);
     return target;
   }
 
@@ -120,6 +121,7 @@ struct RecordingCase {
 class Recordings : public ToolTest, public ::testing::WithParamInterface<RecordingCase> {};
 
 TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
+  VESK_NEEDS_PUBLIC_DATA();
   const RecordingCase& c = GetParam();
   const fs::path input = CopyRecording(c.file);
   const Outcome o = Run("--unit ms --rate " + std::to_string(c.rate) + " " + c.file);

@@ -2,6 +2,7 @@
 // blocks, and the decimal conversion corpus.
 
 #include "files/series_parser.h"
+#include "tests/support/public_data.h"
 
 #include <gtest/gtest.h>
 
@@ -322,7 +323,7 @@ struct CorpusLine {
 };
 
 std::vector<CorpusLine> ReadCorpus(const std::string& name) {
-  std::ifstream in(std::string(VESK_TESTDATA_DIR) + "/number-parsing/" + name);
+  std::ifstream in(test_support::PublicData("number-parsing/" + name));
   std::vector<CorpusLine> lines;
   std::string f16, f32, f64, text;
   while (in >> f16 >> f32 >> f64 >> text) lines.push_back({std::stoull(f64, nullptr, 16), text});
@@ -340,6 +341,7 @@ bool NonzeroBeforeExponent(const std::string& text) {
 class Corpus : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(Corpus, EveryTextConvertsToItsBitPattern) {
+  VESK_NEEDS_PUBLIC_DATA();
   const std::vector<CorpusLine> corpus = ReadCorpus(GetParam());
   ASSERT_GT(corpus.size(), 3000u);
   std::string inRange;  // every convertible text, one per line

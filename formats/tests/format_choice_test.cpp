@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/public_data.h"
 #include "tests/support/fit_writer.h"
 #include "tests/support/scratch_files.h"
 
@@ -141,6 +142,7 @@ TEST(FormatChoice, UTF16TextAndWorkbooksAreNamed) {
 }
 
 TEST(FormatChoice, PublicFilesAreRecognised) {
+  VESK_NEEDS_PUBLIC_DATA();
   struct Case {
     const char* file;
     RecordingFormat format;
@@ -151,12 +153,12 @@ TEST(FormatChoice, PublicFilesAreRecognised) {
       {"formats/rri_header.csv", RecordingFormat::Csv},
       {"formats/rri_semicolon.csv", RecordingFormat::Csv},
       {"formats/rri_multiple_columns_datetime.csv", RecordingFormat::Csv},
-      {"recordings/rest_rri.txt", RecordingFormat::Plain},
-      {"recordings/14121501.hrm", RecordingFormat::Hrm},
+      {"rest_rri.txt", RecordingFormat::Plain},
+      {"14121501.hrm", RecordingFormat::Hrm},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    const std::string data = test_support::ReadBytes(std::string(VESK_TESTDATA_DIR "/") + c.file);
+    const std::string data = test_support::ReadBytes(test_support::PublicData(c.file));
     EXPECT_EQ(ChooseFormat(c.file, data, ""), c.format);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -14,6 +15,7 @@ namespace {
 const std::string kParams = "[Params]\r\nVersion=106\r\nSMode=000000000\r\nInterval=238\r\n\r\n";
 
 TEST(HrmReader, PublicRecordingsGiveTheFirstColumnOfHRDataInMs) {
+  VESK_NEEDS_PUBLIC_DATA();
   struct Case {
     const char* file;
     std::size_t count;
@@ -23,12 +25,12 @@ TEST(HrmReader, PublicRecordingsGiveTheFirstColumnOfHRDataInMs) {
   const Case cases[] = {
       {"formats/exercise_rri.hrm", 4117, 83, 1589, 557},
       {"formats/noisy_rri.hrm", 3581, 78, 904, 808},
-      {"recordings/14121501.hrm", 19001, 68, 869, 604},
+      {"14121501.hrm", 19001, 68, 869, 604},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const RecordingRead r =
-        ReadHrm(test_support::ReadBytes(std::string(VESK_TESTDATA_DIR "/") + c.file));
+        ReadHrm(test_support::ReadBytes(test_support::PublicData(c.file)));
     ASSERT_TRUE(r.recording) << r.error.message;
     const Recording& rec = *r.recording;
     EXPECT_EQ(rec.format, RecordingFormat::Hrm);

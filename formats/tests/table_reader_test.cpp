@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -17,11 +18,12 @@ using Values = std::vector<double>;
 using Lines = std::vector<std::int64_t>;
 
 TEST(TableReader, PublicFilesGiveTheirRriColumn) {
+  VESK_NEEDS_PUBLIC_DATA();
   for (const char* file : {"rri_header.csv", "rri_multiple_columns.csv",
                            "rri_multiple_columns_datetime.csv", "rri_semicolon.csv"}) {
     SCOPED_TRACE(file);
     const RecordingRead r =
-        ReadTable(test_support::ReadBytes(std::string(VESK_TESTDATA_DIR "/formats/") + file));
+        ReadTable(test_support::ReadBytes(test_support::PublicData(std::string("formats/") + file)));
     ASSERT_TRUE(r.recording) << r.error.message;
     EXPECT_EQ(r.recording->intervals, (Values{790, 815, 800, 795}));
     EXPECT_EQ(r.recording->sources, (Lines{2, 3, 4, 5}));

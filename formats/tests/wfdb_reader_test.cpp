@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk {
@@ -57,7 +58,8 @@ std::vector<std::string> Labels(const Recording& rec) {
 constexpr unsigned kN = 1, kV = 5, kNoise = 14, kNote = 22, kRhythm = 28;
 
 TEST(WfdbReader, PublicRecordGivesItsBeatsInMs) {
-  const std::string dir = VESK_TESTDATA_DIR "/formats/";
+  VESK_NEEDS_PUBLIC_DATA();
+  const std::string dir = test_support::PublicData("formats/").string();
   std::string error;
   const auto record = ReadWfdbRecordLine(test_support::ReadBytes(dir + "1003.hea"), error);
   ASSERT_TRUE(record) << error;

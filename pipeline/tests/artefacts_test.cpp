@@ -1,5 +1,5 @@
 // The beat classes and --correct on real recordings: artefacts of every
-// kind planted into the clean recordings of testdata/ (one at a time, and
+// kind planted into the clean public recordings (one at a time, and
 // many, as the paper of Lipponen and Tarvainen validates its method), the
 // annotated ectopic beats of MIT-BIH record 100, the correction bringing
 // RMSSD and HF power back, and the results without --correct unchanged.
@@ -24,6 +24,7 @@
 #include "pipeline/load.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
+#include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 #if VESK_HAVE_SPECTRUM
 #include "spectrum/welch.h"
@@ -53,7 +54,7 @@ Recording Load(const std::string& path) {
 }
 
 std::vector<double> Intervals(const std::string& name) {
-  return Load(std::string(VESK_TESTDATA_DIR) + "/recordings/" + name).intervals;
+  return Load(test_support::PublicData(name).string()).intervals;
 }
 
 enum Kind { kMissed, kExtra, kEctopic, kLong, kShort, kKinds };
@@ -198,6 +199,7 @@ void Count(const Planted& p, const std::vector<BeatFlag>& clean, Tally& t) {
 // ---- One artefact of each kind -------------------------------------------
 
 TEST(PlantedArtefacts, EachIsNamedWhereItIs) {
+  VESK_NEEDS_PUBLIC_DATA();
   const std::vector<double> rr = Intervals("rest_rri.txt");
   const std::vector<BeatFlag> clean = Classes(rr);
   for (int k = 0; k < kKinds; ++k) {
@@ -218,9 +220,10 @@ TEST(PlantedArtefacts, EachIsNamedWhereItIs) {
 
 // ---- Many artefacts, as the paper validates ------------------------------
 
-// Every recording of testdata/recordings with an artefact every 40 beats,
+// Every public recording with an artefact every 40 beats,
 // the kinds in turn, under three seeds: about 1300 artefacts in all.
 TEST(PlantedArtefacts, AreFoundWithFewFalseClasses) {
+  VESK_NEEDS_PUBLIC_DATA();
   Tally t;
   for (const char* name : {"rest_rri.txt", "08012805.txt", "real_rri.txt", "14121501.hrm"}) {
     const std::vector<double> rr = Intervals(name);
@@ -252,7 +255,8 @@ TEST(PlantedArtefacts, AreFoundWithFewFalseClasses) {
 // premature beat. A premature beat ends the short interval of its pair; the
 // classes find it when that interval or the pause after it has one.
 TEST(Record100, ItsAnnotatedEctopicBeatsAreFound) {
-  const Recording rec = Load(std::string(VESK_TESTDATA_DIR) + "/formats/100.atr");
+  VESK_NEEDS_PUBLIC_DATA();
+  const Recording rec = Load(test_support::PublicData("formats/100.atr").string());
   ASSERT_EQ(rec.beatCodes.size(), rec.intervals.size());
   const std::vector<BeatFlag> got = Classes(rec.intervals);
   const auto ectopicBeat = [&](std::size_t i) {
@@ -309,6 +313,7 @@ std::vector<double> CorrectedAuto(const std::vector<double>& rr) {
 // intervals of over three seconds), so the figures to come back to are
 // those of the recording with its own corrected.
 TEST(Correction, BringsRmssdAndHfPowerBackNearTheCleanRecording) {
+  VESK_NEEDS_PUBLIC_DATA();
   for (const char* name : {"rest_rri.txt", "14121501.hrm"}) {
     SCOPED_TRACE(name);
     const std::vector<double> rr = Intervals(name);
@@ -414,6 +419,7 @@ void WriteSeries(const fs::path& path, const std::vector<double>& rr) {
 }
 
 TEST(Pipeline, WithoutCorrectTheClassesOnlyMark) {
+  VESK_NEEDS_PUBLIC_DATA();
   const ScratchDir dir;
   const std::vector<double> rr = Intervals("rest_rri.txt");
   const std::vector<double> planted = Plant(rr, Classes(rr), 60, 5).rr;
@@ -435,6 +441,7 @@ TEST(Pipeline, WithoutCorrectTheClassesOnlyMark) {
 }
 
 TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
+  VESK_NEEDS_PUBLIC_DATA();
   const ScratchDir dir;
   const std::vector<double> rr = Intervals("rest_rri.txt");
   const Planted p = Plant(rr, Classes(rr), 60, 9);
@@ -483,6 +490,7 @@ TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
 }
 
 TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
+  VESK_NEEDS_PUBLIC_DATA();
   // At rest more than a fifth of the intervals lie 20 ms from their median.
   const ScratchDir dir;
   Request request;
@@ -490,7 +498,7 @@ TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
   request.correction = *CorrectionFromText("threshold:20");
   request.reportPath = (dir / "report.csv").string();
   const Outcome r =
-      RunPipeline(dir, std::string(VESK_TESTDATA_DIR) + "/recordings/rest_rri.txt", request);
+      RunPipeline(dir, test_support::PublicData("rest_rri.txt").string(), request);
   // The report is written, without actions: none was taken.
   EXPECT_EQ(r.report.substr(0, r.report.find('\n')),
             "index,source,beat_time,interval,flag,reason,action,corrected");

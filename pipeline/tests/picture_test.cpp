@@ -21,6 +21,7 @@
 #include "pipeline/request.h"
 #include "pipeline/units.h"
 #include "plot/picture.h"
+#include "tests/support/public_data.h"
 
 namespace vesk {
 namespace {
@@ -30,7 +31,8 @@ namespace fs = std::filesystem;
 class PictureInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::ifstream in(std::string(VESK_RECORDINGS_DIR) + "/rest_rri.txt");
+    VESK_NEEDS_PUBLIC_DATA();
+    std::ifstream in(test_support::PublicData("rest_rri.txt"));
     for (double v; in >> v;) read_.push_back(v);
     dir_ = fs::temp_directory_path() /
            ("vesk-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +

@@ -39,6 +39,7 @@
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
+#include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 
 namespace vesk::pipeline_test {
@@ -53,12 +54,14 @@ inline Bytes Text(std::string text) {
   return [text = std::move(text)] { return text; };
 }
 
-// A file of testdata/ ("recordings/rest_rri.txt").
-inline Bytes Testdata(std::string name) {
-  return [name = std::move(name)] {
-    return test_support::ReadBytes(fs::path(VESK_TESTDATA_DIR) / name);
-  };
-}
+// A file of the public data ("rest_rri.txt", "formats/1003.atr";
+// tests/support/public_data.h). A case with one among its files is skipped
+// where the data is missing.
+struct PublicFileBytes {
+  std::string name;
+  std::string operator()() const { return test_support::ReadBytes(test_support::PublicData(name)); }
+};
+inline Bytes PublicFile(std::string name) { return PublicFileBytes{std::move(name)}; }
 
 // The result the pipeline must write for intervals `rr` in `u` units a
 // second at `f` hertz: the engine's whole resampling, one FormatNumber line
@@ -264,6 +267,10 @@ class InFolder : public ::testing::Test {
 
   // Runs `c` and checks all it says.
   void ExpectRun(const RunCase& c) {
+    if (std::any_of(c.files.begin(), c.files.end(),
+                    [](const auto& file) { return file.second.template target<PublicFileBytes>(); })) {
+      VESK_NEEDS_PUBLIC_DATA();
+    }
     Write(c.files);
     if (c.prepare) c.prepare();
     Request request = DefaultRequest();

@@ -25,7 +25,7 @@ using pipeline_test::Joined;
 using pipeline_test::Oracle;
 using pipeline_test::OracleOf;
 using pipeline_test::RunCase;
-using pipeline_test::Testdata;
+using pipeline_test::PublicFile;
 using pipeline_test::Text;
 
 // The example of the help text: 1/100 seconds, and its result at 4 Hz.
@@ -169,7 +169,7 @@ std::vector<RunCase> RefusalCases() {
       // A public recording that ends in 0: refused at its line, which is
       // found in the file again.
       {.name = "RecordingEndingInZero",
-       .files = {{"real_rri.txt", Testdata("recordings/real_rri.txt")}},
+       .files = {{"real_rri.txt", PublicFile("real_rri.txt")}},
        .adjust = [](Request& r) { r.inputs = {"real_rri.txt"}; },
        .results = {false},
        .messages = {"real_rri.txt: 21 of 772 intervals flagged (range 1, change 10, ectopic 1, "
@@ -239,7 +239,7 @@ std::vector<RunCase> ResultCases() {
                     Joined("心拍データ", "output.txt")},
        .written = {{"心拍データ/output.txt", Text(kHelpResult)}}},
       {.name = "PublicRecordingAtOneHertz",
-       .files = {{"rest_rri.txt", Testdata("recordings/rest_rri.txt")}},
+       .files = {{"rest_rri.txt", PublicFile("rest_rri.txt")}},
        .adjust =
            [](Request& r) {
              r.inputs = {"rest_rri.txt"};
@@ -250,16 +250,16 @@ std::vector<RunCase> ResultCases() {
                     "short 5): lines 22, 23, 35, 42, 45, 89, 125, 342, 351, 357, 360, 442, 592, "
                     "683, 872",
                     "rest_rri.txt: wrote 962 values to output.txt"},
-       .written = {{"output.txt", OracleOf(Testdata("recordings/rest_rri.txt"), 1000, 1)}}},
+       .written = {{"output.txt", OracleOf(PublicFile("rest_rri.txt"), 1000, 1)}}},
       {.name = "PublicRecordingAtFourHertz",
-       .files = {{"08012805.txt", Testdata("recordings/08012805.txt")}},
+       .files = {{"08012805.txt", PublicFile("08012805.txt")}},
        .adjust = [](Request& r) { r.inputs = {"08012805.txt"}; },
        .results = {true},
        .messages = {"08012805.txt: 45 of 2380 intervals flagged (change 22, ectopic 13, long 13, "
                     "short 3, missed 3): lines 9, 25, 30, 31, 37, 48, 93, 94, 97, 98, 128, 148, "
                     "152, 157, 172, 176, 182, 438, 439, 443, ... (25 more)",
                     "08012805.txt: wrote 5078 values to output.txt"},
-       .written = {{"output.txt", OracleOf(Testdata("recordings/08012805.txt"), 1000, 4)}}},
+       .written = {{"output.txt", OracleOf(PublicFile("08012805.txt"), 1000, 4)}}},
   };
 }
 

@@ -21,7 +21,7 @@ using pipeline_test::Bytes;
 using pipeline_test::CaseName;
 using pipeline_test::Oracle;
 using pipeline_test::RunCase;
-using pipeline_test::Testdata;
+using pipeline_test::PublicFile;
 using pipeline_test::Text;
 
 // The result of a recording's intervals as its reader gives them.
@@ -48,7 +48,7 @@ TEST_P(Formats, AreReadByContentOrAsNamed) { ExpectRun(GetParam()); }
 
 RunCase HrmCase(std::string name, UnitChoice unit, std::vector<std::string> messages) {
   return {.name = std::move(name),
-          .files = {{"14121501.hrm", Testdata("recordings/14121501.hrm")}},
+          .files = {{"14121501.hrm", PublicFile("14121501.hrm")}},
           .adjust =
               [unit](Request& r) {
                 r.inputs = {"14121501.hrm"};
@@ -57,7 +57,7 @@ RunCase HrmCase(std::string name, UnitChoice unit, std::vector<std::string> mess
               },
           .results = {true},
           .messages = std::move(messages),
-          .written = {{"-", OracleOfRead(Testdata("recordings/14121501.hrm"), ReadHrmFile, 4)}}};
+          .written = {{"-", OracleOfRead(PublicFile("14121501.hrm"), ReadHrmFile, 4)}}};
 }
 
 RunCase TableCase(std::string name, std::string text, std::function<void(Request&)> adjust,
@@ -92,7 +92,7 @@ std::vector<RunCase> FormatCases() {
       HrmCase("HrmWithUnitAuto", UnitChoice::Auto, {hrmRead, hrmFlags, hrmWrote}),
       HrmCase("HrmWithUnitMs", UnitChoice::Milliseconds, {hrmRead, hrmFlags, hrmWrote}),
       {.name = "HrmWithUnitSIsRefused",
-       .files = {{"14121501.hrm", Testdata("recordings/14121501.hrm")}},
+       .files = {{"14121501.hrm", PublicFile("14121501.hrm")}},
        .adjust =
            [](Request& r) {
              r.inputs = {"14121501.hrm"};
@@ -103,7 +103,7 @@ std::vector<RunCase> FormatCases() {
        .messages = {"14121501.hrm: the file states its unit, milliseconds, and --unit s names "
                     "seconds: give --unit ms or --unit auto"}},
       {.name = "HrmAsPlainIsRefusedAtItsHeader",
-       .files = {{"14121501.hrm", Testdata("recordings/14121501.hrm")}},
+       .files = {{"14121501.hrm", PublicFile("14121501.hrm")}},
        .adjust =
            [](Request& r) {
              r.inputs = {"14121501.hrm"};
@@ -114,8 +114,8 @@ std::vector<RunCase> FormatCases() {
                     "14121501.hrm: the file must hold numbers only (one R-R interval per line), "
                     "without a header"}},
       {.name = "WfdbWithItsHeader",
-       .files = {{"1003.atr", Testdata("formats/1003.atr")},
-                 {"1003.hea", Testdata("formats/1003.hea")}},
+       .files = {{"1003.atr", PublicFile("formats/1003.atr")},
+                 {"1003.hea", PublicFile("formats/1003.hea")}},
        .adjust =
            [](Request& r) {
              r.inputs = {"1003.atr"};
@@ -129,9 +129,9 @@ std::vector<RunCase> FormatCases() {
                     "5): samples 13880, 19616, 19846, 28604, 28870, 36428, 37113, 83723, 94591, "
                     "109702, 109961, 116793, 178370, 178631, 182118, 182374, 184117, 184349",
                     "1003.atr: wrote 1197 values to <stdout>"},
-       .written = {{"-", OracleOfRead(Testdata("formats/1003.atr"), Read1003, 2)}}},
+       .written = {{"-", OracleOfRead(PublicFile("formats/1003.atr"), Read1003, 2)}}},
       {.name = "WfdbWithoutItsHeader",
-       .files = {{"1003.atr", Testdata("formats/1003.atr")}},
+       .files = {{"1003.atr", PublicFile("formats/1003.atr")}},
        .adjust = [](Request& r) { r.inputs = {"1003.atr"}; },
        .results = {false},
        .messages = {"1003.atr: WFDB annotations need the record's header 1003.hea: No such file "

@@ -109,6 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Pictures, GdiplusTest,
 TEST(GdiplusTest, DrawsTheSharedRecording) {
   Picture p;
   testing::Recording(p, "rest_rri.txt");
+  VESK_PICTURE_NEEDS_DATA(p);
   std::string png, error;
   ASSERT_TRUE(GdiplusPng(LayOut(p.data, 1600, 900).View(), png, error)) << error;
   std::ofstream(std::string(VESK_PLOTS_DIR) + "/gdiplus-rest_rri.png", std::ios::binary) << png;
@@ -131,9 +132,10 @@ TEST(GdiplusTest, RefusesABrokenList) {
 // shared recording byte for byte the Linux build's (the golden file), and a
 // PNG of a recording with a Japanese name.
 TEST(GdiplusCommandTest, DrawsTheSharedRecordingAsTheLinuxBuildDoes) {
+  VESK_NEEDS_PUBLIC_DATA();
   namespace fs = std::filesystem;
   test_support::ScratchDir dir;
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "rest_rri.txt");
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir / "rest_rri.txt");
   test_support::ToolOutcome o = test_support::RunToolInFolder(
       dir.path(), VESK_RESAMPLE_EXE, "--unit ms --rate 4 -o out.txt --plot rest.svg rest_rri.txt");
   ASSERT_EQ(o.status, 0) << o.err;

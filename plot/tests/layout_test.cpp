@@ -49,6 +49,7 @@ TEST_P(GoldenTest, SvgIsTheGoldenFile) {
   const GoldenCase& c = GetParam();
   Picture p;
   c.make(p);
+  VESK_PICTURE_NEEDS_DATA(p);
   ASSERT_EQ(PictureProblem(p.data), "");
   const std::string svg = SvgText(LayOut(p.data, c.width, c.height), CleanText(p.title));
   const std::string golden = testing::Golden(c.file, svg);
@@ -178,6 +179,7 @@ TEST_P(TextPlacementTest, NoTwoTextsMeetAndAllLieOnThePicture) {
   const CrowdCase& c = GetParam();
   Picture p;
   c.make(p);
+  VESK_PICTURE_NEEDS_DATA(p);
   ASSERT_EQ(PictureProblem(p.data), "");
   const DisplayList list = LayOut(p.data, c.width, c.height);
   const std::vector<TextBox> boxes = TextBoxes(list);
@@ -253,6 +255,7 @@ TEST(SpectrumLayoutTest, BandsMeetAtTheirEdges) {
            testing::Features, [](Picture& p) { testing::Recording(p, "rest_rri.txt"); }}) {
     Picture p;
     make(p);
+    VESK_PICTURE_NEEDS_DATA(p);
     const DisplayList list = LayOut(p.data, 1600, 900);
     const std::vector<const VeskPlotItem*> bands = ItemsOf(list, VESK_PLOT_POLYGON);
     ASSERT_EQ(bands.size(), 3u);

@@ -121,7 +121,9 @@ void Features(Picture& p) {
 }
 
 void Recording(Picture& p, const std::string& name) {
-  std::istringstream lines(ReadFile(std::string(VESK_RECORDINGS_DIR) + "/" + name));
+  p.readsPublicData = true;
+  if (test_support::PublicDataMissing()) return;
+  std::istringstream lines(ReadFile(test_support::PublicData(name).string()));
   for (double v; lines >> v;) p.intervals.push_back(v);
   Resample(p);
   Flags(p, true);  // as vesk-resample flags a recording

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "plot/picture.h"
+#include "tests/support/public_data.h"
 
 namespace vesk::plot::testing {
 
@@ -18,6 +19,9 @@ struct Picture {
   std::string title;
   std::vector<double> times, intervals, samples, correctedTimes, corrected, frequency, power;
   std::vector<std::uint16_t> marks;
+  // Recording() draws a public recording (tests/support/public_data.h);
+  // without the data the picture stays empty, and the test is skipped.
+  bool readsPublicData = false;
 
   Picture() = default;
   Picture(const Picture&) = delete;
@@ -30,7 +34,7 @@ struct Picture {
 // Lomb-Scargle spectrum detrended by smoothness priors.
 void Features(Picture& p);
 
-// testdata/recordings/`name` (one interval in ms per line) as vesk-resample
+// The public recording `name` (one interval in ms per line) as vesk-resample
 // --unit ms --rate 4 --plot draws it: its flags, its resampled curve and
 // the Welch spectrum of the golden file `name`.spectrum.txt.
 void Recording(Picture& p, const std::string& name);
@@ -45,5 +49,9 @@ void Crowded(Picture& p, std::size_t n);
 std::string Golden(const std::string& name, const std::string& text);
 
 }  // namespace vesk::plot::testing
+
+// After a picture is made: one of a public recording needs the public data.
+#define VESK_PICTURE_NEEDS_DATA(p) \
+  if ((p).readsPublicData) VESK_NEEDS_PUBLIC_DATA()
 
 #endif  // VESK_PLOT_TESTS_PICTURES_H_

@@ -208,9 +208,10 @@ void PrintTo(const PlotCase& c, std::ostream* os) { *os << c.recording << " -> "
 class PlotCommandTest : public ::testing::TestWithParam<PlotCase> {};
 
 TEST_P(PlotCommandTest, DrawsTheRecording) {
+  VESK_NEEDS_PUBLIC_DATA();
   const PlotCase& c = GetParam();
   test_support::ScratchDir dir;
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / c.recording, dir / c.recording);
+  fs::copy_file(test_support::PublicData(c.recording), dir / c.recording);
   const std::string size = *c.size ? std::string(" --plot-size ") + c.size : "";
   const Outcome o = RunTool(
       dir.path(), VESK_RESAMPLE_EXE,
@@ -263,8 +264,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The command's SVG of a shared recording is the golden file, byte for
 // byte, which the layout's tests hold every platform to as well.
 TEST(PlotCommandSvgTest, SharedRecordingIsTheGoldenFile) {
+  VESK_NEEDS_PUBLIC_DATA();
   test_support::ScratchDir dir;
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "rest_rri.txt");
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir / "rest_rri.txt");
   const Outcome o = RunTool(dir.path(), VESK_RESAMPLE_EXE,
                             "--unit ms --rate 4 -o out.txt --plot rest.svg rest_rri.txt");
   ASSERT_EQ(o.status, 0) << o.err;
@@ -275,8 +277,9 @@ TEST(PlotCommandSvgTest, SharedRecordingIsTheGoldenFile) {
 
 // A Japanese file name is the picture's title, drawn in a Japanese font.
 TEST(PlotCommandSvgTest, JapaneseNameInTheTitle) {
+  VESK_NEEDS_PUBLIC_DATA();
   test_support::ScratchDir dir;
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "心拍データ.txt");
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir / "心拍データ.txt");
   const Outcome o = RunTool(dir.path(), VESK_RESAMPLE_EXE,
                             "--unit ms --rate 4 -o out.txt --plot 心拍.svg --plot-size 800x450 "
                             "心拍データ.txt");
@@ -297,9 +300,10 @@ TEST(PlotCommandSvgTest, JapaneseNameInTheTitle) {
 // Without libvesk-plot beside it, the command still resamples, computes
 // spectra and writes SVG pictures; a PNG says what is missing.
 TEST(PlotModuleTest, MissingModuleIsReportedAndNothingElseNeedsIt) {
+  VESK_NEEDS_PUBLIC_DATA();
   test_support::ScratchDir dir;
   fs::copy_file(VESK_RESAMPLE_EXE, dir / "vesk-resample");
-  fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "rest_rri.txt");
+  fs::copy_file(test_support::PublicData("rest_rri.txt"), dir / "rest_rri.txt");
   const std::string exe = (dir / "vesk-resample").string();
 
   Outcome o =
@@ -322,6 +326,7 @@ TEST(PlotModuleTest, MissingModuleIsReportedAndNothingElseNeedsIt) {
 // A truncated module is refused with a message before it is loaded: no
 // fault when its missing pages would be touched, and no file left.
 TEST(PlotModuleTest, TruncatedModuleIsRefused) {
+  VESK_NEEDS_PUBLIC_DATA();
   const std::string module = test_support::ReadBytes(VESK_PLOT_MODULE);
   ASSERT_GT(module.size(), 100'000u);
   for (const std::size_t keep : {module.size() / 2, module.size() - 4096, std::size_t{40}}) {
@@ -329,7 +334,7 @@ TEST(PlotModuleTest, TruncatedModuleIsRefused) {
     test_support::ScratchDir dir;
     fs::copy_file(VESK_RESAMPLE_EXE, dir / "vesk-resample");
     test_support::WriteBytes(dir / VESK_PLOT_MODULE_NAME, module.substr(0, keep));
-    fs::copy_file(fs::path(VESK_RECORDINGS_DIR) / "rest_rri.txt", dir / "rest_rri.txt");
+    fs::copy_file(test_support::PublicData("rest_rri.txt"), dir / "rest_rri.txt");
     const Outcome o = RunTool(dir.path(), (dir / "vesk-resample").string(),
                               "--unit ms --rate 4 -o out.txt --plot p.png rest_rri.txt");
     EXPECT_EQ(o.status, 1) << o.err;

@@ -30,21 +30,22 @@ import numpy as np
 import statsmodels
 from statsmodels.regression.linear_model import burg
 
+import public_data
 from spectrum_oracle import band_errors, bands_of, detrend, relative, run
 
 TOLERANCE = 1e-9
 POINTS = 2049
 # (recording, rate, order, detrend)
 CASES = [
-    ("recordings/rest_rri.txt", 4, 16, "linear"),  # the defaults
-    ("recordings/rest_rri.txt", 4, 16, "smoothness"),
-    ("recordings/rest_rri.txt", 2, 8, "constant"),
-    ("recordings/08012805.txt", 4, 16, "smoothness:1000"),
-    ("recordings/08012805.txt", 1, 30, "linear"),
-    ("recordings/14121501.hrm", 4, 16, "linear"),
+    ("rest_rri.txt", 4, 16, "linear"),  # the defaults
+    ("rest_rri.txt", 4, 16, "smoothness"),
+    ("rest_rri.txt", 2, 8, "constant"),
+    ("08012805.txt", 4, 16, "smoothness:1000"),
+    ("08012805.txt", 1, 30, "linear"),
+    ("14121501.hrm", 4, 16, "linear"),
     ("formats/exercise_rri.hrm", 4, 24, "smoothness"),
     ("formats/1003.atr", 4, 16, "constant"),
-    ("recordings/rest_rri.txt", 4, 16, "none"),
+    ("rest_rri.txt", 4, 16, "none"),
 ]
 
 
@@ -62,8 +63,9 @@ def density(rho, sigma2, rate):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
-    parser.add_argument("testdata")
+    parser.add_argument("data", help="the public data folder (VESK_DATA_DIR)")
     args = parser.parse_args()
+    public_data.require(args.data)
     failures = 0
     worst = {"coefficients": 0.0, "variance": 0.0, "density": 0.0, "bands": 0.0}
 
@@ -72,7 +74,7 @@ def main():
             label = f"{name} {rate} Hz order {order} {trend}"
             status, err, x, got, _ = run(
                 args.tool, ["--unit", "auto", "--rate", str(rate), "--method", "ar", "--order",
-                            str(order), "--detrend", trend, os.path.join(args.testdata, name)],
+                            str(order), "--detrend", trend, os.path.join(args.data, name)],
                 scratch)
             if status != 0:
                 print(f"{label}: exit {status}: {err.strip()}")

@@ -7,7 +7,7 @@ beat_classes.h states them: thresholds from numpy.quantile and numpy.median
 over each beat's window (centred, lying against the ends of the series),
 and the paper's decisions. The engine's thresholds, normalised series and
 classes must agree exactly (the same operations in the same order give the
-same doubles) on the recordings of testdata/ as read and with artefacts
+same doubles) on the public recordings as read and with artefacts
 planted into them, and on seeded random series (short ones, steady ones,
 ones with many equal values).
 
@@ -27,6 +27,8 @@ import sys
 
 import numpy as np
 from scipy.interpolate import CubicSpline
+
+import public_data
 
 ALPHA, C1, C2 = 5.2, 0.13, 0.17
 THRESHOLD_WINDOW, MEDIAN_WINDOW, MEDIAN_LIMIT = 91, 11, 3.0
@@ -325,6 +327,7 @@ def check_correction(exe, series_list):
 
 def main():
     classes_exe, correction_exe, folder = sys.argv[1:4]
+    public_data.require(folder)
     rng = np.random.default_rng(18)
     real = recordings(folder)
     planted = [(name + " planted", plant(rr, rng)) for name, rr in real]

@@ -31,6 +31,8 @@ import tempfile
 import numpy as np
 from scipy import integrate, signal
 
+import public_data
+
 TOLERANCE = 1e-9
 BIN_MS = 1000.0 / 128.0
 UNITS = {"s": 1, "cs": 100, "ms": 1000}
@@ -308,6 +310,7 @@ def main():
     parser.add_argument("recordings")
     parser.add_argument("--no-spectrum", action="store_true")
     args = parser.parse_args()
+    public_data.require(args.recordings)
     rec = args.recordings
     recordings = {
         "rest_rri.txt": np.loadtxt(os.path.join(rec, "rest_rri.txt")),

@@ -5,7 +5,7 @@ The density is D(f) = 2 delta P(2 pi f), P scipy's lombscargle(t, y, w) with
 y = x - mean(x), delta = (t_N - t_1) / (N - 1), at f_k = k / (N delta) for
 k = 1 .. while f_k <= min(0.5 Hz, 1 / (2 delta)). It is computed here
 directly from that definition and compared:
-  - on the shared recordings (testdata/recordings, testdata/formats), with the
+  - on the public recordings (VESK_DATA_DIR and its formats/), with the
     intervals and beat times from the command's own --report, through the
     command's JSON: the frequencies exactly, the density and the band figures
     to 1e-9 (relative);
@@ -28,14 +28,15 @@ import numpy as np
 import scipy
 from scipy import signal
 
+import public_data
 from spectrum_oracle import UNITS, band_errors, bands_of, relative, run
 
 TOLERANCE = 1e-9
 RECORDINGS = [
-    # (The CSV files of testdata/formats hold 4 intervals, too few for a spectrum.)
-    "recordings/rest_rri.txt",
-    "recordings/08012805.txt",
-    "recordings/14121501.hrm",
+    # (The CSV files of formats/ hold 4 intervals, too few for a spectrum.)
+    "rest_rri.txt",
+    "08012805.txt",
+    "14121501.hrm",
     "formats/exercise_rri.hrm",
     "formats/noisy_rri.hrm",
     "formats/1003.atr",
@@ -85,8 +86,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tool")
     parser.add_argument("dump")
-    parser.add_argument("testdata")
+    parser.add_argument("data", help="the public data folder (VESK_DATA_DIR)")
     args = parser.parse_args()
+    public_data.require(args.data)
     checks = Checks()
     rng = np.random.default_rng(20260214)
 
@@ -94,7 +96,7 @@ def main():
         for name in RECORDINGS:
             status, err, _, got, beats = run(
                 args.tool, ["--unit", "auto", "--rate", "4", "--method", "lomb",
-                            os.path.join(args.testdata, name)], scratch)
+                            os.path.join(args.data, name)], scratch)
             if status != 0:
                 checks.fail(f"{name}: exit {status}: {err.strip()}")
                 continue

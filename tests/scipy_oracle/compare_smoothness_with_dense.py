@@ -21,6 +21,7 @@ import tempfile
 
 import numpy as np
 
+import public_data
 from spectrum_oracle import run
 
 TOLERANCE = 1e-9
@@ -54,6 +55,7 @@ def main():
     parser.add_argument("dump")
     parser.add_argument("recordings")
     args = parser.parse_args()
+    public_data.require(args.recordings)
     failures, worst = 0, 0.0
     with tempfile.TemporaryDirectory() as scratch:
         for name, rate, samples, lambdas in CASES:

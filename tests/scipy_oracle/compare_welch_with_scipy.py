@@ -27,6 +27,7 @@ import numpy as np
 import scipy
 from scipy import signal
 
+import public_data
 from spectrum_oracle import band_errors, bands_of, relative, smoothness_detrend
 
 TOLERANCE = 1e-9
@@ -85,6 +86,7 @@ def main():
     parser.add_argument("recordings")
     parser.add_argument("--seed", type=int, default=20261230)
     args = parser.parse_args()
+    public_data.require(args.recordings)
     rng = np.random.default_rng(args.seed)
 
     with tempfile.TemporaryDirectory() as scratch:

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """Writes rest_rri.spectrum.txt, the spectrum that the layout's tests draw
-for testdata/recordings/rest_rri.txt: the band powers, the density and the
+for the public recording rest_rri.txt (in VESK_DATA_DIR, by default the
+shared/data folder beside the checkout): the band powers, the density and the
 Poincare figures that
 vesk-resample --spectrum writes, number for number (its shortest texts that
 read back as the same doubles).
@@ -17,7 +18,8 @@ import sys
 import tempfile
 
 here = os.path.dirname(os.path.abspath(__file__))
-recording = os.path.join(here, "..", "..", "..", "testdata", "recordings", "rest_rri.txt")
+data = os.environ.get("VESK_DATA_DIR") or os.path.join(here, "..", "..", "..", "..", "shared", "data")
+recording = os.path.join(data, "rest_rri.txt")
 with tempfile.TemporaryDirectory() as tmp:
     subprocess.run([sys.argv[1], "--unit", "ms", "--rate", "4", "-o", os.path.join(tmp, "out.txt"),
                     "--spectrum", os.path.join(tmp, "s.json"), recording],
@@ -34,7 +36,7 @@ def number(name):
 
 
 with open(os.path.join(here, "rest_rri.spectrum.txt"), "w") as out:
-    out.write("# The Welch spectrum of testdata/recordings/rest_rri.txt at 4 Hz (the defaults),\n")
+    out.write("# The Welch spectrum of the public recording rest_rri.txt at 4 Hz (the defaults),\n")
     out.write("# as vesk-resample --spectrum writes it: vlf lf hf lf_hf mean_rr_ms sd1_ms sd2_ms,\n")
     out.write("# then frequency power.\n")
     out.write("%s %s %s %s %s %s %s\n" % (number("vlf"), number("lf"), number("hf"), number("lf_hf"),
