@@ -65,6 +65,7 @@ std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 struct QrsDetector::Signals {
   std::vector<std::int64_t> x, sum, low, band, derivative;
   std::vector<Uint128> squares, energy;
+  std::vector<std::int64_t> maxima;
   std::int64_t bandFrom = 0, derivativeFrom = 0, energyFrom = 0;
 
   std::int64_t Band(std::int64_t n) const { return band[static_cast<std::size_t>(n - bandFrom)]; }
@@ -138,7 +139,7 @@ QrsDetector::QrsDetector(const QrsSettings& settings)
   second_ = Samples(1000.0, hz);
   minInterval_ = settings.minIntervalMs * hz / 1000.0;
   maxInterval_ = settings.maxIntervalMs * hz / 1000.0;
-  margin_ = spacing_ + energyHalf_ + step_ + highHalf_ + 2 * lowHalf_;
+  margin_ = spacing_ + 1 + energyHalf_ + step_ + highHalf_ + 2 * lowHalf_;
 }
 
 QrsDetector::~QrsDetector() = default;
@@ -171,20 +172,26 @@ void QrsDetector::ScanBlock(std::int64_t begin, std::int64_t end,
     }
     s.x[static_cast<std::size_t>(j - lo)] = v;
   }
-  s.Filter(lo, lowHalf_, highHalf_, step_, energyHalf_);  // E from begin - spacing_ on
+  s.Filter(lo, lowHalf_, highHalf_, step_, energyHalf_);  // E from begin - spacing_ - 1 on
 
-  const std::int64_t stop = std::min(end, channelEnd);
-  for (std::int64_t n = begin; n < stop; ++n) {
+  // The local maxima of E that a peak of the block is compared with.
+  std::vector<std::int64_t>& maxima = s.maxima;
+  maxima.clear();
+  const std::int64_t to = std::min(end + spacing_, channelEnd);
+  for (std::int64_t n = std::max<std::int64_t>(0, begin - spacing_); n < to; ++n) {
     const Uint128 e = s.Energy(n);
-    if (e == 0 || (n > 0 && s.Energy(n - 1) >= e) || (n + 1 < channelEnd && s.Energy(n + 1) > e)) {
-      continue;  // not even a local maximum
-    }
+    if (e == 0 || (n > 0 && s.Energy(n - 1) >= e) || (n + 1 < channelEnd && s.Energy(n + 1) > e)) continue;
+    maxima.push_back(n);
+  }
+  for (std::size_t k = 0; k < maxima.size(); ++k) {
+    const std::int64_t n = maxima[k];
+    if (n < begin || n >= end) continue;
+    const Uint128 e = s.Energy(n);
     bool peak = true;
-    for (std::int64_t j = std::max<std::int64_t>(0, n - spacing_); j < n - 1 && peak; ++j) {
-      peak = s.Energy(j) < e;
+    for (std::size_t i = k; i-- > 0 && maxima[i] >= n - spacing_ && peak;) peak = s.Energy(maxima[i]) < e;
+    for (std::size_t i = k + 1; i < maxima.size() && maxima[i] <= n + spacing_ && peak; ++i) {
+      peak = s.Energy(maxima[i]) <= e;
     }
-    const std::int64_t after = std::min(n + spacing_, channelEnd - 1);
-    for (std::int64_t j = n + 2; j <= after && peak; ++j) peak = s.Energy(j) <= e;
     if (!peak) continue;
 
     Candidate c;
@@ -259,23 +266,28 @@ void QrsDetector::DecideReady(bool finishing) {
   }
 }
 
-// The QRS levels from the largest peak of each second of the 8 from
-// `from` (those the channel has), the noise levels zero, and nothing kept
-// of what came before.
+// The QRS levels and the polarity votes from the largest peak of each
+// second of the 8 from `from` (those the channel has), the noise levels
+// zero, and nothing kept of what came before.
 void QrsDetector::Learn(std::int64_t from, bool finishing) {
   std::int64_t end = from + kLearnSeconds * second_;
   if (finishing) end = std::min(end, total_);
   qrsCount_ = 0;
   auto peak = found_.begin();
   while (peak != found_.end() && peak->at < from) ++peak;
+  votes_.fill(0);
+  voteCount_ = voteNext_ = 0;
+  voteSum_ = 0;
   for (std::int64_t second = from; second < end; second += second_) {
     const std::int64_t secondEnd = std::min(second + second_, end);
-    double largest = 0.0;
+    const Candidate* largest = nullptr;
     for (; peak != found_.end() && peak->at < secondEnd; ++peak) {
-      largest = std::max(largest, peak->height);
+      if (largest == nullptr || peak->height > largest->height) largest = &*peak;
     }
-    qrsLevels_[qrsCount_++] = largest;
+    qrsLevels_[qrsCount_++] = largest != nullptr ? largest->height : 0.0;
+    if (largest != nullptr) AddVote(Vote(*largest));
   }
+  positive_ = voteSum_ >= 0;
   qrsNext_ = qrsCount_ % qrsLevels_.size();
   noiseLevels_.fill(0.0);
   noiseNext_ = 0;
@@ -292,21 +304,55 @@ double QrsDetector::Threshold() const {
   return noise + kThresholdShare * (qrs - noise);
 }
 
-bool QrsDetector::IsTWave(const Candidate& peak) const {
-  return haveLast_ && peak.at - last_.at < tWave_ && 2 * peak.slope < last_.slope;
+// The R peak `peak` takes when it is a QRS: its extremum of the lead's
+// polarity, which its own vote counts in, unless the other is much larger.
+std::int64_t QrsDetector::RPeakOf(const Candidate& peak) const {
+  bool positive = PolarityAfter(Vote(peak));
+  if (positive && -2 * peak.minValue > 3 * peak.maxValue) {
+    positive = false;
+  } else if (!positive && 2 * peak.maxValue > -3 * peak.minValue) {
+    positive = true;
+  }
+  return positive ? peak.maxAt : peak.minAt;
+}
+
+// The lead's polarity once `vote` is counted: it turns when all of the
+// last 16 votes are against it.
+bool QrsDetector::PolarityAfter(int vote) const {
+  const int full = static_cast<int>(votes_.size());
+  int sum = voteSum_ + vote;
+  std::size_t count = voteCount_ + 1;
+  if (voteCount_ == votes_.size()) sum -= votes_[voteNext_], count = votes_.size();  // the oldest makes way
+  if (count == votes_.size() && sum == (positive_ ? -full : full)) return !positive_;
+  return positive_;
+}
+
+void QrsDetector::AddVote(int vote) {
+  positive_ = PolarityAfter(vote);
+  if (voteCount_ == votes_.size()) voteSum_ -= votes_[voteNext_];
+  votes_[voteNext_] = vote;
+  voteSum_ += vote;
+  voteNext_ = (voteNext_ + 1) % votes_.size();
+  voteCount_ = std::min(voteCount_ + 1, votes_.size());
+}
+
+bool QrsDetector::TooSoon(std::int64_t at) const {
+  return haveLast_ && static_cast<double>(at - lastPeak_) < minInterval_;
+}
+
+bool QrsDetector::IsTWave(const Candidate& peak, std::int64_t at) const {
+  return haveLast_ && at - lastPeak_ < tWave_ && 2 * peak.slope < lastSlope_;
 }
 
 void QrsDetector::Decide(const Candidate& peak) {
-  while (SearchBack(peak.at)) {
+  while (SearchBack(RPeakOf(peak))) {
   }
-  const std::int64_t since = haveLast_ ? last_.at : learntAt_;
+  const std::int64_t since = haveLast_ ? lastPeak_ : learntAt_;
   if (static_cast<double>(peak.at - since) > kLossIntervals * maxInterval_) {
     Learn(peak.at, finished_);
   }
-  const bool qrs = peak.height > Threshold() &&
-                   !(haveLast_ && static_cast<double>(peak.at - last_.at) < minInterval_) &&
-                   !IsTWave(peak);
-  if (qrs) {
+  const std::int64_t at = RPeakOf(peak);
+  if (peak.height > Threshold() && !TooSoon(at) && !IsTWave(peak, at)) {
     Accept(peak);
     noiseSinceLast_.clear();
   } else {
@@ -325,12 +371,13 @@ bool QrsDetector::SearchBack(std::int64_t now) {
     for (std::size_t i = 0; i < intervalCount_; ++i) sum += static_cast<double>(intervals_[i]);
     limit = std::min(kSearchBackIntervals * (sum / static_cast<double>(intervalCount_)), maxInterval_);
   }
-  if (static_cast<double>(now - last_.at) <= limit) return false;
+  if (static_cast<double>(now - lastPeak_) <= limit) return false;
   const double half = Threshold() / 2.0;
   std::size_t best = noiseSinceLast_.size();
   for (std::size_t i = 0; i < noiseSinceLast_.size(); ++i) {
     const Candidate& p = noiseSinceLast_[i];
-    if (p.height > half && static_cast<double>(p.at - last_.at) >= minInterval_ && !IsTWave(p) &&
+    const std::int64_t at = RPeakOf(p);
+    if (p.height > half && !TooSoon(at) && !IsTWave(p, at) &&
         (best == noiseSinceLast_.size() || p.height > noiseSinceLast_[best].height)) {
       best = i;
     }
@@ -343,8 +390,9 @@ bool QrsDetector::SearchBack(std::int64_t now) {
 }
 
 void QrsDetector::Accept(const Candidate& qrs) {
+  const std::int64_t at = RPeakOf(qrs);
   if (haveLast_) {
-    const std::int64_t interval = qrs.at - last_.at;
+    const std::int64_t interval = at - lastPeak_;
     const auto length = static_cast<double>(interval);
     if (length >= minInterval_ && length <= maxInterval_) {
       intervals_[intervalNext_] = interval;
@@ -359,23 +407,11 @@ void QrsDetector::Accept(const Candidate& qrs) {
     qrsLevels_[qrsNext_] = qrs.height;
     qrsNext_ = (qrsNext_ + 1) % qrsLevels_.size();
   }
-  last_ = qrs;
+  AddVote(Vote(qrs));
   haveLast_ = true;
-
-  // The lead's polarity, and the R peak.
-  const int vote = qrs.maxValue >= -qrs.minValue ? 1 : -1;
-  if (voteCount_ == votes_.size()) voteSum_ -= votes_[voteNext_];
-  votes_[voteNext_] = vote;
-  voteSum_ += vote;
-  voteNext_ = (voteNext_ + 1) % votes_.size();
-  voteCount_ = std::min(voteCount_ + 1, votes_.size());
-  bool positive = voteSum_ >= 0;
-  if (positive && -qrs.minValue > 2 * qrs.maxValue) {
-    positive = false;
-  } else if (!positive && qrs.maxValue > -2 * qrs.minValue) {
-    positive = true;
-  }
-  peaks_.push_back(positive ? qrs.maxAt : qrs.minAt);
+  lastPeak_ = at;
+  lastSlope_ = qrs.slope;
+  peaks_.push_back(at);
 }
 
 QrsDetection DetectQrs(std::span<const std::int32_t> samples, const QrsSettings& settings) {

@@ -36,18 +36,31 @@
 // the detector does not depend on its scale at all, nor on its baseline,
 // nor on how the samples are handed to it.
 //
-// Phase 2, the candidates: n is a peak when E[n] > 0, E[n] is larger than
-// every E within w before it and at least every E within w after it (the
-// earlier of equal values), w = 200 ms, or the shortest interval of the
-// range when that is shorter (but not under 100 ms). For each peak: its
-// height E[n], its slope (the largest |D| within q of n), and the places
-// and values of the largest and smallest B within q of n, q = 80 ms (at
-// most 0.4 w).
+// Phase 2, the candidates: the local maxima of E (E[n - 1] < E[n] >=
+// E[n + 1], and E[n] > 0) that have no larger local maximum within w
+// before or after them (of two equal ones, the earlier is taken), w =
+// 200 ms, or the shortest interval of the range when that is shorter (but
+// not under 100 ms). For each: its height E[n], its slope (the largest |D|
+// within q of n), and the places and values of the largest and smallest B
+// within q of n, q = 80 ms (at most 0.4 w).
 //
-// Phase 3, the decisions, peak by peak in time order:
+// Phase 3, the R peak a peak takes as a QRS: the largest or the smallest B
+// within q of it, by the lead's polarity. Each QRS votes for the sign of
+// its larger extremum (ties positive). The polarity is first the sign that
+// most of the learning's peaks (below) voted for, ties positive, and turns
+// when all of the last 16 QRS, this one with them, voted for the other
+// sign: a QRS of R and S waves of like size stays on one of them. A QRS
+// whose extremum of the other sign is more than 1.5 times the size of its
+// extremum of the lead's sign (an inverted ventricular beat) takes that
+// one. B has no delay and its band is narrow, so the R peak sits where the
+// QRS does, not a sample to and fro with the noise. Every interval below
+// is one between R peaks.
+//
+// Phase 4, the decisions, peak by peak in time order:
 //   learning   the QRS levels are the largest peak height of each of the
 //              first 8 seconds (0 for a second without a peak), the noise
-//              levels eight zeros;
+//              levels eight zeros, and those largest peaks are the first
+//              votes for the lead's polarity;
 //   threshold  T = N + 0.3125 (Q - N), Q and N the medians of the QRS and
 //              noise levels (of an even count, the mean of the middle two);
 //   a peak above T is a QRS, unless it lies less than the shortest
@@ -56,13 +69,13 @@
 //              a QRS height replaces the oldest of the eight QRS levels,
 //              every other peak the oldest of the noise levels;
 //   search back: when a peak comes later after the last QRS than 1.5 times
-//              the mean of the last eight intervals between QRS that lie
-//              within the range (or the range's longest interval, when
-//              sooner or when there are none), the largest peak since the
-//              last QRS that was taken for noise, is above T / 2, lies at
-//              least the shortest interval after it and is no T wave by
-//              the rule above is a QRS too; then the peak is decided
-//              again. At the end of the channel the same search is made;
+//              the mean of the last eight intervals that lie within the
+//              range (or the range's longest interval, when sooner or when
+//              there are none), the largest peak since the last QRS that
+//              was taken for noise, is above T / 2, lies at least the
+//              shortest interval after it and is no T wave by the rule
+//              above is a QRS too; then the peak is decided again. At the
+//              end of the channel the same search is made;
 //   a loss:    when a peak comes later than twice the range's longest
 //              interval after the last QRS (or after the start of the
 //              learning, before any QRS), the levels are learnt again, as
@@ -70,15 +83,8 @@
 //              interval before it is kept: a lead whose QRS shrank (a
 //              new electrode, another gain) is found again.
 // The learning reads 8 seconds ahead, which a detector over a recording
-// may: a beat in the first seconds is found as any other.
-//
-// Phase 4, the R peak of a QRS: the largest or the smallest B within q of
-// its energy peak. The polarity of the lead is the sign that most of the
-// last 16 QRS took, each the sign of its larger extremum (ties positive);
-// a QRS whose extremum of the other sign is more than twice the size of
-// its extremum of the lead's sign (an inverted ventricular beat) takes
-// that one. B has no delay and the band is narrow, so the peak sits where
-// the QRS does, not a sample to and fro with the noise.
+// may: a beat in the first seconds is found as any other. No two R peaks
+// lie closer than the range's shortest interval.
 //
 // Nothing here does I/O; the samples are read in blocks, and no copy of
 // the channel is made: the detector keeps a few seconds of its signals,
@@ -159,8 +165,13 @@ class QrsDetector {
   void Learn(std::int64_t from, bool finishing);
   void Decide(const Candidate& peak);
   bool SearchBack(std::int64_t now);
-  bool IsTWave(const Candidate& peak) const;
   double Threshold() const;
+  static int Vote(const Candidate& peak) { return peak.maxValue >= -peak.minValue ? 1 : -1; }
+  bool PolarityAfter(int vote) const;
+  void AddVote(int vote);
+  std::int64_t RPeakOf(const Candidate& peak) const;
+  bool TooSoon(std::int64_t at) const;
+  bool IsTWave(const Candidate& peak, std::int64_t at) const;
   void Accept(const Candidate& qrs);
 
   QrsVerdict verdict_;
@@ -185,7 +196,7 @@ class QrsDetector {
   std::deque<Candidate> found_;  // found, not yet decided, in time order
 
   // The decisions: the levels (rings of the last eight, qrsCount_ of
-  // them so far), the intervals between QRS within the range, the last
+  // them so far), the intervals between R peaks within the range, the last
   // QRS, the peaks since it taken for noise, and the polarity votes.
   std::array<double, 8> qrsLevels_{}, noiseLevels_{};
   std::size_t qrsCount_ = 0, qrsNext_ = 0, noiseNext_ = 0;
@@ -194,11 +205,13 @@ class QrsDetector {
   bool learnt_ = false;
   std::int64_t learntAt_ = 0;
   bool haveLast_ = false;
-  Candidate last_;
+  std::int64_t lastPeak_ = 0;  // the last QRS's R peak, and its slope
+  std::int64_t lastSlope_ = 0;
   std::vector<Candidate> noiseSinceLast_;
   std::array<int, 16> votes_{};
   std::size_t voteCount_ = 0, voteNext_ = 0;
   int voteSum_ = 0;
+  bool positive_ = true;
 
   std::vector<std::int64_t> peaks_;
 };
