@@ -278,6 +278,16 @@ TEST(QrsDetector, FindsTheBeatsAgainAfterTheLeadLostItsHeight) {
   ExpectBeats(found, expected, shape.hz, 3);
 }
 
+// The first 8 seconds at a third of the height: the levels learnt from
+// them find them, and the taller beats after them too.
+TEST(QrsDetector, LearnsItsLevelsFromTheFirstSeconds) {
+  const EcgShape shape;
+  Ecg ecg = MakeEcg(shape);
+  const auto until = static_cast<std::size_t>(8 * shape.hz);
+  for (std::size_t i = 0; i < until; ++i) ecg.samples[i] /= 3;
+  ExpectBeats(Detect(ecg.samples, shape.hz), ecg.rPeaks, shape.hz, 3);
+}
+
 TEST(QrsDetector, FetalRhythmWithTheFetalRange) {
   // 150 beats a minute, narrow complexes, at 1 kHz.
   const EcgShape shape{.hz = 1000, .meanIntervalS = 0.4, .noiseMv = 0.01};
