@@ -44,17 +44,6 @@ void MovingSum(const std::vector<T>& in, std::int64_t half, std::vector<T>& out)
   }
 }
 
-// The median of values[0 .. count - 1] (count >= 1); of an even count, the
-// mean of the middle two.
-double Median(const std::array<double, 8>& values, std::size_t count) {
-  std::array<double, 8> sorted = values;
-  for (std::size_t i = 1; i < count; ++i) {  // insertion: at most eight
-    for (std::size_t j = i; j > 0 && sorted[j - 1] > sorted[j]; --j) std::swap(sorted[j - 1], sorted[j]);
-  }
-  if (count % 2 == 1) return sorted[count / 2];
-  return (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
-}
-
 std::int64_t Magnitude(std::int64_t v) { return v < 0 ? -v : v; }
 
 }  // namespace
@@ -80,27 +69,54 @@ struct QrsDetector::Signals {
               std::int64_t energyHalf) {
     MovingSum(x, lowHalf, sum);
     MovingSum(sum, lowHalf, low);
-    MovingSum(low, highHalf, sum);
+    // B[i] = width * L[i + highHalf] - (L[i] + ... + L[i + 2 highHalf]).
+    const std::size_t span = static_cast<std::size_t>(2 * highHalf);
     const std::int64_t width = 2 * highHalf + 1;
-    band.resize(sum.size());
+    band.resize(low.size() - span);
+    std::int64_t around = 0;
+    for (std::size_t i = 0; i < span; ++i) around += low[i];
     for (std::size_t i = 0; i < band.size(); ++i) {
-      band[i] = width * low[i + static_cast<std::size_t>(highHalf)] - sum[i];
+      around += low[i + span];
+      band[i] = width * low[i + static_cast<std::size_t>(highHalf)] - around;
+      around -= low[i];
     }
     bandFrom = from + 2 * lowHalf + highHalf;
-    derivative.resize(band.size() - static_cast<std::size_t>(2 * step));
-    for (std::size_t i = 0; i < derivative.size(); ++i) {
-      derivative[i] = band[i + static_cast<std::size_t>(2 * step)] - band[i];
-    }
-    derivativeFrom = bandFrom + step;
+    const std::size_t steps = static_cast<std::size_t>(2 * step);
+    derivative.resize(band.size() - steps);
     squares.resize(derivative.size());
-    for (std::size_t i = 0; i < squares.size(); ++i) {
-      const auto magnitude = static_cast<std::uint64_t>(Magnitude(derivative[i]));
+    for (std::size_t i = 0; i < derivative.size(); ++i) {
+      const std::int64_t d = band[i + steps] - band[i];
+      derivative[i] = d;
+      const auto magnitude = static_cast<std::uint64_t>(Magnitude(d));
       squares[i] = static_cast<Uint128>(magnitude) * magnitude;
     }
+    derivativeFrom = bandFrom + step;
     MovingSum(squares, energyHalf, energy);
     energyFrom = derivativeFrom + energyHalf;
   }
 };
+
+void QrsDetector::Levels::Push(double height) {
+  std::size_t at;  // the place in `sorted` that is free for `height`
+  if (count < ring.size()) {
+    ring[count] = height;
+    at = count++;
+  } else {
+    const double leaving = ring[oldest];
+    ring[oldest] = height;
+    oldest = (oldest + 1) % ring.size();
+    at = 0;
+    while (sorted[at] != leaving) ++at;
+  }
+  for (; at > 0 && sorted[at - 1] > height; --at) sorted[at] = sorted[at - 1];
+  for (; at + 1 < count && sorted[at + 1] < height; ++at) sorted[at] = sorted[at + 1];
+  sorted[at] = height;
+}
+
+double QrsDetector::Levels::Median() const {
+  if (count % 2 == 1) return sorted[count / 2];
+  return (sorted[count / 2 - 1] + sorted[count / 2]) / 2.0;
+}
 
 const char* QrsVerdictText(QrsVerdict verdict) {
   switch (verdict) {
@@ -159,30 +175,47 @@ void QrsDetector::ScanBlock(std::int64_t begin, std::int64_t end,
   const std::int64_t lo = begin - margin_;
   const std::int64_t hi = end + margin_;
   const std::int64_t lastSample = total_ + static_cast<std::int64_t>(piece.size()) - 1;
+  // The samples, in runs: before the channel, from the tail, from the
+  // piece, after the channel.
   s.x.resize(static_cast<std::size_t>(hi - lo));
-  for (std::int64_t j = lo; j < hi; ++j) {
-    const std::int64_t at = std::min(j, lastSample);
-    std::int32_t v;
-    if (j < 0) {
-      v = first_;
-    } else if (at < total_) {
-      v = tail_[static_cast<std::size_t>(at - tailStart_)];
-    } else {
-      v = piece[static_cast<std::size_t>(at - total_)];
-    }
-    s.x[static_cast<std::size_t>(j - lo)] = v;
+  auto out = s.x.begin();
+  const std::int64_t tailEnd = std::clamp(hi, lo, total_);
+  const std::int64_t pieceEnd = std::clamp(hi, tailEnd, lastSample + 1);
+  const auto at = [](std::int64_t i) { return static_cast<std::ptrdiff_t>(i); };
+  out = std::fill_n(out, std::max<std::int64_t>(0, std::min<std::int64_t>(hi, 0) - lo), first_);
+  if (const std::int64_t from = std::max<std::int64_t>(lo, 0); from < tailEnd) {
+    out = std::copy(tail_.begin() + at(from - tailStart_), tail_.begin() + at(tailEnd - tailStart_), out);
   }
+  if (const std::int64_t from = std::max(lo, tailEnd); from < pieceEnd) {
+    out = std::copy(piece.begin() + at(from - total_), piece.begin() + at(pieceEnd - total_), out);
+  }
+  const std::int32_t lastValue =
+      lastSample < total_ ? tail_[static_cast<std::size_t>(lastSample - tailStart_)]
+                          : piece[static_cast<std::size_t>(lastSample - total_)];
+  std::fill(out, s.x.end(), lastValue);
   s.Filter(lo, lowHalf_, highHalf_, step_, energyHalf_);  // E from begin - spacing_ - 1 on
 
-  // The local maxima of E that a peak of the block is compared with.
+  // The local maxima of E that a peak of the block is compared with: n
+  // where E rises into n and does not rise out of it.
   std::vector<std::int64_t>& maxima = s.maxima;
-  maxima.clear();
+  const std::int64_t from = std::max<std::int64_t>(0, begin - spacing_);
   const std::int64_t to = std::min(end + spacing_, channelEnd);
-  for (std::int64_t n = std::max<std::int64_t>(0, begin - spacing_); n < to; ++n) {
-    const Uint128 e = s.Energy(n);
-    if (e == 0 || (n > 0 && s.Energy(n - 1) >= e) || (n + 1 < channelEnd && s.Energy(n + 1) > e)) continue;
-    maxima.push_back(n);
+  maxima.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from) + 1));
+  std::int64_t* next = maxima.data();
+  if (from < to) {
+    const Uint128* e = &s.energy[static_cast<std::size_t>(from - s.energyFrom)];
+    bool rising = from == 0 ? e[0] > 0 : e[-1] < e[0];
+    const std::int64_t last = to == channelEnd ? to - 1 : to;  // E goes on after it
+    for (std::int64_t n = from; n < last; ++n, ++e) {
+      const bool risingOn = e[0] < e[1];
+      *next = n;  // kept where E[n] > E[n - 1] >= 0 and E[n + 1] <= E[n]
+      next += rising && !risingOn;
+      rising = risingOn;
+    }
+    *next = last;
+    next += last < to && rising;
   }
+  maxima.resize(static_cast<std::size_t>(next - maxima.data()));
   for (std::size_t k = 0; k < maxima.size(); ++k) {
     const std::int64_t n = maxima[k];
     if (n < begin || n >= end) continue;
@@ -218,6 +251,7 @@ void QrsDetector::Append(std::span<const std::int32_t> piece) {
   while (scanned_ + kBlock + margin_ <= available) {
     ScanBlock(scanned_, scanned_ + kBlock, piece, INT64_MAX);
     scanned_ += kBlock;
+    DecideReady(false);
   }
   // Keep what the next block reads: from its margin to the end.
   const std::int64_t keepFrom = std::max<std::int64_t>(0, scanned_ - margin_);
@@ -231,7 +265,6 @@ void QrsDetector::Append(std::span<const std::int32_t> piece) {
   tail_.swap(kept);
   tailStart_ = keepFrom;
   total_ = available;
-  DecideReady(false);
 }
 
 QrsDetection QrsDetector::Finish() {
@@ -272,7 +305,7 @@ void QrsDetector::DecideReady(bool finishing) {
 void QrsDetector::Learn(std::int64_t from, bool finishing) {
   std::int64_t end = from + kLearnSeconds * second_;
   if (finishing) end = std::min(end, total_);
-  qrsCount_ = 0;
+  qrsLevels_.Clear();
   auto peak = found_.begin();
   while (peak != found_.end() && peak->at < from) ++peak;
   votes_.fill(0);
@@ -284,13 +317,12 @@ void QrsDetector::Learn(std::int64_t from, bool finishing) {
     for (; peak != found_.end() && peak->at < secondEnd; ++peak) {
       if (largest == nullptr || peak->height > largest->height) largest = &*peak;
     }
-    qrsLevels_[qrsCount_++] = largest != nullptr ? largest->height : 0.0;
+    qrsLevels_.Push(largest != nullptr ? largest->height : 0.0);
     if (largest != nullptr) AddVote(Vote(*largest));
   }
   positive_ = voteSum_ >= 0;
-  qrsNext_ = qrsCount_ % qrsLevels_.size();
-  noiseLevels_.fill(0.0);
-  noiseNext_ = 0;
+  noiseLevels_.Clear();
+  for (std::size_t i = 0; i < noiseLevels_.ring.size(); ++i) noiseLevels_.Push(0.0);
   intervalCount_ = intervalNext_ = 0;
   haveLast_ = false;
   noiseSinceLast_.clear();
@@ -299,8 +331,8 @@ void QrsDetector::Learn(std::int64_t from, bool finishing) {
 }
 
 double QrsDetector::Threshold() const {
-  const double noise = Median(noiseLevels_, noiseLevels_.size());
-  const double qrs = Median(qrsLevels_, qrsCount_);
+  const double noise = noiseLevels_.Median();
+  const double qrs = qrsLevels_.Median();
   return noise + kThresholdShare * (qrs - noise);
 }
 
@@ -356,8 +388,7 @@ void QrsDetector::Decide(const Candidate& peak) {
     Accept(peak);
     noiseSinceLast_.clear();
   } else {
-    noiseLevels_[noiseNext_] = peak.height;
-    noiseNext_ = (noiseNext_ + 1) % noiseLevels_.size();
+    noiseLevels_.Push(peak.height);
     noiseSinceLast_.push_back(peak);
   }
 }
@@ -400,13 +431,7 @@ void QrsDetector::Accept(const Candidate& qrs) {
       intervalCount_ = std::min(intervalCount_ + 1, intervals_.size());
     }
   }
-  if (qrsCount_ < qrsLevels_.size()) {
-    qrsLevels_[qrsCount_++] = qrs.height;  // in age order: the oldest first
-    qrsNext_ = qrsCount_ % qrsLevels_.size();
-  } else {
-    qrsLevels_[qrsNext_] = qrs.height;
-    qrsNext_ = (qrsNext_ + 1) % qrsLevels_.size();
-  }
+  qrsLevels_.Push(qrs.height);
   AddVote(Vote(qrs));
   haveLast_ = true;
   lastPeak_ = at;

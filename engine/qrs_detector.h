@@ -159,6 +159,16 @@ class QrsDetector {
   };
   struct Signals;  // a block's signals, kept from block to block
 
+  // The last eight heights of QRS or of noise: a ring, the oldest first
+  // until it is full, and the same heights in order, for their median.
+  struct Levels {
+    std::array<double, 8> ring{}, sorted{};
+    std::size_t count = 0, oldest = 0;
+    void Clear() { count = oldest = 0; }
+    void Push(double height);  // replacing the oldest of eight
+    double Median() const;     // of an even count, the mean of the middle two
+  };
+
   void ScanBlock(std::int64_t begin, std::int64_t end, std::span<const std::int32_t> piece,
                  std::int64_t channelEnd);
   void DecideReady(bool finishing);
@@ -195,11 +205,10 @@ class QrsDetector {
 
   std::deque<Candidate> found_;  // found, not yet decided, in time order
 
-  // The decisions: the levels (rings of the last eight, qrsCount_ of
-  // them so far), the intervals between R peaks within the range, the last
-  // QRS, the peaks since it taken for noise, and the polarity votes.
-  std::array<double, 8> qrsLevels_{}, noiseLevels_{};
-  std::size_t qrsCount_ = 0, qrsNext_ = 0, noiseNext_ = 0;
+  // The decisions: the levels, the intervals between R peaks within the
+  // range, the last QRS, the peaks since it taken for noise, and the
+  // polarity votes.
+  Levels qrsLevels_, noiseLevels_;
   std::array<std::int64_t, 8> intervals_{};
   std::size_t intervalCount_ = 0, intervalNext_ = 0;
   bool learnt_ = false;
