@@ -1,8 +1,10 @@
 // The QRS detector over a day's Holter lead: MIT-BIH record 100's MLII
-// (360 Hz) repeated to 24 hours, 31.2 million samples, detected at once and
-// in pieces of 64 Ki samples as a reader decodes them; one thread. The
-// counters give the time a sample and the detector's own peak of heap
-// memory (beyond the channel it reads).
+// (360 Hz) repeated 48 times, 31.2 million samples (24 h 4 min), detected
+// at once, in pieces of 64 Ki samples, and straight from the bytes of a
+// day's two-lead file in format 212 (93.6 MB) decoded in blocks of 1 MiB
+// by formats/'s reader, as the command reads a record; one thread. The
+// counters give the time a sample and the peak of heap memory beyond the
+// input (the channel, or the file's bytes).
 
 #include <benchmark/benchmark.h>
 
@@ -12,9 +14,12 @@
 #include <cstdlib>
 #include <new>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/qrs_detector.h"
+#include "formats/wfdb_signal_reader.h"
 #include "tests/support/ecg_records.h"
 
 // Every allocation of the program counted, for the peak of the detector's.
@@ -49,7 +54,9 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 namespace {
 
 constexpr double kHz = 360.0;
-constexpr std::size_t kDay = 31'104'000;  // 24 hours at 360 Hz
+constexpr std::size_t kTiles = 48;
+constexpr std::size_t kRecordFrames = 650000;
+constexpr std::size_t kDay = kTiles * kRecordFrames;
 
 const std::vector<std::int32_t>& Day() {
   static const std::vector<std::int32_t> day = [] {
@@ -57,13 +64,29 @@ const std::vector<std::int32_t>& Day() {
         vesk::test_support::ReadWfdbChannel(VESK_DATA_DIR "/ecg/100.hea", "MLII").samples;
     std::vector<std::int32_t> samples;
     samples.reserve(kDay);
-    while (samples.size() < kDay) {
-      const std::size_t take = std::min(record.size(), kDay - samples.size());
-      samples.insert(samples.end(), record.begin(), record.begin() + static_cast<std::ptrdiff_t>(take));
-    }
+    for (std::size_t i = 0; i < kTiles; ++i) samples.insert(samples.end(), record.begin(), record.end());
     return samples;
   }();
   return day;
+}
+
+// The day as a record: its header, and its signal file's bytes.
+const std::string& DayFile() {
+  static const std::string file = [] {
+    const std::vector<unsigned char> record = vesk::test_support::ReadBytes(VESK_DATA_DIR "/ecg/100.dat");
+    std::string bytes;
+    bytes.reserve(kTiles * record.size());
+    for (std::size_t i = 0; i < kTiles; ++i) bytes.append(record.begin(), record.end());
+    return bytes;
+  }();
+  return file;
+}
+const vesk::WfdbRecordHeader& DayHeader() {
+  static const vesk::WfdbRecordHeader header =
+      *vesk::ReadWfdbHeader("day 2 360 " + std::to_string(kDay) +
+                            "\nday.dat 212 200 11 1024 995\nday.dat 212 200 11 1024 1011\n")
+           .header;
+  return header;
 }
 
 void Report(benchmark::State& state, const vesk::QrsDetection& last, std::int64_t heapBefore) {
@@ -105,6 +128,32 @@ void BM_QrsDetectorDayInPieces(benchmark::State& state) {
   Report(state, last, before);
 }
 BENCHMARK(BM_QrsDetectorDayInPieces)->Unit(benchmark::kMillisecond);
+
+void BM_QrsDetectorDayFromFormat212(benchmark::State& state) {
+  const std::string& file = DayFile();
+  const vesk::WfdbRecordHeader& header = DayHeader();
+  vesk::QrsDetection last;
+  const std::int64_t before = allocated.load();
+  peak = before;
+  for (auto _ : state) {
+    last = {};
+    vesk::WfdbSignalDecoder decoder(header, 0, file.size());
+    vesk::QrsDetector detector({.samplingHz = kHz});
+    std::vector<std::int32_t> samples;
+    for (std::size_t at = 0; at < file.size(); at += 1 << 20) {
+      samples.clear();
+      if (!decoder.Feed(std::string_view(file).substr(at, 1 << 20), samples)) state.SkipWithError("refused");
+      detector.Append(samples);
+    }
+    samples.clear();
+    if (!decoder.Finish(samples)) state.SkipWithError("refused");
+    detector.Append(samples);
+    last = detector.Finish();
+    benchmark::DoNotOptimize(last.peaks.data());
+  }
+  Report(state, last, before);
+}
+BENCHMARK(BM_QrsDetectorDayFromFormat212)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

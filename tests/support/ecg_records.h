@@ -1,10 +1,9 @@
-// The public ECG records the QRS detector is tested on, read for the tests.
+// The public ECG records the QRS detector is tested on, read for the tests:
+// WFDB signals by formats/'s reader, and two decoders of the tests' own.
 //
-// TO BE REPLACED by the signal readers of formats/ (WFDB signal files, EDF)
-// once they are on main: until then these minimal decoders read exactly the
-// records of the public data (WFDB formats 212 and 16, EDF with 16-bit
-// samples), with no checks beyond what the tests need, and throw on
-// anything else.
+// EDF: TO BE REPLACED by the EDF reader of formats/ once it is on main.
+// Until then ReadEdfChannel reads exactly the EDF files of the public data
+// (16-bit samples), with no checks beyond what the tests need.
 //
 // Annotations in the MIT format (16-bit little-endian words, a 6-bit code
 // over a 10-bit time step; SKIP, NUM, SUB, CHN and AUX words; a 0 word at
@@ -16,14 +15,18 @@
 #define VESK_TESTS_SUPPORT_ECG_RECORDS_H_
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include "formats/signal.h"
+#include "formats/wfdb_signal_reader.h"
 
 namespace vesk::test_support {
 
@@ -38,51 +41,21 @@ struct EcgChannel {
   double samplingHz = 0;
 };
 
-// Signal `description` (the last field of its line: "MLII", "ii") of WFDB
-// record `hea`, whose signals share one file in format 212 or 16.
-inline EcgChannel ReadWfdbChannel(const std::filesystem::path& hea, const std::string& description) {
-  std::ifstream in(hea);
-  std::string line;
-  std::vector<std::string> signalLines;
-  double hz = 0;
-  int signals = 0;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line[0] == '#') continue;
-    if (hz == 0) {
-      std::istringstream record(line);
-      std::string name;
-      record >> name >> signals >> hz;
-    } else {
-      signalLines.push_back(line);
-    }
-  }
-  int index = -1, format = 0;
-  std::string file;
-  for (int i = 0; i < static_cast<int>(signalLines.size()); ++i) {
-    std::istringstream fields(signalLines[static_cast<std::size_t>(i)]);
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), {}};
-    if (f.back() == description) index = i, file = f[0], format = std::atoi(f[1].c_str());
-  }
-  if (index < 0 || hz <= 0) throw std::runtime_error(hea.string() + ": no signal " + description);
-  const std::vector<unsigned char> bytes = ReadBytes(hea.parent_path() / file);
-  EcgChannel channel;
-  channel.samplingHz = hz;
-  if (format == 16) {
-    const std::size_t frame = 2 * static_cast<std::size_t>(signals);
-    for (std::size_t at = 2 * static_cast<std::size_t>(index); at + 1 < bytes.size(); at += frame) {
-      channel.samples.push_back(static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8));
-    }
-  } else if (format == 212 && signals == 2) {  // 3 bytes hold two 12-bit samples
-    for (std::size_t at = 0; at + 2 < bytes.size(); at += 3) {
-      int v = index == 0 ? bytes[at] | (bytes[at + 1] & 0x0f) << 8 : bytes[at + 2] | (bytes[at + 1] & 0xf0) << 4;
-      if (v > 2047) v -= 4096;
-      channel.samples.push_back(v);
-    }
-  } else {
-    throw std::runtime_error(hea.string() + ": format " + std::to_string(format) + " not read here");
-  }
-  return channel;
+// Signal `name` ("MLII", "ii") of WFDB record `hea`, by formats/'s reader.
+inline EcgChannel ReadWfdbChannel(const std::filesystem::path& hea, const std::string& name) {
+  const std::vector<unsigned char> text = ReadBytes(hea);
+  const WfdbHeaderRead header = ReadWfdbHeader(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()));
+  if (!header.header) throw std::runtime_error(hea.string() + ": " + header.error.message);
+  std::string error;
+  const std::vector<std::string> names = header.header->SignalNames();
+  const std::optional<std::size_t> signal = ChooseChannel(names, name, error);
+  if (!signal) throw std::runtime_error(hea.string() + ": " + error);
+  const std::vector<unsigned char> file =
+      ReadBytes(hea.parent_path() / header.header->signals[*signal].fileName);
+  WfdbSignalRead read = ReadWfdbSignal(
+      *header.header, *signal, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
+  if (!read.error.message.empty()) throw std::runtime_error(hea.string() + ": " + read.error.message);
+  return {std::move(read.samples), header.header->frequency};
 }
 
 // Signal `label` of an EDF file whose data records hold 16-bit samples.
