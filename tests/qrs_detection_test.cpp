@@ -72,6 +72,51 @@ TEST(QrsDetectionOnRecordings, LudbLeadIIInsideTheAnnotatedSpans) {
   EXPECT_GE(total.PositivePredictivity(), 0.995);
 }
 
+// Every lead of the LUDB records against lead II's annotations (its QRS
+// lie within a few tens of ms of theirs), as recorded and disturbed: the
+// lead inverted, 2 mV of baseline wander (0.3 Hz, and half of it at 0.05
+// Hz), 0.15 mV of mains hum. A guard of our own, below the targets of lead
+// II: the limb leads of a few records have a QRS smaller than the T wave.
+TEST(QrsDetectionOnRecordings, LudbEveryLeadAsRecordedAndDisturbed) {
+  VESK_NEEDS_PUBLIC_DATA();
+  const char* leads[] = {"i", "ii", "iii", "avr", "avl", "avf", "v1", "v2", "v3", "v4", "v5", "v6"};
+  struct Disturbance {
+    const char* what;
+    double polarity, wanderMv, mainsMv, mainsHz;
+  };
+  const Disturbance disturbances[] = {
+      {"as recorded", 1, 0, 0, 0},      {"inverted", -1, 0, 0, 0},          {"2 mV wander", 1, 2, 0, 0},
+      {"50 Hz mains", 1, 0, 0.15, 50}, {"60 Hz mains", 1, 0, 0.15, 60},
+  };
+  for (const Disturbance& d : disturbances) {
+    BeatScore total;
+    for (int record = 1; record <= 20; ++record) {
+      const std::string name = "ecg/ludb/" + std::to_string(record);
+      const std::vector<Annotation> annotations = test_support::ReadMitAnnotations(PublicData(name + ".ii"));
+      std::vector<std::int64_t> reference;
+      for (const Annotation& a : annotations) {
+        if (a.code == kNormal) reference.push_back(a.sample);
+      }
+      for (const char* lead : leads) {
+        EcgChannel channel = test_support::ReadWfdbChannel(PublicData(name + ".hea"), lead);
+        ASSERT_GT(channel.unitsPerMv, 0);
+        for (std::size_t i = 0; i < channel.samples.size(); ++i) {
+          const double t = static_cast<double>(i) / channel.samplingHz, pi = 3.141592653589793;
+          const double mv = d.wanderMv * (std::sin(2 * pi * 0.3 * t) + 0.5 * std::sin(2 * pi * 0.05 * t)) +
+                            d.mainsMv * std::sin(2 * pi * d.mainsHz * t);
+          channel.samples[i] = static_cast<std::int32_t>(
+              std::lround(d.polarity * channel.samples[i] + mv * channel.unitsPerMv));
+        }
+        total += test_support::ScoreBeats(reference, Detect(channel, 250, 2500), MatchWindow(channel.samplingHz),
+                                          annotations.front().sample, annotations.back().sample);
+      }
+    }
+    Print(("LUDB 1-20, all 12 leads, " + std::string(d.what)).c_str(), total);
+    EXPECT_GE(total.Sensitivity(), 0.99) << d.what;
+    EXPECT_GE(total.PositivePredictivity(), 0.99) << d.what;
+  }
+}
+
 TEST(QrsDetectionOnRecordings, MitBih100LeadMliiFromFiveMinutes) {
   VESK_NEEDS_PUBLIC_DATA();
   const EcgChannel channel = test_support::ReadWfdbChannel(PublicData("ecg/100.hea"), "MLII");

@@ -39,6 +39,7 @@ inline std::vector<unsigned char> ReadBytes(const std::filesystem::path& path) {
 struct EcgChannel {
   std::vector<std::int32_t> samples;  // digital values
   double samplingHz = 0;
+  double unitsPerMv = 0;  // WFDB: the gain of a signal in mV
 };
 
 // Signal `name` ("MLII", "ii") of WFDB record `hea`, by formats/'s reader.
@@ -55,7 +56,8 @@ inline EcgChannel ReadWfdbChannel(const std::filesystem::path& hea, const std::s
   WfdbSignalRead read = ReadWfdbSignal(
       *header.header, *signal, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
   if (!read.error.message.empty()) throw std::runtime_error(hea.string() + ": " + read.error.message);
-  return {std::move(read.samples), header.header->frequency};
+  const WfdbSignal& described = header.header->signals[*signal];
+  return {std::move(read.samples), header.header->frequency, described.units == "mV" ? described.gain : 0.0};
 }
 
 // Signal `label` of an EDF file whose data records hold 16-bit samples.
