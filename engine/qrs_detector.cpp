@@ -253,17 +253,16 @@ void QrsDetector::Append(std::span<const std::int32_t> piece) {
     scanned_ += kBlock;
     DecideReady(false);
   }
-  // Keep what the next block reads: from its margin to the end.
+  // Keep what the next block reads, from its margin on: the samples before
+  // it leave the tail (once a block, so each sample moves a few times at
+  // most), and the piece's samples after it join.
   const std::int64_t keepFrom = std::max<std::int64_t>(0, scanned_ - margin_);
-  std::vector<std::int32_t> kept;
-  kept.reserve(static_cast<std::size_t>(available - keepFrom));
-  for (std::int64_t j = keepFrom; j < total_; ++j) {
-    kept.push_back(tail_[static_cast<std::size_t>(j - tailStart_)]);
+  if (keepFrom > tailStart_) {
+    tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(std::min(keepFrom, total_) - tailStart_));
+    tailStart_ = keepFrom;
   }
-  const std::int64_t fromPiece = std::max(keepFrom, total_) - total_;
-  kept.insert(kept.end(), piece.begin() + fromPiece, piece.end());
-  tail_.swap(kept);
-  tailStart_ = keepFrom;
+  tail_.insert(tail_.end(), piece.begin() + static_cast<std::ptrdiff_t>(std::max(keepFrom, total_) - total_),
+               piece.end());
   total_ = available;
 }
 

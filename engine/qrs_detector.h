@@ -86,9 +86,10 @@
 // may: a beat in the first seconds is found as any other. No two R peaks
 // lie closer than the range's shortest interval.
 //
-// Nothing here does I/O; the samples are read in blocks, and no copy of
-// the channel is made: the detector keeps a few seconds of its signals,
-// and the R peaks found.
+// Nothing here does I/O. The samples are read in blocks of 16384 and no
+// copy of the channel is made: the detector keeps the signals of one block
+// with its margins (about 3 MB), the peaks of the 8 seconds it reads
+// ahead, and the R peaks found.
 
 #ifndef VESK_ENGINE_QRS_DETECTOR_H_
 #define VESK_ENGINE_QRS_DETECTOR_H_
