@@ -19,9 +19,9 @@
 // Phase 1, the signals (x the samples, n from 0; beyond either end the
 // channel continues with its first or last sample):
 //   low-pass   L[n] = the sum of x over 2 centred windows in a row of a
-//              samples each, a = 20 ms (a triangle of 40 ms; its first
-//              zero at about 50 Hz, the mains of Europe, sinks mains hum
-//              and muscle noise)
+//              samples each, a = 20 ms: together a triangle 40 ms wide,
+//              which damps muscle noise and whose first zero, near 50 Hz,
+//              sinks the mains hum of Europe
 //   band-pass  B[n] = c * L[n] - (the sum of L over a centred window of c
 //              samples), c = 160 ms: the baseline (wander, electrode
 //              steps) taken out. -3 dB at about 5 and 13 Hz; the
@@ -88,7 +88,7 @@
 //
 // Nothing here does I/O. The samples are read in blocks of 16384 and no
 // copy of the channel is made: the detector keeps the signals of one block
-// with its margins (about 3 MB), the peaks of the 8 seconds it reads
+// with its margins (about 1.5 MB), the peaks of the 8 seconds it reads
 // ahead, and the R peaks found.
 
 #ifndef VESK_ENGINE_QRS_DETECTOR_H_
