@@ -42,7 +42,9 @@
 // 200 ms, or the shortest interval of the range when that is shorter (but
 // not under 100 ms). For each: its height E[n], its slope (the largest |D|
 // within q of n), and the places and values of the largest and smallest B
-// within q of n, q = 80 ms (at most 0.4 w).
+// within q of n, q = 80 ms (at most 0.4 w). A QRS's E is a plateau about
+// as wide as m, so two QRS complexes less than about 250 ms apart give one
+// candidate.
 //
 // Phase 3, the R peak a peak takes as a QRS: the largest or the smallest B
 // within q of it, by the lead's polarity. Each QRS votes for the sign of
