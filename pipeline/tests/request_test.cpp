@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pipeline/check_request.h"
+#include "pipeline/figures.h"
 #include "pipeline/option_text.h"
 #include "pipeline/outputs.h"
 #include "pipeline/tests/pipeline_fixture.h"
@@ -245,35 +246,37 @@ const CheckCase kCheckCases[] = {
     {"--order with welch",
      [](Request& r) {
        r.output = "out.txt";
-       r.spectrumPath = "s.json";
-       r.given.spectrum = r.given.order = true;
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.order = true;
      },
      "--order", "is for --method ar only"},
     {"--overlap with ar",
      [](Request& r) {
        r.output = "out.txt";
-       r.spectrumPath = "s.json";
+       r.summaryPath = "t.csv";
        r.spectrum.method = Method::Ar;
-       r.given.spectrum = r.given.method = r.given.overlap = true;
+       r.given.summary = r.given.method = r.given.overlap = true;
      },
      "--overlap", "is for --method welch only"},
     {"--detrend linear with lomb",
      [](Request& r) {
        r.output = "out.txt";
-       r.spectrumPath = "s.json";
+       r.summaryPath = "t.csv";
        r.spectrum.method = Method::Lomb;
-       r.given.spectrum = r.given.method = r.given.detrend = true;
+       r.given.summary = r.given.method = r.given.detrend = true;
      },
      "--detrend", "--method lomb removes the intervals' mean only (constant)"},
-    {"--plot-size with the spectrum alone",
+    {"--plot-size with the summary alone",
      [](Request& r) {
        r.output = "out.txt";
-       r.spectrumPath = "s.json";
-       r.given.spectrum = r.given.plotSize = true;
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.plotSize = true;
      },
      "--plot-size", "needs --plot"},
     {"--spectrum with an empty name",
-     [](Request& r) { r.given.spectrum = true; }, "--spectrum", "needs a file name"},
+     [](Request& r) { r.given.spectrum = true; }, "--spectrum",
+     kBuiltWithSpectrum ? "needs a file name"
+                        : "not available in this build: built with VESK_WITH_SPECTRUM off"},
     {"--epochs without the summary",
      [](Request& r) {
        r.epochSeconds = 300;
