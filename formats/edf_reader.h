@@ -106,6 +106,9 @@ struct EdfHeader {
   std::string patient;
   std::string recording;
   CivilDate startDate;
+  // As the header states it, in whole seconds. EDF+ and BDF+ files that
+  // start within a second state the fraction as their first record's
+  // onset (EdfDecoder::recordOnsetsNs).
   ClockTime startTime;
   std::int64_t headerBytes = 0;
   std::int64_t records = 0;         // as the file holds them (-1 resolved)
