@@ -595,11 +595,13 @@ WfdbSignalDecoder::WfdbSignalDecoder(const WfdbRecordHeader& header, std::size_t
     // No length: the file's size gives it, in whole frames.
     units_ = data / unitBytes_;
     const std::uint64_t rest = data % unitBytes_;
+    // The last unit's whole frames whose samples take those bytes (the
+    // most, where a 310 or 311 group's padding leaves two readings).
     std::optional<std::uint64_t> tail;
-    for (std::uint64_t t = 0; t < unitSamples; ++t) {
+    for (std::uint64_t j = 0; j < unitFrames; ++j) {
+      const std::uint64_t t = j * frame;
       const std::uint64_t bytes = BytesFor(format_, t);
-      const bool fits = bytes == rest || (format_ == 311 && t % 3 == 2 && bytes == rest + 1);
-      if (fits && t % frame == 0) tail = t;
+      if (bytes == rest || (format_ == 311 && t % 3 == 2 && bytes == rest + 1)) tail = t;
     }
     if (!tail) {
       Fail(static_cast<std::int64_t>(offset_ + units_ * unitBytes_), s.line,
