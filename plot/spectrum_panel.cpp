@@ -125,7 +125,7 @@ void SpectrumPanel::Draw(Canvas& canvas, const Box& box) const {
       break;
     }
   }
-  canvas.DrawAxes(box, x, y, TicksFor(0.0, fMax_, 10), yt, xTitle,
+  canvas.DrawAxes(box, x, y, canvas.XTicks(0.0, fMax_, 10, box.Width()), yt, xTitle,
                   Titled(TextWidth("Power spectral density", canvas.AxisSize()) * 1.6 > box.Height()
                              ? "PSD"
                              : "Power spectral density",

@@ -55,7 +55,7 @@ TachogramScale TachogramPanel::Draw(Canvas& canvas, const Box& box, double title
   const double top = hi_ + (hi_ - lo_) * reserved / (1.0 - reserved);
   const Scale y{lo_, top, box.bottom, box.top};
   const AxisTicks yt = TicksFor(lo_, top, 6);
-  const AxisTicks xt = TicksFor(x.lo, x.hi, 12);
+  const AxisTicks xt = canvas.XTicks(x.lo, x.hi, 12, box.Width());
   canvas.DrawAxes(box, x, y, xt, yt, Titled("Time", xt.factor, tu.name),
                   Titled("R-R interval", yt.factor, unit_));
 

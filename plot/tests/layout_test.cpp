@@ -141,7 +141,7 @@ TEST(TicksTest, TimeUnitBySpan) {
 // ---- What the list holds ---------------------------------------------------
 
 // Pictures that crowd their text: small, wide, tall, huge and tiny
-// densities, seconds, a long Japanese name.
+// densities, seconds, a long Japanese name, the block's longest texts.
 struct CrowdCase {
   const char* name;
   std::function<void(Picture&)> make;
@@ -220,7 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int k = 0; k < 12; ++k) p.title += "とても長いファイルの名前";
                     p.data.title = p.title;
                   },
-                  1000, 600}),
+                  1000, 600},
+        // The report block's longest texts, at the smallest size.
+        CrowdCase{"long_block_texts",
+                  [](Picture& p) {
+                    testing::Features(p);
+                    p.data.spectrum.method = "Burg AR(1000)";
+                    p.data.spectrum.detrend = "smoothness priors λ = 1000000";
+                    p.data.figures.correction = "threshold 1234.5 ms";
+                    p.data.figures.start = "2014-12-15T19:59:34.125Z";
+                    p.data.figures.lf = 123456789.0;
+                  },
+                  640, 360}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
 
 // Millions of flagged beats cost what the pixels can show: the marks and
