@@ -161,7 +161,8 @@ struct EdfAnnotation {
 class EdfDecoder {
  public:
   // `signal`: an index into header.signals of a signal that is not
-  // annotations, or nothing for the annotations alone.
+  // annotations, or nothing for the annotations alone. `header` (as
+  // ReadEdfHeader gave it) must outlive the decoder.
   EdfDecoder(const EdfHeader& header, std::optional<std::size_t> signal,
              std::size_t maxSamples = kMaxSignalSamples,
              std::size_t maxAnnotations = kMaxRecordingValues);
