@@ -22,12 +22,12 @@ std::optional<Figures> ComputeFigures(std::span<const double> intervals, const U
                                       const ResampledSeries& series, const Request& request,
                                       std::string_view where, Diagnostics& diagnostics) {
   Figures f;
-  // Entropy and DFA of the whole recording only where the JSON or a
-  // summary row of it shows them.
+  // Entropy and DFA of the whole recording only where the JSON, the
+  // picture or a summary row of it shows them.
   f.ms = IntervalsInMs(intervals, unit.unitsPerSecond);
   const bool wholeRow = request.SummaryWanted() && !(request.epochSeconds > 0.0);
-  f.hrv = ComputeHrv(f.ms, wholeRow || !request.spectrumPath.empty() ? HrvParts::All
-                                                                     : HrvParts::TimeAndPoincare);
+  f.hrv = ComputeHrv(f.ms, wholeRow || request.FiguresWanted() ? HrvParts::All
+                                                               : HrvParts::TimeAndPoincare);
   if (!request.FiguresWanted()) return f;
 #if VESK_HAVE_SPECTRUM
   // The whole series, from the fit that the result was written from, and

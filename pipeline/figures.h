@@ -34,9 +34,9 @@ extern const bool kBuiltWithPlot;
 
 struct Figures {
   std::vector<double> ms;  // the intervals resampled, in ms (IntervalsInMs)
-  // The HRV figures of `ms`: all of them with --spectrum or a summary row
-  // of the whole recording, the time domain and the Poincare figures
-  // otherwise.
+  // The HRV figures of `ms`: all of them with --spectrum, --plot or a
+  // summary row of the whole recording, the time domain and the Poincare
+  // figures otherwise.
   HrvFigures hrv;
   // With --spectrum or --plot: the whole resampled series, its spectrum
   // and the spectrum's band figures (in the input's unit squared).

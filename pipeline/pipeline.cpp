@@ -48,6 +48,7 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
   in.hrv = &figures.hrv;
   in.spectrum = &figures.spectrum;
   in.bands = &figures.bands;
+  if (request.Correcting()) in.correction = &request.correction;
   return in;
 }
 

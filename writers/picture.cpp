@@ -2,8 +2,12 @@
 
 #include "writers/picture.h"
 
+#include <cmath>
 #include <vector>
 
+#include "engine/dfa.h"
+#include "engine/sample_entropy.h"
+#include "files/shortest_text.h"
 #include "plot/layout.h"
 #include "plot/picture.h"
 #include "plot/svg.h"
@@ -12,12 +16,12 @@
 namespace vesk {
 namespace {
 
-// The PictureData of one input and the arrays it views.
+// The PictureData of one input and the arrays and texts it views.
 struct PictureParts {
   plot::PictureData data;
   std::vector<double> beatSeconds, readBeatSeconds;
   std::vector<std::uint16_t> marks;
-  std::string method, detrend;
+  std::string method, detrend, correction, histogram, sampen, dfa1, dfa2;
 };
 
 std::uint16_t MarksOf(const BeatFlag& flag) {
@@ -26,6 +30,55 @@ std::uint16_t MarksOf(const BeatFlag& flag) {
       (flag.annotated ? plot::kMarkAnnotated : 0) | (flag.ectopic ? plot::kMarkEctopic : 0) |
       (flag.longInterval ? plot::kMarkLong : 0) | (flag.shortInterval ? plot::kMarkShort : 0) |
       (flag.missed ? plot::kMarkMissed : 0) | (flag.extra ? plot::kMarkExtra : 0));
+}
+
+// The report block's figures: the HRV figures (in ms), the band powers in
+// ms² as the summary gives them, and the settings beside them.
+void GatherFigures(const PictureInput& input, PictureParts& parts) {
+  plot::PictureFigures& f = parts.data.figures;
+  const double u = input.unitsPerSecond;
+  if (input.hrv != nullptr) {
+    const TimeDomainFigures& t = input.hrv->time;
+    const NonlinearFigures& n = input.hrv->nonlinear;
+    f.meanRr = t.meanRr;
+    f.meanHr = t.meanHr;
+    f.sdnn = t.sdnn;
+    f.rmssd = t.rmssd;
+    f.pnn50 = t.pnn50;
+    f.hti = t.hti;
+    f.sd1 = n.sd1;
+    f.sd2 = n.sd2;
+    f.sampen = n.sampen;
+    f.dfaAlpha1 = n.dfaAlpha1;
+    f.dfaAlpha2 = n.dfaAlpha2;
+  }
+  const double toMs2 = (1000.0 / u) * (1000.0 / u);
+  f.lf = input.bands->lf * toMs2;
+  f.hf = input.bands->hf * toMs2;
+  parts.histogram = "bins " + Shortest(kHistogramBinMs) + " ms";
+  parts.sampen = "m " + std::to_string(kSampleEntropyDimension) + ", r " +
+                 Shortest(kSampleEntropyTolerance) + " SDNN";
+  const auto scales = [](const DfaScales& s) {
+    return "n " + std::to_string(s.first) + "–" + std::to_string(s.last) + " beats";
+  };
+  parts.dfa1 = scales(kDfaAlpha1);
+  parts.dfa2 = scales(kDfaAlpha2);
+  if (const CorrectionSettings* c = input.correction) {
+    if (c->method == CorrectionMethod::Auto) {
+      parts.correction = "beat classes";
+    } else if (c->method == CorrectionMethod::Threshold) {
+      // The threshold in ms as this recording's heart rate scaled it.
+      const double limit = CorrectionThreshold(input.readIntervals, input.unitsPerSecond, *c);
+      parts.correction =
+          "threshold " + Shortest(std::round(limit * 1000.0 / u * 10.0) / 10.0) + " ms";
+    }
+  }
+  f.correction = parts.correction;
+  f.histogramSettings = parts.histogram;
+  f.sampenSettings = parts.sampen;
+  f.dfaAlpha1Settings = parts.dfa1;
+  f.dfaAlpha2Settings = parts.dfa2;
+  parts.data.histogramBin = kHistogramBinMs * u / 1000.0;
 }
 
 void GatherPicture(const PictureInput& input, PictureParts& parts) {
@@ -101,6 +154,7 @@ DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFor
   DrawnPicture drawn;
   PictureParts parts;
   GatherPicture(input, parts);
+  GatherFigures(input, parts);
   if (const std::string_view problem = plot::PictureProblem(parts.data); !problem.empty()) {
     drawn.problem = problem;
     return drawn;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/beat_correction.h"
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
@@ -60,6 +61,10 @@ struct PictureInput {
   // The spectrum shown and its band figures, in the unit squared.
   const Spectrum* spectrum = nullptr;
   const BandFigures* bands = nullptr;
+  // --correct: its settings, which the report block names ("beat classes",
+  // "threshold 133.5 ms" as this recording's heart rate scales it); null
+  // without it.
+  const CorrectionSettings* correction = nullptr;
 };
 
 // The bytes of the picture, or why it could not be drawn ("too few
