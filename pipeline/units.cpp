@@ -69,6 +69,30 @@ bool CheckStatedUnit(std::span<const double> rr, std::int32_t statedUnitsPerSeco
   return false;
 }
 
+bool CheckGivenUnit(std::span<const double> rr, UnitChoice choice, const FlagRules& rules,
+                    std::string_view where, Diagnostics& diagnostics) {
+  if (choice == UnitChoice::Auto || rr.empty()) return true;
+  const Unit& given = UnitOf(choice);
+  const double median = Median(rr);
+  const auto plausible = [&rules, median](const Unit& unit) {
+    const double ms = median * 1000.0 / unit.unitsPerSecond;
+    return ms >= rules.minMs && ms <= rules.maxMs;
+  };
+  if (plausible(given)) return true;
+  const Unit& looks = UnitForMedian(median);
+  std::string text = "the median " + FormatNumber(median) + " " + given.name +
+                     " is no plausible interval";
+  if (&looks != &given && plausible(looks)) {
+    text += std::string("; the values look like ") + looks.text + ": give --unit " + looks.name +
+            " or --unit auto";
+  } else {
+    text += ", outside " + FormatNumber(rules.minMs) + "-" + FormatNumber(rules.maxMs) +
+            " ms (--range), in every unit: give --range to take such intervals";
+  }
+  diagnostics.Say(where, text);
+  return false;
+}
+
 const Unit& ChooseUnit(std::span<const double> rr, std::int32_t statedUnitsPerSecond,
                        UnitChoice choice, std::string_view where, Diagnostics& diagnostics) {
   if (statedUnitsPerSecond != 0) return Stated(statedUnitsPerSecond);
