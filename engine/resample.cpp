@@ -202,6 +202,55 @@ std::size_t ResampledSeries::FirstNotFinite() const {
   return samples_;
 }
 
+std::size_t ResampledSeries::FirstNotPositive() const {
+  const std::span<const double> x(beatTimes_.get(), rr_.size());
+  const std::span<const double> y = rr_;
+  const std::span<const double> d(slopes_.get(), rr_.size());
+  const std::size_t n = x.size();
+  if (samples_ == 0) return 0;
+  const std::size_t last = samples_ - 1;  // Y[last] = y[n-1], an interval: above 0
+  // Evaluates samples first .. end - 1 (end <= last), the first not above 0.
+  double piece[256];
+  const auto scan = [&](std::size_t first, std::size_t end) {
+    for (; first < end; first += std::size(piece)) {
+      const std::span<double> out(piece, std::min(std::size(piece), end - first));
+      Evaluate(first, out);
+      for (std::size_t k = 0; k < out.size(); ++k) {
+        if (!(out[k] > 0.0)) return first + k;
+      }
+    }
+    return samples_;
+  };
+  // The sample of instant s lies near (s - T0) / step; one either side more
+  // covers the rounding (a sample of the interval before or after is still
+  // a sample, and lies in an interval scanned, or bounded, in turn).
+  const double t0 = x[0];
+  const auto near = [&](double s) {
+    const double j = std::floor((s - t0) / step_);
+    return j <= 0.0 ? std::size_t{0} : std::min(last, static_cast<std::size_t>(j));
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    // Phase 1: the Bernstein coefficients, against a margin far above the
+    // rounding of both them and the evaluation.
+    const double w = x[i + 1] - x[i];
+    const double b1 = y[i] + d[i] * w / 3.0;
+    const double b2 = y[i + 1] - d[i + 1] * w / 3.0;
+    const double scale =
+        std::fabs(y[i]) + std::fabs(y[i + 1]) + std::fabs(d[i] * w) + std::fabs(d[i + 1] * w);
+    const double margin = 1e-6 * scale;
+    const bool lastInterval = i + 2 == n;  // also the instants on or after the last knot
+    if (y[i] > margin && b1 > margin && b2 > margin && y[i + 1] > margin && !lastInterval) {
+      continue;
+    }
+    // Phase 2: the interval's samples, evaluated.
+    if (samples_ == 1) return samples_;
+    const std::size_t first = near(x[i]) > 0 ? near(x[i]) - 1 : 0;
+    const std::size_t end = lastInterval ? last : std::min(last, near(x[i + 1]) + 2);
+    if (const std::size_t j = scan(first, end); j < samples_) return j;
+  }
+  return samples_;
+}
+
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
                      std::int64_t maxSamples, Resampling& out, SplineEnd end) {
   ResampledSeries series;
@@ -211,6 +260,11 @@ SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
   // (values near 1e300, intervals near 1e-300).
   if (const std::size_t j = series.FirstNotFinite(); j < series.size()) {
     check.verdict = SeriesVerdict::NotFinite;
+    check.index = j;
+    return check;
+  }
+  if (const std::size_t j = series.FirstNotPositive(); j < series.size()) {
+    check.verdict = SeriesVerdict::NotPositive;
     check.index = j;
     return check;
   }

@@ -131,6 +131,17 @@ std::vector<RunCase> RefusalCases() {
        .messages = {"<stdin>: 4 of 6 intervals flagged (range 2, change 2): lines 1, 2, 3, 4",
                     "<stdin>: resampled value 1 is not a finite number: the values are too large "
                     "or too small for the spline"}},
+      // A double detection 5 ms after a beat: the spline swings from
+      // -21035 ms to 25807 ms between long intervals, no interval a heart
+      // makes. The first sample below 0 is named, with the intervals around.
+      {.name = "ResultBelowZero",
+       .standardInput = "800\n810\n5\n795\n800\n790\n",
+       .results = {false},
+       .messages = {"<stdin>: 2 of 6 intervals flagged (range 1, change 2): lines 3, 4",
+                    "<stdin>:4: resampled value 4, 0.872727 s after the first beat, is -8112.25 "
+                    "ms, no interval: the spline swings through the intervals 800 (line 1), 810 "
+                    "(line 2), 5 (line 3), 795 (line 4), 800 (line 5) and 790 (line 6); "
+                    "--correct auto corrects such artefacts"}},
       {.name = "TooShortForOneSample",
        .standardInput = "880\n850\n",
        .adjust = [](Request& r) { r.rate = 1; },
