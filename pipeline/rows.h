@@ -40,7 +40,8 @@ struct RowsInput {
   // counts add up to the input's.
   std::span<const BeatFlag> flags;
   const Correction* correction = nullptr;
-  const ResampledSeries* series = nullptr;  // fitted to `intervals` (stage 4)
+  // Fitted to `intervals` with natural ends (Figures::series, stage 5).
+  const ResampledSeries* series = nullptr;
   std::int32_t rate = 1;
   const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
 };

@@ -32,6 +32,7 @@ import numpy as np
 from scipy import integrate, signal
 
 import public_data
+from spectrum_oracle import natural_series
 
 TOLERANCE = 1e-9
 BIN_MS = 1000.0 / 128.0
@@ -274,7 +275,7 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
     beats = np.cumsum(values)
     t = (beats - beats[0]) / u
     epoch = np.array([epoch_of(v, seconds) for v in t])
-    samples = np.loadtxt(out)
+    samples = natural_series(beats, values, len(np.loadtxt(out)))
     step = (beats[-1] - beats[0]) / (len(samples) - 1)
     instants = np.arange(len(samples)) * step + beats[0]
     sample_epoch = np.array([epoch_of(max(0.0, v), seconds) for v in (instants - beats[0]) / u])
