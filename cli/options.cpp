@@ -133,11 +133,11 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(Parsing("{welch,lomb,ar}", ParseMethod, [&s](Method m) { s.method = m; }))
       ->group("Spectrum");
   app.add_option("--order", texts.order,
-                 "Order of --method ar, from 1 to below the number of samples; 16 is the usual "
-                 "order for 4 Hz series")
+                 "Order of --method ar, from 1 to " + std::to_string(kMaxOrder) +
+                     " and below the number of samples; 16 is the usual order for 4 Hz series")
       ->type_name("P")
       ->capture_default_str()
-      ->check(WholeNumber("--order", 1, 1000000, [&s](int p) { s.order = p; }))
+      ->check(WholeNumber("--order", 1, kMaxOrder, [&s](int p) { s.order = p; }))
       ->group("Spectrum");
   app.add_option("--segment", s.segmentSeconds,
                  "Welch segment length in seconds, more than 25. 256 s is 1024 samples at 4 Hz and "

@@ -62,8 +62,23 @@ SummaryRow FiguresRow(const RowsInput& in, const Counts& counts, const Request& 
   row.corrected = Sum(counts.corrected, first, end);
   row.hrv = std::move(figures);
   row.method = MethodName(request.spectrum.method);
-  row.detrend = DetrendText(request.spectrum);
+  // The detrend the method applies (Lomb-Scargle: the mean), not the option.
+  SpectrumSettings applied = request.spectrum;
+  applied.detrend = AppliedDetrend(applied);
+  row.detrend = DetrendText(applied);
   return row;
+}
+
+// The row's bands, from `bands` (SummaryBands'), and the message of an
+// order its samples cannot carry.
+void SetBands(SummaryRow& row, RowBands bands, std::size_t samples, const Request& request,
+              bool epoch) {
+  row.bands = std::move(bands.bands);
+  if (bands.outcome == SpectrumOutcome::OrderTooHigh) {
+    row.message = "no bands: --order " + std::to_string(request.spectrum.order) +
+                  " is not below the " + std::to_string(samples) + " samples of " +
+                  (epoch ? "the epoch" : "the resampled series");
+  }
 }
 
 }  // namespace
@@ -97,7 +112,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   if (!(request.epochSeconds > 0.0)) {
     SummaryRow row = FiguresRow(in, counts, request, 0, n,
                                 in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
-    row.bands = bands(0, n, 0, samples.size());
+    SetBands(row, bands(0, n, 0, samples.size()), samples.size(), request, false);
     take(std::move(row));
     return;
   }
@@ -122,7 +137,11 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
                    ComputeHrv(in.ms.subspan(firstInterval, interval - firstInterval)));
     row.epochStart = static_cast<double>(k) * seconds;
     row.epochEnd = static_cast<double>(k + 1) * seconds;
-    row.bands = bands(firstInterval, interval - firstInterval, firstSample, sample - firstSample);
+    if (interval > firstInterval) {
+      SetBands(row,
+               bands(firstInterval, interval - firstInterval, firstSample, sample - firstSample),
+               sample - firstSample, request, true);
+    }
     take(std::move(row));
   }
 }
@@ -147,22 +166,23 @@ SummaryRow RefusedRow(std::string file, std::string message) {
   return row;
 }
 
-std::optional<BandFigures> SummaryBands(const SpectrumInput& input, const Request& request,
-                                        std::int32_t unitsPerSecond) {
+RowBands SummaryBands(const SpectrumInput& input, const Request& request,
+                      std::int32_t unitsPerSecond) {
+  RowBands out;
 #if VESK_HAVE_SPECTRUM
   // Lomb-Scargle needs two beats; an epoch may hold fewer.
-  if (request.spectrum.method == Method::Lomb && input.beatTimes.size() < 2) return std::nullopt;
+  if (request.spectrum.method == Method::Lomb && input.beatTimes.size() < 2) return out;
   Spectrum s;
-  if (EstimateSpectrum(input, request.spectrum, s) != SpectrumOutcome::Computed) {
-    return std::nullopt;
+  out.outcome = EstimateSpectrum(input, request.spectrum, s);
+  if (out.outcome == SpectrumOutcome::Computed) {
+    out.bands = InSquareMilliseconds(ComputeBands(s), unitsPerSecond);
   }
-  return InSquareMilliseconds(ComputeBands(s), unitsPerSecond);
 #else
   (void)input;
   (void)request;
   (void)unitsPerSecond;
-  return std::nullopt;
 #endif
+  return out;
 }
 
 }  // namespace vesk

@@ -56,7 +56,9 @@ struct RowsInput {
 // nominal (k + 1) S; its duration_s says how much it holds). An epoch's
 // bands are those of the samples of the whole recording's resampled
 // series whose instants lie in the epoch by the same rule, with the
-// spectrum settings of the request. Requires at least two intervals and a
+// spectrum settings of the request; an epoch without beats has none (its
+// samples would be the spline across a pause, not a recording), and an
+// epoch whose samples are too few for --order says so in its message. Requires at least two intervals and a
 // fitted series; throws std::bad_alloc.
 void MakeSummaryRows(const RowsInput& input, const Request& request,
                      const std::function<void(SummaryRow&&)>& take);
@@ -67,15 +69,24 @@ std::vector<SummaryRow> SummaryRows(const RowsInput& input, const Request& reque
 // The row of an input that was refused or not written.
 SummaryRow RefusedRow(std::string file, std::string message);
 
+// A row's bands, or why it has none.
+struct RowBands {
+  std::optional<BandFigures> bands;  // in ms^2
+  // Computed with bands; TooShort also for too few beats for Lomb-Scargle
+  // and in a build without the spectrum; OrderTooHigh for an AR order not
+  // below the row's samples, which the row's message names.
+  SpectrumOutcome outcome = SpectrumOutcome::TooShort;
+};
+
 // The band figures of `input` (a resampled series in a unit of
 // `unitsPerSecond` a second, and for Lomb-Scargle its beats) by the
 // spectrum method and settings of `request`, through the same
-// EstimateSpectrum as --spectrum, in ms^2 (InSquareMilliseconds); nothing
+// EstimateSpectrum as --spectrum, in ms^2 (InSquareMilliseconds); none
 // when the series is too short for a spectrum (25 s or less) or for the AR
 // order, and in a build without the spectrum. Requires every value to be
 // finite and the settings to pass CheckRequest.
-std::optional<BandFigures> SummaryBands(const SpectrumInput& input, const Request& request,
-                                        std::int32_t unitsPerSecond);
+RowBands SummaryBands(const SpectrumInput& input, const Request& request,
+                      std::int32_t unitsPerSecond);
 
 }  // namespace vesk
 

@@ -3,6 +3,7 @@
 #include "writers/summary_csv.h"
 
 #include <array>
+#include <cmath>
 
 #include "files/shortest_text.h"
 #include "writers/csv.h"
@@ -10,14 +11,15 @@
 namespace vesk {
 namespace {
 
-std::string Number(const std::optional<double>& v) { return v ? Shortest(*v) : std::string(); }
+// A figure that is not a finite number is as empty as one that is not
+// there: no nan or inf is ever written.
+std::string Number(const std::optional<double>& v) {
+  return v && std::isfinite(*v) ? Shortest(*v) : std::string();
+}
 std::string Count(const std::optional<std::size_t>& v) {
   return v ? std::to_string(*v) : std::string();
 }
 // A band figure of a row with bands.
-std::string Band(const SummaryRow& r, double BandFigures::*power) {
-  return r.bands ? Shortest((*r.bands).*power) : std::string();
-}
 std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
   return r.bands ? Number((*r.bands).*figure) : std::string();
 }

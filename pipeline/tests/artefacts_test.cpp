@@ -298,7 +298,7 @@ double HfPower(const std::vector<double>& rr) {
   series.Evaluate(0, samples);
   Spectrum s;
   if (WelchDensity(samples, 4.0, SpectrumSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
-  return ComputeBands(s).hf;
+  return ComputeBands(s).hf.value();
 }
 #endif
 

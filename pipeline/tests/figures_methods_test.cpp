@@ -41,9 +41,11 @@ struct Written {
   std::string json, messages;
 };
 
-Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings) {
+Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings,
+                  std::int32_t rate = 4) {
   Request request;
   request.inputs = {"rec.txt"};
+  request.rate = rate;
   request.spectrumPath = kStdio;
   request.spectrum = settings;
   std::ostringstream out;
@@ -158,7 +160,8 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
 // constant 800 ms series to 767-933 ms over its last seconds (and gave AR
 // 1.7 ms^2, 91 % of it HF); the figures fit the same beats with natural
 // ends, through which a constant series stays constant: no power by any
-// method, with any detrend that removes the mean.
+// method, with any detrend that removes the mean (and for AR without one),
+// and no peak.
 TEST(FiguresMethodsTest, AConstantSeriesHasNoPowerByAnyMethod) {
   const std::vector<double> rr(400, 800.0);
   struct Case {
@@ -170,6 +173,9 @@ TEST(FiguresMethodsTest, AConstantSeriesHasNoPowerByAnyMethod) {
       {Method::Welch, Detrend::Smoothness}, {Method::Lomb, Detrend::Constant},
       {Method::Ar, Detrend::Linear},        {Method::Ar, Detrend::Constant},
       {Method::Ar, Detrend::Smoothness},
+      // Not detrended, AR predicts it exactly, with no noise: no power
+      // either, and never 0 / 0 (which wrote -nan).
+      {Method::Ar, Detrend::None},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(MethodName(c.method)) + " " + std::string(DetrendName(c.detrend)));
@@ -189,6 +195,7 @@ TEST(FiguresMethodsTest, AConstantSeriesHasNoPowerByAnyMethod) {
     EXPECT_EQ(f->bands.hf, 0.0);
     EXPECT_EQ(f->bands.total, 0.0);
     EXPECT_FALSE(f->bands.lfHf || f->bands.lfNu || f->bands.hfNu);
+    EXPECT_FALSE(f->bands.vlfPeak || f->bands.lfPeak || f->bands.hfPeak);
   }
 }
 
@@ -197,15 +204,15 @@ TEST(FiguresMethodsTest, AConstantSeriesHasNoPowerByAnyMethod) {
 TEST(FiguresMethodsTest, AnOrderNotBelowTheSamplesIsRefused) {
   SpectrumSettings settings;
   settings.method = Method::Ar;
-  settings.order = 200;
-  const std::vector<double> rr = Intervals(40.0);
-  const Written w = FiguresOf(rr, settings);
+  settings.order = 60;
+  const std::vector<double> rr = Intervals(40.0);  // 40 samples at 1 Hz
+  const Written w = FiguresOf(rr, settings, 1);
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.json.empty());
-  EXPECT_NE(w.messages.find("rec.txt: --order 200 is not below the "), std::string::npos)
+  EXPECT_NE(w.messages.find("rec.txt: --order 60 is not below the "), std::string::npos)
       << w.messages;
-  settings.order = 150;
-  EXPECT_TRUE(FiguresOf(rr, settings).ok);
+  settings.order = 30;
+  EXPECT_TRUE(FiguresOf(rr, settings, 1).ok);
 }
 
 }  // namespace

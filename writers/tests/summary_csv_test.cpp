@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,7 +112,11 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   a.ok = true;
   a.unit = "ms";
   a.bands = BandFigures{};
+  a.bands->vlf = 0.0;
   a.bands->lf = 1.5;
+  // Not finite: empty, as a figure that is not there.
+  a.bands->hf = std::numeric_limits<double>::quiet_NaN();
+  a.hrv.time.sdnn = -std::numeric_limits<double>::infinity();
   b.file = "=b.txt";
   b.message = "=b.txt: cannot open";
   std::ostringstream streamed;
@@ -126,6 +131,9 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   EXPECT_EQ(Field(rows[2], "message"), "'=b.txt: cannot open");
   EXPECT_EQ(Field(rows[1], "lf_ms2"), "1.5");
   EXPECT_EQ(Field(rows[1], "vlf_ms2"), "0");
+  EXPECT_EQ(Field(rows[1], "hf_ms2"), "");
+  EXPECT_EQ(Field(rows[1], "total_ms2"), "");
+  EXPECT_EQ(Field(rows[1], "sdnn_ms"), "");
   EXPECT_EQ(Field(rows[1], "lf_hf"), "");
 }
 
