@@ -1,7 +1,8 @@
 // What the picture shows, as the pipeline hands it to the layout: the
 // intervals at their beats with their marks, the resampled curve, the
-// corrected series, the spectrum with its bands and the Poincaré plot. Plain
-// values and views of the caller's arrays; nothing here draws.
+// corrected series, the spectrum with its bands, the Poincaré plot, the
+// intervals' histogram and the HRV figures. Plain values and views of the
+// caller's arrays; nothing here draws.
 //
 // An empty span or an absent value leaves its part out of the picture: the
 // corrected curve without --correct, the Poincaré ellipse without SD1 and
@@ -47,15 +48,25 @@ struct EvenValues {
   std::span<const double> values;
 };
 
+// One band of the spectrum and its figures, as the spectrum's figures give
+// them: the picture writes them and recomputes none.
+struct PictureBand {
+  double lo = 0.0, hi = 0.0;  // hertz, lo <= f < hi
+  double power = 0.0;         // unit^2
+  std::optional<double> nu;   // normalised units (LF and HF; none when LF + HF is 0)
+};
+
 // The spectrum of the method used: any density over ascending frequencies,
-// with its band powers (the Task Force's VLF, LF, HF).
+// with its bands (the Task Force's VLF, LF, HF, in this order) and their
+// figures.
 struct PictureSpectrum {
   std::string_view method;   // for a reader: "Welch", "Lomb-Scargle", "Burg AR(16)"
   std::string_view detrend;  // for a reader: "linear per segment", "smoothness priors λ = 500"
-  std::span<const double> frequency;     // hertz, ascending
-  std::span<const double> power;         // unit^2 / Hz, one per frequency
-  double vlf = 0.0, lf = 0.0, hf = 0.0;  // unit^2
-  std::optional<double> lfHf;            // none when HF is 0
+  std::span<const double> frequency;  // hertz, ascending
+  std::span<const double> power;      // unit^2 / Hz, one per frequency
+  PictureBand bands[3];               // VLF, LF, HF
+  double total = 0.0;                 // unit^2
+  std::optional<double> lfHf;         // none when HF is 0
 };
 
 // The Poincaré plot: each interval against the next, and the ellipse of
@@ -64,6 +75,21 @@ struct PicturePoincare {
   std::span<const double> intervals;  // x_1 .. x_N, the unit's; N >= 2 to draw
   std::optional<double> mean;         // the unit's; the ellipse's centre is (mean, mean)
   std::optional<double> sd1, sd2;     // the unit's
+};
+
+// The report block's figures, as the pipeline computed them from the
+// intervals resampled (the corrected ones with --correct), in the units
+// their rows name: ms, beats a minute, %, ms². An absent figure is written
+// "—", its row kept. The settings say how a figure was computed where a
+// reader needs it to compare it ("bins 7.8125 ms", "m 2, r 0.2 SDNN").
+struct PictureFigures {
+  std::string_view start;  // the recording's start as the file states it, ISO 8601; empty: none
+  std::string_view correction;  // with --correct: its method ("beat classes", "threshold 133.5 ms")
+  std::optional<double> meanRr, meanHr, sdnn, rmssd, pnn50;  // ms, beats a minute, ms, ms, %
+  std::optional<double> hti, tinn;                           // -, ms
+  std::optional<double> lf, hf;                              // ms²
+  std::optional<double> sd1, sd2, sampen, dfaAlpha1, dfaAlpha2;
+  std::string_view histogramSettings, sampenSettings, dfaAlpha1Settings, dfaAlpha2Settings;
 };
 
 struct PictureData {
@@ -86,6 +112,13 @@ struct PictureData {
 
   PictureSpectrum spectrum;
   PicturePoincare poincare;
+
+  // The histogram of poincare.intervals (the intervals the figures are
+  // computed from) beside the tachogram, on its scale, in bins [k bin,
+  // (k + 1) bin) of the unit; 0: none.
+  double histogramBin = 0.0;
+
+  PictureFigures figures;
 };
 
 // The first thing in `data` that cannot be drawn, or "" (too few beats,
