@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "files/shortest_text.h"
 #include "formats/table_commas.h"
 #include "formats/text_helpers.h"
 #include "formats/text_lines.h"
@@ -474,8 +475,7 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
     const bool asThousands = plausible(read);
     read = ReadColumn(plan, Comma::Decimal);
     const bool asDecimal = plausible(read);
-    const std::string range =
-        formats::Shortest(options.minMs) + "-" + formats::Shortest(options.maxMs) + " ms";
+    const std::string range = Shortest(options.minMs) + "-" + Shortest(options.maxMs) + " ms";
     const std::string by = stated != 0                   ? "the column's unit"
                            : options.unitsPerSecond != 0 ? "the unit given"
                                                          : "any unit";
@@ -517,7 +517,7 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
               " is the clock of samples, not beat times (" +
               (rate != f.end() ? "column " + std::to_string(rate - f.begin() + 1) + " " +
                                      formats::Quoted(rate->text) + " holds heart rates"
-                               : "every step is " + formats::Shortest(steps[0])) +
+                               : "every step is " + Shortest(steps[0])) +
               "): heart-rate samples are not R-R intervals and cannot be resampled; a column "
               "of beat times or intervals can be named with --times or --column");
     }

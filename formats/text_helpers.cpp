@@ -3,7 +3,6 @@
 #include "formats/text_helpers.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace vesk::formats {
 namespace {
@@ -22,12 +21,6 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return AsciiLower(x) == AsciiLower(y);
          });
-}
-
-std::string Shortest(double value) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, r.ptr);
 }
 
 }  // namespace vesk::formats
