@@ -32,6 +32,10 @@ SeriesCheck InInputTerms(SeriesCheck check, const Correction& correction) {
 // the artefact that makes it, so the first sample below 0 lies within a
 // few knots of it.
 constexpr std::size_t kAround = 3;
+// Beats on either side where the shortest interval, the likeliest cause, is
+// looked for when the intervals named are not it (a burst of detections a
+// millisecond apart swings the spline several beats before it).
+constexpr std::size_t kCauseSought = 10;
 
 // The place of value k without the input's name: "line 12", "sample 300".
 std::string PlaceOf(const LoadedInput& input, std::size_t k) {
@@ -64,6 +68,17 @@ void SayNotPositive(const Fitted& fitted, const SeriesCheck& check, const Loaded
   for (std::size_t k = first; k < end; ++k) {
     around += (k == first ? "" : k + 1 == end ? " and " : ", ") +
               FormatNumber(fitted.intervals[k]) + " (" + PlaceOf(input, inputIndex(k)) + ")";
+  }
+  const std::size_t from = i >= kCauseSought ? i - kCauseSought : 0;
+  const std::size_t to = std::min(n, i + 1 + kCauseSought);
+  const std::size_t shortest = static_cast<std::size_t>(
+      std::min_element(fitted.intervals.begin() + static_cast<std::ptrdiff_t>(from),
+                       fitted.intervals.begin() + static_cast<std::ptrdiff_t>(to)) -
+      fitted.intervals.begin());
+  if (shortest < first || shortest >= end) {
+    around += ", the shortest within " + std::to_string(kCauseSought) + " beats being " +
+              FormatNumber(fitted.intervals[shortest]) + " (" +
+              PlaceOf(input, inputIndex(shortest)) + ")";
   }
   diagnostics.Say(input.At(inputIndex(i + 1)),
                   "resampled value " + std::to_string(j + 1) + ", " +

@@ -89,6 +89,7 @@ RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
   in.series = &figures.series;
   in.rate = request.rate;
   if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  in.note = DenseArtefacts(flagged).value_or("");
   return in;
 }
 

@@ -21,26 +21,29 @@ std::size_t EpochOf(double t, double seconds) {
   return k;
 }
 
-std::size_t Sum(std::span<const std::uint8_t> counts, std::size_t first, std::size_t end) {
+std::size_t Sum(std::span<const std::uint32_t> counts, std::size_t first, std::size_t end) {
   std::size_t sum = 0;
   for (std::size_t i = first; i < end && i < counts.size(); ++i) sum += counts[i];
   return sum;
 }
 
-// How many of the intervals as read that were flagged, and that --correct
-// changed, each interval resampled stands for (see RowsInput).
+// How many of the intervals as read, of those flagged, and of those that
+// --correct changed, each interval resampled stands for (see RowsInput).
+// Counted in 32 bits: a merged group may stand for many.
 struct Counts {
-  std::vector<std::uint8_t> flagged, corrected;
+  std::vector<std::uint32_t> read, flagged, corrected;
 };
 
 Counts CountsOf(const RowsInput& in) {
   const std::size_t n = in.ms.size();
-  Counts counts{std::vector<std::uint8_t>(n, 0), std::vector<std::uint8_t>(n, 0)};
+  Counts counts{std::vector<std::uint32_t>(n, 0), std::vector<std::uint32_t>(n, 0),
+                std::vector<std::uint32_t>(n, 0)};
   const Correction* c = in.correction;
-  const std::size_t read = c != nullptr ? c->actions.size() : in.flags.size();
+  const std::size_t read = c != nullptr ? c->actions.size() : n;
   for (std::size_t i = 0; i < read; ++i) {
     const std::size_t at = c != nullptr ? c->firstOutput[i] : i;
     if (at >= n) continue;
+    counts.read[at] += 1;
     counts.flagged[at] += i < in.flags.size() && in.flags[i].Any() ? 1 : 0;
     counts.corrected[at] += c != nullptr && c->actions[i] != CorrectionAction::Kept ? 1 : 0;
   }
@@ -53,6 +56,7 @@ SummaryRow FiguresRow(const RowsInput& in, const Counts& counts, const Request& 
   SummaryRow row;
   row.file = in.file;
   row.ok = true;
+  row.message = in.note;
   row.unit = in.unit->name;
   row.intervals = end - first;
   double sum = 0.0;
@@ -60,6 +64,9 @@ SummaryRow FiguresRow(const RowsInput& in, const Counts& counts, const Request& 
   row.duration = sum / 1000.0;
   row.flagged = Sum(counts.flagged, first, end);
   row.corrected = Sum(counts.corrected, first, end);
+  if (const std::size_t read = Sum(counts.read, first, end); read > 0) {
+    row.correctedPct = 100.0 * static_cast<double>(*row.corrected) / static_cast<double>(read);
+  }
   row.hrv = std::move(figures);
   row.method = MethodName(request.spectrum.method);
   // The detrend the method applies (Lomb-Scargle: the mean), not the option.
@@ -75,9 +82,10 @@ void SetBands(SummaryRow& row, RowBands bands, std::size_t samples, const Reques
               bool epoch) {
   row.bands = std::move(bands.bands);
   if (bands.outcome == SpectrumOutcome::OrderTooHigh) {
-    row.message = "no bands: --order " + std::to_string(request.spectrum.order) +
-                  " is not below the " + std::to_string(samples) + " samples of " +
-                  (epoch ? "the epoch" : "the resampled series");
+    row.message += (row.message.empty() ? "" : "; ") + std::string("no bands: --order ") +
+                   std::to_string(request.spectrum.order) + " is not below the " +
+                   std::to_string(samples) + " samples of " +
+                   (epoch ? "the epoch" : "the resampled series");
   }
 }
 

@@ -44,6 +44,8 @@ struct RowsInput {
   const ResampledSeries* series = nullptr;
   std::int32_t rate = 1;
   const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
+  // What every row of the input says in its message (DenseArtefacts), or "".
+  std::string note;
 };
 
 // Calls `take` with each row of `input`, in order, as it is made: one for

@@ -46,6 +46,7 @@ constexpr std::array kColumns = {
     Column{"duration_s", [](const SummaryRow& r) { return Number(r.duration); }},
     Column{"flagged", [](const SummaryRow& r) { return Count(r.flagged); }},
     Column{"corrected", [](const SummaryRow& r) { return Count(r.corrected); }},
+    Column{"corrected_pct", [](const SummaryRow& r) { return Number(r.correctedPct); }},
     Column{"mean_rr_ms", [](const SummaryRow& r) { return Number(r.hrv.time.meanRr); }},
     Column{"sdnn_ms", [](const SummaryRow& r) { return Number(r.hrv.time.sdnn); }},
     Column{"rmssd_ms", [](const SummaryRow& r) { return Number(r.hrv.time.rmssd); }},

@@ -37,6 +37,9 @@ struct SummaryRow {
   std::optional<double> epochStart, epochEnd;  // s from the first beat; --epochs only
   std::string unit;                            // "s", "cs" or "ms"
   std::optional<std::size_t> intervals, flagged, corrected;
+  // corrected as a percentage of the intervals as read that the row stands
+  // for; empty when it stands for none.
+  std::optional<double> correctedPct;
   std::optional<double> duration;  // s: the sum of the row's intervals
   HrvFigures hrv;
   std::string method, detrend;  // the spectrum's settings

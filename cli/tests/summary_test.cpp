@@ -190,8 +190,13 @@ TEST_F(SummaryTest, TheSpectrumsSettingsNeedNoSpectrum) {
   ASSERT_EQ(o.status, 0) << o.err;
   const auto rows = test_support::CsvRows(o.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1][26], "welch");  // method
-  EXPECT_EQ(rows[1][27], "constant");
+  // By name: columns come and go before them.
+  const auto field = [&rows](const std::string& name) {
+    const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+    return at == rows[0].end() ? std::string("(none)") : rows[1][at - rows[0].begin()];
+  };
+  EXPECT_EQ(field("method"), "welch");
+  EXPECT_EQ(field("detrend"), "constant");
 }
 
 struct UsageCase {

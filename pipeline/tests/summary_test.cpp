@@ -90,7 +90,10 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   EXPECT_EQ(*rows[0].duration, 9.5);  // 500 ms + 9 s
   EXPECT_EQ(*rows[5].duration, 29.0);
   EXPECT_EQ(*rows[5].hrv.time.meanRr, 29000.0 / 5);
-  // The empty epoch: no intervals, so no figure.
+  // The empty epoch: no intervals, so no figure, nor a share corrected.
+  EXPECT_FALSE(rows[4].correctedPct);
+  EXPECT_EQ(*rows[5].correctedPct, 20.0);  // 1 of 5
+  EXPECT_EQ(*rows[0].correctedPct, 0.0);
   EXPECT_EQ(*rows[4].duration, 0.0);
   EXPECT_FALSE(rows[4].hrv.time.meanRr);
   EXPECT_FALSE(rows[4].hrv.time.hti);
@@ -146,11 +149,14 @@ TEST(SummaryRows, TheCountsReadTheFlagsOfTheIntervalsAsRead) {
   RowsInput in = fitted.Input();
   in.flags = flags;
   in.correction = &c;
+  in.note = "the range and 20 % rules flag ...";
   const std::vector<SummaryRow> whole = SummaryRows(in, Request());
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_EQ(*whole[0].intervals, 39u);
   EXPECT_EQ(*whole[0].flagged, 2u);
   EXPECT_EQ(*whole[0].corrected, 2u);
+  EXPECT_EQ(*whole[0].correctedPct, 5.0);  // of the 40 read, not the 39 resampled
+  EXPECT_EQ(whole[0].message, in.note);
 }
 
 #if VESK_HAVE_SPECTRUM

@@ -35,7 +35,8 @@ std::string Field(const std::vector<std::string>& fields, std::string_view colum
 TEST(SummaryTable, ColumnsAreTheDocumentedOnesInOrder) {
   const std::vector<std::string_view> expected = {
       "file",         "status",     "message", "epoch_start_s", "epoch_end_s", "unit",
-      "intervals",    "duration_s", "flagged", "corrected",     "mean_rr_ms",  "sdnn_ms",
+      "intervals",    "duration_s", "flagged", "corrected",     "corrected_pct", "mean_rr_ms",
+      "sdnn_ms",
       "rmssd_ms",     "sdsd_ms",    "nn50",    "pnn50_pct",     "nn20",        "pnn20_pct",
       "median_rr_ms", "iqr_rr_ms",  "cvnn",    "mean_hr_bpm",   "sd_hr_bpm",   "min_hr_bpm",
       "max_hr_bpm",   "hti",        "method",  "detrend",       "vlf_ms2",     "lf_ms2",
