@@ -6,6 +6,7 @@
 #include <cctype>
 #include <string>
 
+#include "formats/clock_time.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -39,6 +40,36 @@ std::string_view FirstWord(std::string_view text) {
   return text.substr(i, end - i);
 }
 
+// The start of the recording that [Params] states: Date=yyyymmdd and
+// StartTime=hh:mm:ss with tenths or not, on the device's clock. Nothing when
+// neither is there; `why` says what is wrong with one that cannot be read.
+std::optional<StartTime> StartOf(const std::optional<std::string>& date,
+                                 const std::optional<std::string>& time, std::string& why) {
+  if (!date && !time) return std::nullopt;
+  if (!date || !time) {
+    why = date ? "no StartTime= beside Date=" : "no Date= beside StartTime=";
+    return std::nullopt;
+  }
+  const bool digits = date->size() == 8 && std::all_of(date->begin(), date->end(), [](char c) {
+                        return c >= '0' && c <= '9';
+                      });
+  const std::optional<CivilDate> day =
+      digits ? MakeCivilDate(std::stoi(date->substr(0, 4)), std::stoi(date->substr(4, 2)),
+                             std::stoi(date->substr(6, 2)))
+             : std::nullopt;
+  if (!day) {
+    why = "Date=" + formats::Quoted(*date) + " is no date (yyyymmdd)";
+    return std::nullopt;
+  }
+  const std::optional<ClockTime> clock =
+      std::count(time->begin(), time->end(), ':') == 2 ? ParseClockTime(*time) : std::nullopt;
+  if (!clock) {
+    why = "StartTime=" + formats::Quoted(*time) + " is no time of day (hh:mm:ss.d)";
+    return std::nullopt;
+  }
+  return StartTime{*day, *clock, false};
+}
+
 }  // namespace
 
 bool LooksLikeHrm(std::string_view data) {
@@ -53,6 +84,7 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   bool sawParams = false, sawData = false;
   std::optional<std::int64_t> intervalLine;
   std::string intervalValue;
+  std::optional<std::string> date, startTime;  // the first of each
   std::int64_t dataStart = 0;  // the line after [HRData]
   formats::LineCursor lines(data);
   for (TextLine line; lines.Next(line);) {
@@ -83,6 +115,10 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
       intervalLine = line.number;
       intervalValue = std::string(formats::Trim(line.text.substr(eq + 1)));
     }
+    const std::string_view key = formats::Trim(line.text.substr(0, eq));
+    const std::string value(formats::Trim(line.text.substr(eq + 1)));
+    if (EqualsIgnoringCase(key, "Date") && !date) date = value;
+    if (EqualsIgnoringCase(key, "StartTime") && !startTime) startTime = value;
   }
   if (!sawParams || !intervalLine) {
     return FailAt(0, 0,
@@ -101,6 +137,9 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   Recording rec;
   rec.format = RecordingFormat::Hrm;
   rec.statedUnitsPerSecond = 1000;
+  std::string why;
+  rec.start = StartOf(date, startTime, why);
+  if (!why.empty()) rec.note = "no start time: " + why;
   const std::size_t room = std::min(formats::CountLineFeeds(data) + 1, maxValues + 1);
   rec.intervals.reserve(room);
   rec.sources.reserve(room);

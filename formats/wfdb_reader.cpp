@@ -8,6 +8,7 @@
 #include <charconv>
 #include <vector>
 
+#include "formats/clock_time.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -57,7 +58,12 @@ std::optional<WfdbRecordLine> ReadWfdbRecordLine(std::string_view hea, std::stri
     if (text.empty() || text.front() == '#') continue;
     const std::vector<std::string_view> words = formats::Words(text);
     WfdbRecordLine record{std::string(words[0].substr(0, words[0].find('/'))),
-                          kWfdbDefaultFrequency, false};
+                          kWfdbDefaultFrequency, false, std::nullopt};
+    if (words.size() >= 6) {
+      const std::optional<ClockTime> time = ParseClockTime(words[4]);
+      const std::optional<CivilDate> date = ParseDayMonthYear(words[5]);
+      if (time && date) record.start = StartTime{*date, *time, false};
+    }
     if (words.size() < 3) return record;
     // "360", "360/360", "360(0)" or "360/360(0)": the number before "/" or "(".
     std::string_view field = words[2];

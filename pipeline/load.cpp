@@ -271,6 +271,7 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
         return Step::Refused;
       }
       read = ReadWfdbAnnotations(text, record->frequency);
+      if (read.recording) read.recording->start = record->start;
       if (read.recording && !record->frequencyStated) {
         read.recording->note =
             "at 250 Hz, the WFDB default, as the record header gives no "

@@ -429,3 +429,19 @@ TEST_F(LoadTest, AFitFileByItsHeaderWithItsIntervalsAtTheirBytes) {
 
 }  // namespace
 }  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// WFDB annotations start at their header's base time and date.
+TEST_F(LoadTest, AnnotationsStartAtTheBaseTimeOfTheirHeader) {
+  Write("rec.hea", "rec 1 250 1000 10:11:12.5 25/4/1989\n");
+  Write("rec.atr", kAnnotations);
+  const Loaded loaded = Load("rec.atr");
+  ASSERT_TRUE(loaded.input) << loaded.messages;
+  ASSERT_TRUE(loaded.input->recording.start);
+  EXPECT_EQ(IsoClockText(*loaded.input->recording.start), "1989-04-25T10:11:12.5");
+}
+
+}  // namespace
+}  // namespace vesk
