@@ -176,15 +176,16 @@ constexpr const char* kSeveralNumbersOnALine =
 
 enum class Step {
   Plain,    // the plain reader's turn: the caller parses `head`, then the rest
+  OneLine,  // the same for a list written on one line: `head` holds the input
   Loaded,   // `out` holds the recording
   Refused,  // the input was refused; the reason has been said
 };
 
 // Chooses the reader for `input`, whose bytes `in` gives. With --format
 // plain nothing is read. Otherwise the first bytes are read into `head` to
-// choose by content (the whole input when its first line holds two
-// numbers); a reader other than the plain one reads the whole input into a
-// Recording. WFDB annotations read NAME.hea beside the input.
+// choose by content (the whole input when its first line runs on beyond
+// them, or is a list written on one line); a reader other than the plain
+// one reads the whole input into a Recording. WFDB annotations read NAME.hea beside the input.
 // `knownSize` is the size of a regular file, 0 for another input.
 Step ReadRecording(const std::string& input, const std::string& where, std::istream& in,
                    std::size_t knownSize, const Request& request, Recording& out, std::string& head,
@@ -196,10 +197,18 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   head.resize(kStart);
   in.read(head.data(), static_cast<std::streamsize>(kStart));
   head.resize(static_cast<std::size_t>(in.gcount()));
-  const bool whole = !in;
+  bool whole = !in;
   if (whole && in.bad()) {
     diagnostics.Say(where, "read error");
     return Step::Refused;
+  }
+  // A first line of text that runs on beyond the start (a list written on
+  // one line) is chosen for as a whole.
+  if (const std::optional<formats::TextLine> first = formats::FirstNonBlankLine(head);
+      !whole && request.format == InputFormat::Auto && first &&
+      first->text.data() + first->text.size() == head.data() + head.size() && !LooksBinary(head)) {
+    if (!ReadRestOrSay(in, where, head, knownSize, diagnostics)) return Step::Refused;
+    whole = true;
   }
   RecordingFormat format = RecordingFormat::Plain;
   switch (request.format) {
@@ -225,11 +234,20 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
       return Step::Refused;
     }
   }
+  // A list written on one line is one only when no later line of the
+  // input, beyond the start, holds anything.
+  bool oneLine = format == RecordingFormat::Plain && IsOneLineList(head);
+  if (oneLine && !whole) {
+    if (!ReadRestOrSay(in, where, head, knownSize, diagnostics)) return Step::Refused;
+    whole = true;
+    oneLine = IsOneLineList(head);
+    if (!oneLine) format = ChooseFormat(input == kStdio ? "" : input, head, request.annotator);
+  }
   if (format == RecordingFormat::Plain) {
     // Chosen by auto: a UTF-8 byte-order mark, which the other text readers
     // skip, is skipped too (the dialog's reader, --format plain, refuses it).
     if (head.starts_with(kByteOrderMark)) head.erase(0, kByteOrderMark.size());
-    return Step::Plain;
+    return oneLine ? Step::OneLine : Step::Plain;
   }
 
   // Phase 2: the whole input through its reader.
@@ -387,17 +405,20 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
       in = &file;
     }
     std::string head;
+    bool oneLine = false;
     switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording, head,
                           diagnostics)) {
       case Step::Loaded: return loaded;
       case Step::Refused: return std::nullopt;
+      case Step::OneLine: oneLine = true; break;
       case Step::Plain: break;
     }
     // Read as numbers by auto: a line of several numbers means a table of
-    // several columns, which the plain reader would mix into one series.
+    // several columns, which the plain reader would mix into one series,
+    // unless it is the only line.
     formats::MultiWordLineFinder finder;
     const bool byAuto = request.format == InputFormat::Auto;
-    PrefixedInput rest(std::move(head), *in, byAuto ? &finder : nullptr);
+    PrefixedInput rest(std::move(head), *in, byAuto && !oneLine ? &finder : nullptr);
     ParseResult parsed = ParseSeries(rest.stream(), options);
     if (parsed.status == ParseStatus::Ok && finder.line() > 0) {
       diagnostics.Say(where + ":" + std::to_string(finder.line()), kSeveralNumbersOnALine);
