@@ -19,6 +19,7 @@
 #include "formats/table_reader.h"
 #include "formats/text_lines.h"
 #include "formats/wfdb_reader.h"
+#include "os/file_identity.h"
 #include "os/utf8_path.h"
 #include "pipeline/message_text.h"
 #include "pipeline/outputs.h"
@@ -384,6 +385,15 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
     if (input == kStdio) {
       options.recordLines = true;
     } else {
+      // A name that Windows keeps for a device is no file, and reading it
+      // may wait for ever (AUX, COM1).
+      if (const std::string device = WindowsDeviceOf(input); !device.empty()) {
+        diagnostics.Say(where, "not read: on Windows " + Printable(device) +
+                                   " names a device, not a file, in every folder and with any "
+                                   "extension (as do CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 "
+                                   "to LPT9): give the file another name");
+        return std::nullopt;
+      }
       const fs::path path = PathFromUtf8(input);
       std::error_code ec;
       const fs::file_status status = fs::status(path, ec);
