@@ -16,6 +16,9 @@
 #include "pipeline/message_text.h"
 #include "spectrum/spectrum.h"
 #if VESK_HAVE_PLOT
+#include "engine/beat_correction.h"
+#include "engine/dfa.h"
+#include "engine/sample_entropy.h"
 #include "pipeline/plot_loader.h"
 #include "plot/layout.h"
 #include "plot/picture.h"
@@ -186,7 +189,7 @@ struct PictureParts {
   plot::PictureData data;
   std::vector<double> beatSeconds, readBeatSeconds;
   std::vector<std::uint16_t> marks;
-  std::string detrend;
+  std::string detrend, correction, histogram, sampen, dfa1, dfa2;
 };
 
 std::uint16_t MarksOf(const BeatFlag& flag) {
@@ -213,6 +216,55 @@ plot::PictureSpectrum PictureSpectrumOf(const Spectrum& s, const BandFigures& b,
   p.total = b.total;
   p.lfHf = b.lfHf;
   return p;
+}
+
+// The report block's figures: the HRV figures (in ms), the band powers in
+// ms² as the summary gives them, and the settings beside them.
+void GatherFigures(const FigureInput& input, const Request& request, const BandFigures& bands,
+                   PictureParts& parts) {
+  plot::PictureFigures& f = parts.data.figures;
+  const double u = input.unit->unitsPerSecond;
+  if (input.hrv != nullptr) {
+    const TimeDomainFigures& t = input.hrv->time;
+    const NonlinearFigures& n = input.hrv->nonlinear;
+    f.meanRr = t.meanRr;
+    f.meanHr = t.meanHr;
+    f.sdnn = t.sdnn;
+    f.rmssd = t.rmssd;
+    f.pnn50 = t.pnn50;
+    f.hti = t.hti;
+    f.sd1 = n.sd1;
+    f.sd2 = n.sd2;
+    f.sampen = n.sampen;
+    f.dfaAlpha1 = n.dfaAlpha1;
+    f.dfaAlpha2 = n.dfaAlpha2;
+  }
+  const double toMs2 = (1000.0 / u) * (1000.0 / u);
+  f.lf = bands.lf * toMs2;
+  f.hf = bands.hf * toMs2;
+  parts.histogram = "bins " + Shortest(kHistogramBinMs) + " ms";
+  parts.sampen = "m " + std::to_string(kSampleEntropyDimension) + ", r " +
+                 Shortest(kSampleEntropyTolerance) + " SDNN";
+  const auto scales = [](const DfaScales& s) {
+    return "n " + std::to_string(s.first) + "–" + std::to_string(s.last) + " beats";
+  };
+  parts.dfa1 = scales(kDfaAlpha1);
+  parts.dfa2 = scales(kDfaAlpha2);
+  if (request.correction.method == CorrectionMethod::Auto) {
+    parts.correction = "beat classes";
+  } else if (request.Correcting()) {
+    // The threshold in ms as this recording's heart rate scaled it.
+    const double limit =
+        CorrectionThreshold(input.readIntervals, input.unit->unitsPerSecond, request.correction);
+    parts.correction =
+        "threshold " + Shortest(std::round(limit * 1000.0 / u * 10.0) / 10.0) + " ms";
+  }
+  f.correction = parts.correction;
+  f.histogramSettings = parts.histogram;
+  f.sampenSettings = parts.sampen;
+  f.dfaAlpha1Settings = parts.dfa1;
+  f.dfaAlpha2Settings = parts.dfa2;
+  parts.data.histogramBin = kHistogramBinMs * u / 1000.0;
 }
 
 void GatherPicture(const FigureInput& input, std::span<const double> samples,
@@ -269,11 +321,12 @@ void GatherPicture(const FigureInput& input, std::span<const double> samples,
 // Lays the picture out, draws it (SVG here; PNG with the renderer of
 // plot_loader.h) and only then writes the file, whole or not at all.
 bool WritePlot(const FigureInput& input, const Request& request, std::span<const double> samples,
-               const plot::PictureSpectrum& spectrum, std::ostream& standardOutput,
-               Diagnostics& diagnostics) {
+               const plot::PictureSpectrum& spectrum, const BandFigures& bands,
+               std::ostream& standardOutput, Diagnostics& diagnostics) {
   const std::string& path = request.plotPath;
   PictureParts parts;
   GatherPicture(input, samples, spectrum, parts);
+  GatherFigures(input, request, bands, parts);
   if (const std::string_view problem = plot::PictureProblem(parts.data); !problem.empty()) {
     diagnostics.Say(input.where, "cannot draw " + path + ": " + std::string(problem));
     return false;
@@ -368,7 +421,7 @@ bool WriteFigures(const FigureInput& input, const Request& request, std::ostream
     const std::string method = MethodLabel(s.settings);
     const std::string detrend = DetrendLabel(s.settings);
     const bool drawn =
-        WritePlot(input, request, series, PictureSpectrumOf(s, bands, method, detrend),
+        WritePlot(input, request, series, PictureSpectrumOf(s, bands, method, detrend), bands,
                   standardOutput, diagnostics);
     if (drawn) diagnostics.Say(input.where, "drew " + request.plotPath);
     ok = drawn && ok;

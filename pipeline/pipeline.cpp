@@ -153,12 +153,12 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
 
   try {
     // The HRV figures of the intervals resampled. Entropy and DFA of the
-    // whole recording only where the JSON or a summary row of it shows
-    // them.
+    // whole recording only where the JSON, the picture or a summary row of
+    // it shows them.
     const std::vector<double> ms = IntervalsInMs(resampled, unit.unitsPerSecond);
     const bool wholeRow = summaryRows != nullptr && !(request_.epochSeconds > 0.0);
     const HrvFigures hrv = ComputeHrv(
-        ms, wholeRow || !request_.spectrumPath.empty() ? HrvParts::All : HrvParts::TimeAndPoincare);
+        ms, wholeRow || request_.FiguresWanted() ? HrvParts::All : HrvParts::TimeAndPoincare);
     if (request_.FiguresWanted()) {
       FigureInput figures;
       figures.where = where;
