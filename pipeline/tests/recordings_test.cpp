@@ -218,8 +218,8 @@ std::vector<RunCase> FormatRefusalCases() {
        .adjust = [](Request& r) { r.format = InputFormat::Csv; },
        .results = {false},
        .messages = {"<stdin>:1:1: the header names no interval column (rri, rr, RR interval, "
-                    "ibi, nn) and no beat-time column (time, beat, t); choose one with --column or "
-                    "--times",
+                    "ibi, nn) and no beat-time column (time, beat, t) among its columns 1 "
+                    "\"hello\"; choose one with --column NAME|NUMBER or --times NAME|NUMBER",
                     "<stdin>: not read as csv"}},
       {.name = "NothingRecognised",
        .standardInput = "hello\n790\n",
