@@ -18,11 +18,11 @@
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
 #include "formats/text_lines.h"
+#include "formats/wfdb_naming.h"
 #include "formats/wfdb_reader.h"
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
 #include "pipeline/message_text.h"
-#include "pipeline/outputs.h"
 #include "pipeline/units.h"
 
 namespace vesk {
@@ -94,7 +94,7 @@ std::optional<std::string> ReadHeader(const std::string& input, const std::strin
                     "has no name");
     return std::nullopt;
   }
-  const fs::path hea = PathFromUtf8(RecordHeaderOf(input));
+  const fs::path hea = PathFromUtf8(WfdbHeaderOf(input));
   const std::string shown = Printable(Utf8FromPath(hea));
   std::error_code ec;
   const fs::file_status status = fs::status(hea, ec);
@@ -186,8 +186,9 @@ enum class Step {
 // plain nothing is read. Otherwise the first bytes are read into `head` to
 // choose by content (the whole input when its first line runs on beyond
 // them, or is a list written on one line); a reader other than the plain
-// one reads the whole input into a Recording. WFDB annotations read NAME.hea beside the input.
-// `knownSize` is the size of a regular file, 0 for another input.
+// one reads the whole input into a Recording. WFDB annotations read
+// NAME.hea beside the input. `knownSize` is the size of a regular file, 0
+// for another input.
 Step ReadRecording(const std::string& input, const std::string& where, std::istream& in,
                    std::size_t knownSize, const Request& request, Recording& out, std::string& head,
                    Diagnostics& diagnostics) {
@@ -230,8 +231,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
-    if (const std::optional<std::string> why = NotARecording(input == kStdio ? "" : input, head)) {
-      diagnostics.Say(where, *why);
+    if (const std::optional<FormatError> why = NotARecording(input == kStdio ? "" : input, head)) {
+      diagnostics.Say(where, why->message);
       return Step::Refused;
     }
   }
@@ -275,14 +276,17 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case RecordingFormat::Wfdb: {
       const std::optional<std::string> hea = ReadHeader(input, where, diagnostics);
       if (!hea) return Step::Refused;
-      std::string error;
-      const std::optional<WfdbRecordLine> record = ReadWfdbRecordLine(*hea, error);
+      const WfdbRecordLineRead header = ReadWfdbRecordLine(*hea);
+      const std::optional<WfdbRecordLine>& record = header.record;
       if (!record) {
-        diagnostics.Say(where, "record header: " + error);
+        const FormatError& e = header.error;
+        diagnostics.Say(where, "record header: " +
+                                   (e.line > 0 ? "line " + std::to_string(e.line) + ": " : "") +
+                                   e.message);
         return Step::Refused;
       }
       // NAME.atr is the annotation file of record NAME.
-      const std::string stem = Utf8FromPath(PathFromUtf8(input).stem());
+      const std::string stem = WfdbRecordOf(input);
       if (record->name != stem) {
         diagnostics.Say(where, "the record header " + Printable(stem) + ".hea is that of record " +
                                    formats::Quoted(record->name) + ", not of " +
@@ -308,10 +312,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                                     : ""));
     return Step::Refused;
   }
-  if (const std::optional<std::string> conflict =
-          StatedUnitConflict(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                             request.unit, request.rules)) {
-    diagnostics.Say(where, *conflict);
+  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
+                       request.unit, request.rules, where, diagnostics)) {
     return Step::Refused;
   }
   out = std::move(*read.recording);
@@ -372,7 +374,10 @@ std::vector<std::int64_t> LoadedInput::Lines(std::size_t count) const {
   return ParsePrefix(rereadPath, count).lines;
 }
 
-std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+namespace {
+
+// The recording of `input`, its unit not yet chosen. See LoadInput.
+std::optional<LoadedInput> ReadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics) {
   LoadedInput loaded;
   loaded.where = ShownInput(input);
@@ -474,6 +479,23 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
     diagnostics.Say(where, std::string("read error: ") + e.what());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+                                     std::istream& standardInput, Diagnostics& diagnostics) {
+  std::optional<LoadedInput> loaded = ReadInput(input, request, standardInput, diagnostics);
+  if (!loaded) return std::nullopt;
+  const std::vector<double>& rr = loaded->recording.intervals;
+  // As in the dialog, a first value of 0 means that no data is loaded.
+  if (rr[0] == 0.0) {
+    diagnostics.Say(loaded->At(0), "the first value is 0, which counts as no data");
+    return std::nullopt;
+  }
+  loaded->unit = &ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request.unit,
+                             loaded->where, diagnostics);
+  return loaded;
 }
 
 }  // namespace vesk

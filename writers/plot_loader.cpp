@@ -1,6 +1,6 @@
 // Loading of the drawing module on POSIX systems. See plot_loader.h.
 
-#include "pipeline/plot_loader.h"
+#include "writers/plot_loader.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -83,7 +83,9 @@ std::string ModuleProblem(const std::string& path) {
   return "";
 }
 
-bool DrawPng(const plot::DisplayList& list, std::string& png, std::string& error) {
+namespace {
+
+bool DrawWithModule(const plot::DisplayList& list, std::string& png, std::string& error) {
   // Loaded once and kept: Qt is not made to be unloaded.
   static VeskPlotPngFn draw = nullptr;
   if (draw == nullptr) {
@@ -126,6 +128,15 @@ bool DrawPng(const plot::DisplayList& list, std::string& png, std::string& error
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+DrawnPicture DrawPng(const plot::DisplayList& list) {
+  DrawnPicture drawn;
+  std::string png;
+  if (DrawWithModule(list, png, drawn.problem)) drawn.bytes = std::move(png);
+  return drawn;
 }
 
 }  // namespace vesk

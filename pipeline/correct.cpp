@@ -1,11 +1,13 @@
-// --correct for one input. See correction.h.
+// --correct for one input. See correct.h.
 
-#include "pipeline/correction.h"
+#include "pipeline/correct.h"
 
 #include <cmath>
 #include <string>
 
+#include "engine/resample.h"
 #include "pipeline/message_text.h"
+#include "pipeline/fit.h"
 
 namespace vesk {
 namespace {
@@ -26,16 +28,21 @@ std::string Percent(std::size_t part, std::size_t whole) {
 
 }  // namespace
 
-Correction CorrectInput(const LoadedInput& input, const std::vector<BeatFlag>& flags,
-                        const Unit& unit, const Request& request) {
-  return CorrectIntervals(input.recording.intervals, flags, unit.unitsPerSecond,
-                          request.correction);
+std::optional<Correction> CorrectInput(const LoadedInput& input, const Flagged& flagged,
+                                       const Request& request) {
+  if (!request.Correcting()) return std::nullopt;
+  const std::vector<double>& rr = input.recording.intervals;
+  const std::int32_t u = input.unit->unitsPerSecond;
+  if (CheckSeries(rr, u, request.rate, kMaxSamples).verdict != SeriesVerdict::Ok) {
+    return std::nullopt;
+  }
+  return CorrectIntervals(rr, flagged.flags, u, request.correction);
 }
 
-bool SayCorrection(const Correction& c, const LoadedInput& input, const Unit& unit,
-                   const Request& request, Diagnostics& diagnostics) {
+bool SayCorrection(const Correction& c, const LoadedInput& input, const Request& request,
+                   Diagnostics& diagnostics) {
   const std::size_t n = input.recording.intervals.size();
-  const std::string method = MethodText(input, unit, request);
+  const std::string method = MethodText(input, *input.unit, request);
   switch (c.verdict) {
     case CorrectionVerdict::Ok: {
       if (c.changed == 0) {
@@ -74,18 +81,6 @@ bool SayCorrection(const Correction& c, const LoadedInput& input, const Unit& un
       return false;
   }
   return false;
-}
-
-SeriesCheck InInputTerms(SeriesCheck check, const Correction& correction) {
-  switch (check.verdict) {
-    case SeriesVerdict::BadInterval:
-    case SeriesVerdict::BeatsDoNotAdvance:
-    case SeriesVerdict::SpanNotFinite:
-      if (check.index < correction.source.size()) check.index = correction.source[check.index];
-      break;
-    default: break;
-  }
-  return check;
 }
 
 }  // namespace vesk

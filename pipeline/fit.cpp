@@ -1,14 +1,32 @@
-// The refusals' messages. See refusals.h.
+// The fit and its refusals. See fit.h.
 
-#include "pipeline/refusals.h"
+#include "pipeline/fit.h"
 
 #include <string>
 #include <vector>
 
 #include "pipeline/message_text.h"
+#include "pipeline/units.h"
 
 namespace vesk {
+namespace {
 
+// A check of the corrected series with the interval it names taken back to
+// the input interval it came from.
+SeriesCheck InInputTerms(SeriesCheck check, const Correction& correction) {
+  switch (check.verdict) {
+    case SeriesVerdict::BadInterval:
+    case SeriesVerdict::BeatsDoNotAdvance:
+    case SeriesVerdict::SpanNotFinite:
+      if (check.index < correction.source.size()) check.index = correction.source[check.index];
+      break;
+    default: break;
+  }
+  return check;
+}
+
+// Says why `input` cannot be resampled in `unit` at `rate` hertz, for a
+// check whose verdict is not Ok.
 void SayRefusal(const SeriesCheck& check, const LoadedInput& input, const Unit& unit,
                 std::int32_t rate, Diagnostics& diagnostics) {
   const std::vector<double>& rr = input.recording.intervals;
@@ -62,6 +80,29 @@ void SayRefusal(const SeriesCheck& check, const LoadedInput& input, const Unit& 
       return;
     case SeriesVerdict::Ok: return;
   }
+}
+
+}  // namespace
+
+void FitIntervals(std::span<const double> intervals, std::int32_t unitsPerSecond,
+                  std::int32_t rate, const Correction* correction, Fitted& out) {
+  out.intervals = intervals;
+  out.check = out.series.Fit(intervals, unitsPerSecond, rate, kMaxSamples);
+  if (correction != nullptr) out.check = InInputTerms(out.check, *correction);
+}
+
+bool FitIsWhole(Fitted& fitted, const LoadedInput& input, std::int32_t rate,
+                Diagnostics& diagnostics) {
+  SeriesCheck& check = fitted.check;
+  if (check.verdict == SeriesVerdict::Ok) {
+    if (const std::size_t j = fitted.series.FirstNotFinite(); j < fitted.series.size()) {
+      check.verdict = SeriesVerdict::NotFinite;
+      check.index = j;
+    }
+  }
+  if (check.verdict == SeriesVerdict::Ok) return true;
+  SayRefusal(check, input, *input.unit, rate, diagnostics);
+  return false;
 }
 
 }  // namespace vesk

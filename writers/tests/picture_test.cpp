@@ -1,35 +1,26 @@
-// What the pipeline hands the picture (figures.cpp's GatherPicture, through
-// WriteFigures): the fields of FigureInput that the beat classes, the
-// correction and the HRV figures fill reach the picture, each in its unit.
-// Read from the SVG, whose texts and marks say what was drawn.
+// What the picture is drawn from (DrawPicture): the fields of PictureInput
+// that the beat classes, the correction and the HRV figures fill reach the
+// picture, each in its unit. Read from the SVG, whose texts and marks say
+// what was drawn.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
 #include <fstream>
-#include <iterator>
-#include <sstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/beat_correction.h"
 #include "engine/beat_flags.h"
 #include "engine/resample.h"
-#include "pipeline/diagnostics.h"
-#include "pipeline/figures.h"
-#include "pipeline/outputs.h"
-#include "pipeline/request.h"
-#include "pipeline/units.h"
-#include "plot/picture.h"
+#include "spectrum/spectrum.h"
 #include "tests/support/public_data.h"
+#include "writers/picture.h"
 
 namespace vesk {
 namespace {
-
-namespace fs = std::filesystem;
 
 class PictureInputTest : public ::testing::Test {
  protected:
@@ -37,49 +28,48 @@ class PictureInputTest : public ::testing::Test {
     VESK_NEEDS_PUBLIC_DATA();
     std::ifstream in(test_support::PublicData("rest_rri.txt"));
     for (double v; in >> v;) read_.push_back(v);
-    dir_ = fs::temp_directory_path() /
-           ("vesk-picture-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  // The SVG that WriteFigures draws of `rr` (in `unit`) with `change`
-  // applied to its FigureInput; "" when it failed.
-  std::string Draw(const std::vector<double>& rr, const Unit& unit,
-                   const std::function<void(FigureInput&)>& change = {},
-                   const std::function<void(Request&)>& changeRequest = {}) {
+  // The SVG that DrawPicture draws of `rr` (in units of `u` a second,
+  // named `unit`) with `change` applied to its PictureInput, the spectrum
+  // Welch's; "" when it failed.
+  std::string Draw(const std::vector<double>& rr, std::int32_t u, const char* unit,
+                   const std::function<void(PictureInput&)>& change = {}) {
     ResampledSeries series;
-    EXPECT_EQ(series.Fit(rr, unit.unitsPerSecond, 4, 100'000'000).verdict, SeriesVerdict::Ok);
+    EXPECT_EQ(series.Fit(rr, u, 4, 100'000'000).verdict, SeriesVerdict::Ok);
+    std::vector<double> samples(series.size());
+    series.Evaluate(0, samples);
+    SpectrumInput si;
+    si.samples = samples;
+    si.rate = 4;
+    Spectrum spectrum;
+    EXPECT_EQ(EstimateSpectrum(si, SpectrumSettings{}, spectrum), SpectrumOutcome::Computed);
+    const BandFigures bands = ComputeBands(spectrum);
     // The rules' flags alone: the classes are the test's to set.
     FlagRules rules;
     rules.classes = false;
-    const std::vector<BeatFlag> flags = FlagBeats(rr, unit.unitsPerSecond, {}, rules);
-    FigureInput input;
-    input.where = input.title = "rest_rri.txt";
-    input.unit = &unit;
+    const std::vector<BeatFlag> flags = FlagBeats(rr, u, {}, rules);
+    PictureInput input;
+    input.title = "rest_rri.txt";
+    input.unitName = unit;
+    input.unitsPerSecond = u;
     input.rate = 4;
     input.intervals = rr;
-    input.flags = flags;
     input.series = &series;
+    input.samples = samples;
+    input.flags = flags;
+    input.spectrum = &spectrum;
+    input.bands = &bands;
     if (change) change(input);
-    Request request;
-    request.plotPath = (dir_ / "p.svg").string();
-    request.plotFormat = PictureFormat::Svg;
-    request.durability = Durability::Cached;
-    if (changeRequest) changeRequest(request);
-    CollectedDiagnostics said;
-    std::ostringstream out;
-    if (!WriteFigures(input, request, out, said)) {
-      ADD_FAILURE() << said.Text();
+    const DrawnPicture drawn = DrawPicture(input, PictureSize{}, PictureFormat::Svg);
+    if (!drawn.bytes) {
+      ADD_FAILURE() << drawn.problem;
       return "";
     }
-    std::ifstream svg(dir_ / "p.svg", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(svg), {});
+    return *drawn.bytes;
   }
 
   std::vector<double> read_;
-  fs::path dir_;
 };
 
 bool Has(const std::string& svg, const std::string& text) {
@@ -87,7 +77,7 @@ bool Has(const std::string& svg, const std::string& text) {
 }
 
 TEST_F(PictureInputTest, TodaysFieldsAlone) {
-  const std::string svg = Draw(read_, kMilliseconds);
+  const std::string svg = Draw(read_, 1000, "ms");
   EXPECT_TRUE(Has(svg, ">flagged (7)</text>"));
   EXPECT_TRUE(Has(svg, ">R-R intervals at their beats</text>"));
   EXPECT_TRUE(Has(svg, "Welch spectrum, detrend linear per segment"));
@@ -99,7 +89,7 @@ TEST_F(PictureInputTest, TodaysFieldsAlone) {
 
 TEST_F(PictureInputTest, ClassesAreMarkedBesideTheFlags) {
   std::vector<BeatFlag> flags;
-  const std::string svg = Draw(read_, kMilliseconds, [&](FigureInput& in) {
+  const std::string svg = Draw(read_, 1000, "ms", [&](PictureInput& in) {
     flags.assign(in.flags.begin(), in.flags.end());
     flags[22].ectopic = true;
     flags[44].ectopic = true;
@@ -120,7 +110,7 @@ TEST_F(PictureInputTest, CorrectedSeriesIsItsOwnCurve) {
   std::vector<double> corrected = read_;
   corrected[22] = (read_[21] + read_[23]) / 2.0;
   corrected[44] = (read_[43] + read_[45]) / 2.0;
-  const std::string svg = Draw(corrected, kMilliseconds, [&](FigureInput& in) {
+  const std::string svg = Draw(corrected, 1000, "ms", [&](PictureInput& in) {
     in.readIntervals = read_;
     in.corrected = 2;
   });
@@ -158,8 +148,8 @@ TEST_F(PictureInputTest, BlockFiguresInMsWhateverTheUnit) {
   hrv.nonlinear.dfaAlpha1 = 0.875;
   std::vector<double> seconds;
   for (const double x : read_) seconds.push_back(x / 1000.0);
-  const auto with = [&hrv](FigureInput& in) { in.hrv = &hrv; };
-  const std::string ms = Draw(read_, kMilliseconds, with), s = Draw(seconds, kSeconds, with);
+  const auto with = [&hrv](PictureInput& in) { in.hrv = &hrv; };
+  const std::string ms = Draw(read_, 1000, "ms", with), s = Draw(seconds, 1, "s", with);
   for (const std::string* svg : {&ms, &s}) {
     EXPECT_EQ(BlockRow(*svg, "Mean RR"), (std::vector<std::string>{"1050.2", "ms"}));
     EXPECT_EQ(BlockRow(*svg, "SDNN"), (std::vector<std::string>{"48.1", "ms"}));
@@ -184,24 +174,25 @@ TEST_F(PictureInputTest, BlockFiguresInMsWhateverTheUnit) {
 TEST_F(PictureInputTest, BlockNamesTheCorrection) {
   std::vector<double> corrected = read_;
   corrected[22] = (read_[21] + read_[23]) / 2.0;
-  const auto correctedInput = [&](FigureInput& in) {
-    in.readIntervals = read_;
-    in.corrected = 1;
-  };
-  const std::string classes = Draw(corrected, kMilliseconds, correctedInput, [](Request& r) {
-    r.correction.method = CorrectionMethod::Auto;
-  });
-  EXPECT_EQ(BlockRow(classes, "Corrected"),
-            (std::vector<std::string>{"1", "(0.1 %)", "beat classes"}));
+  CorrectionSettings classes;
+  classes.method = CorrectionMethod::Auto;
   CorrectionSettings medium;
   medium.method = CorrectionMethod::Threshold;
+  const auto correctedBy = [&](const CorrectionSettings& settings) {
+    return [&](PictureInput& in) {
+      in.readIntervals = read_;
+      in.corrected = 1;
+      in.correction = &settings;
+    };
+  };
+  EXPECT_EQ(BlockRow(Draw(corrected, 1000, "ms", correctedBy(classes)), "Corrected"),
+            (std::vector<std::string>{"1", "(0.1 %)", "beat classes"}));
   const double limit = CorrectionThreshold(read_, 1000, medium);
   char text[32];
   std::snprintf(text, sizeof text, "threshold %g ms", std::round(limit * 10.0) / 10.0);
-  const std::string threshold =
-      Draw(corrected, kMilliseconds, correctedInput, [&](Request& r) { r.correction = medium; });
-  EXPECT_EQ(BlockRow(threshold, "Corrected"), (std::vector<std::string>{"1", "(0.1 %)", text}));
-  EXPECT_EQ(BlockRow(Draw(read_, kMilliseconds), "Corrected"), std::vector<std::string>{"none"});
+  EXPECT_EQ(BlockRow(Draw(corrected, 1000, "ms", correctedBy(medium)), "Corrected"),
+            (std::vector<std::string>{"1", "(0.1 %)", text}));
+  EXPECT_EQ(BlockRow(Draw(read_, 1000, "ms"), "Corrected"), std::vector<std::string>{"none"});
 }
 
 // SD1, SD2 and the mean come in ms (the HRV figures') and are drawn in the
@@ -213,7 +204,7 @@ TEST_F(PictureInputTest, PoincareFiguresInTheSeriesUnit) {
   hrv.time.meanRr = 1050.0;
   hrv.nonlinear.sd1 = 21.5;
   hrv.nonlinear.sd2 = 48.25;
-  const std::string svg = Draw(seconds, kSeconds, [&hrv](FigureInput& in) { in.hrv = &hrv; });
+  const std::string svg = Draw(seconds, 1, "s", [&hrv](PictureInput& in) { in.hrv = &hrv; });
   EXPECT_TRUE(Has(svg, "<ellipse"));
   EXPECT_TRUE(Has(svg, ">SD1 0.0215 s</text>"));
   EXPECT_TRUE(Has(svg, ">SD2 0.0483 s</text>"));
