@@ -175,6 +175,46 @@ constexpr const char* kSeveralNumbersOnALine =
     "choose the interval column with --column NUMBER or the beat times with --times NUMBER "
     "(--format plain reads every number as one series, as the dialog does)";
 
+// The table reader's options from `request`.
+TableOptions TableOptionsOf(const Request& request) {
+  TableOptions options;
+  options.column = request.column;
+  options.times = request.times;
+  options.unitsPerSecond = request.unit == UnitChoice::Seconds        ? 1
+                           : request.unit == UnitChoice::Centiseconds ? 100
+                           : request.unit == UnitChoice::Milliseconds ? 1000
+                                                                      : 0;
+  options.minMs = request.rules.minMs;
+  options.maxMs = request.rules.maxMs;
+  return options;
+}
+
+// The readers other than `refused` that read `text` into two intervals or
+// more, as --format names them ("--format plain or --format hrm"); "" when
+// none does. WFDB annotations, which need their header, are not tried.
+std::string OtherReaders(std::string_view text, RecordingFormat refused, const Request& request) {
+  std::vector<const char*> readers;
+  const auto tried = [&](RecordingFormat format, bool reads) {
+    if (format != refused && reads) readers.push_back(RecordingFormatName(format));
+  };
+  tried(RecordingFormat::Plain, [&] {
+    const ParseResult parsed = ParseSeries(text, ParseOptions{.maxCount = kMaxValues, .threads = 1});
+    return parsed.status == ParseStatus::Ok && parsed.values.size() >= 2;
+  }());
+  const auto reads = [](const RecordingRead& r) {
+    return r.recording && r.recording->intervals.size() >= 2;
+  };
+  tried(RecordingFormat::Hrm, refused != RecordingFormat::Hrm && reads(ReadHrm(text)));
+  tried(RecordingFormat::Csv,
+        refused != RecordingFormat::Csv && reads(ReadTable(text, TableOptionsOf(request))));
+  tried(RecordingFormat::Fit, refused != RecordingFormat::Fit && reads(ReadFit(text)));
+  std::string named;
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    named += std::string(k == 0 ? "" : " or ") + "--format " + readers[k];
+  }
+  return named;
+}
+
 enum class Step {
   Plain,    // the plain reader's turn: the caller parses `head`, then the rest
   OneLine,  // the same for a list written on one line: `head` holds the input
@@ -259,19 +299,7 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   switch (format) {
     case RecordingFormat::Plain: return Step::Plain;
     case RecordingFormat::Hrm: read = ReadHrm(text); break;
-    case RecordingFormat::Csv: {
-      TableOptions options;
-      options.column = request.column;
-      options.times = request.times;
-      options.unitsPerSecond = request.unit == UnitChoice::Seconds        ? 1
-                               : request.unit == UnitChoice::Centiseconds ? 100
-                               : request.unit == UnitChoice::Milliseconds ? 1000
-                                                                          : 0;
-      options.minMs = request.rules.minMs;
-      options.maxMs = request.rules.maxMs;
-      read = ReadTable(text, options);
-      break;
-    }
+    case RecordingFormat::Csv: read = ReadTable(text, TableOptionsOf(request)); break;
     case RecordingFormat::Fit: read = ReadFit(text); break;
     case RecordingFormat::Wfdb: {
       const std::optional<std::string> hea = ReadHeader(input, where, diagnostics);
@@ -306,10 +334,11 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const char* name = RecordingFormatName(format);
   if (!read.recording) {
     diagnostics.Say(ErrorPlace(where, read.error), read.error.message);
+    const std::string others =
+        request.format == InputFormat::Auto ? OtherReaders(text, format, request) : "";
     diagnostics.Say(where, std::string("not read as ") + name +
-                               (request.format == InputFormat::Auto
-                                    ? " (as --format auto chose; --format names another reader)"
-                                    : ""));
+                               (others.empty() ? "" : " (as --format auto chose; " + others +
+                                                          " reads it)"));
     return Step::Refused;
   }
   if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
@@ -348,22 +377,29 @@ ParseResult ParsePrefix(const std::string& path, std::size_t count) {
 
 }  // namespace
 
+namespace {
+
+// The source of value k of `input`: its line, sample or byte.
+std::int64_t SourceOf(const LoadedInput& input, std::size_t k) {
+  if (k < input.recording.sources.size()) return input.recording.sources[k];
+  if (input.rereadPath.empty()) return k < input.lines.size() ? input.lines[k] : 0;
+  const ParseResult again = ParsePrefix(input.rereadPath, k + 1);
+  return k < again.lines.size() ? again.lines[k] : 0;
+}
+
+}  // namespace
+
 std::string LoadedInput::At(std::size_t k) const {
-  if (k < recording.sources.size()) {
-    if (recording.sourceKind != SourceKind::Line) {
-      return where + ": " + SourceNoun(recording.sourceKind, false) + " " +
-             std::to_string(recording.sources[k]);
-    }
-    return where + ":" + std::to_string(recording.sources[k]);
+  if (k < recording.sources.size() && recording.sourceKind != SourceKind::Line) {
+    return where + ": " + Place(k);
   }
-  std::int64_t line = 0;
-  if (rereadPath.empty()) {
-    line = k < lines.size() ? lines[k] : 0;
-  } else {
-    const ParseResult again = ParsePrefix(rereadPath, k + 1);
-    line = k < again.lines.size() ? again.lines[k] : 0;
-  }
-  return where + ":" + std::to_string(line);
+  return where + ":" + std::to_string(SourceOf(*this, k));
+}
+
+std::string LoadedInput::Place(std::size_t k) const {
+  const SourceKind kind =
+      k < recording.sources.size() ? recording.sourceKind : SourceKind::Line;
+  return std::string(SourceNoun(kind, false)) + " " + std::to_string(SourceOf(*this, k));
 }
 
 std::vector<std::int64_t> LoadedInput::Lines(std::size_t count) const {

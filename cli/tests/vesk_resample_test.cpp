@@ -161,7 +161,9 @@ TEST_F(ToolTest, ARefusedInputExitsWithOneAndTheOthersAreStillWritten) {
   WriteBytes(dir_ / "good.txt", "88\n85\n92\n80\n76\n");
   const Outcome o = Run("--unit cs --rate 4 --out-dir out bad.txt good.txt");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("bad.txt:2: value 2 is not a positive interval: 0\n"), std::string::npos)
+  EXPECT_NE(o.err.find("bad.txt:2: the interval on line 2 is 0 1/100 seconds, and an R-R interval "
+                       "must be more than 0 (value 2 of the series)\n"),
+            std::string::npos)
       << o.err;
   EXPECT_EQ(Left("out"), std::vector<std::string>{"good.resampled.txt"});
   ExpectLinesOf(ReadBytes(dir_ / "out/good.resampled.txt"),
