@@ -40,15 +40,19 @@ std::string_view FirstWord(std::string_view text) {
   return text.substr(i, end - i);
 }
 
-// The start of the recording that [Params] states: Date=yyyymmdd and
-// StartTime=hh:mm:ss with tenths or not, on the device's clock. Nothing when
-// neither is there; `why` says what is wrong with one that cannot be read.
-std::optional<StartTime> StartOf(const std::optional<std::string>& date,
-                                 const std::optional<std::string>& time, std::string& why) {
-  if (!date && !time) return std::nullopt;
+// The start of the recording that [Params] states (Date=yyyymmdd and
+// StartTime=hh:mm:ss with tenths or not, on the device's clock), or what is
+// wrong with the one it states; neither when it states none.
+struct StartRead {
+  std::optional<StartTime> start;
+  std::optional<std::string> unreadable;
+};
+
+StartRead StartOf(const std::optional<std::string>& date, const std::optional<std::string>& time) {
+  const auto unreadable = [](std::string why) { return StartRead{std::nullopt, std::move(why)}; };
+  if (!date && !time) return {};
   if (!date || !time) {
-    why = date ? "no StartTime= beside Date=" : "no Date= beside StartTime=";
-    return std::nullopt;
+    return unreadable(date ? "no StartTime= beside Date=" : "no Date= beside StartTime=");
   }
   const bool digits = date->size() == 8 && std::all_of(date->begin(), date->end(), [](char c) {
                         return c >= '0' && c <= '9';
@@ -57,17 +61,13 @@ std::optional<StartTime> StartOf(const std::optional<std::string>& date,
       digits ? MakeCivilDate(std::stoi(date->substr(0, 4)), std::stoi(date->substr(4, 2)),
                              std::stoi(date->substr(6, 2)))
              : std::nullopt;
-  if (!day) {
-    why = "Date=" + formats::Quoted(*date) + " is no date (yyyymmdd)";
-    return std::nullopt;
-  }
+  if (!day) return unreadable("Date=" + formats::Quoted(*date) + " is no date (yyyymmdd)");
   const std::optional<ClockTime> clock =
       std::count(time->begin(), time->end(), ':') == 2 ? ParseClockTime(*time) : std::nullopt;
   if (!clock) {
-    why = "StartTime=" + formats::Quoted(*time) + " is no time of day (hh:mm:ss.d)";
-    return std::nullopt;
+    return unreadable("StartTime=" + formats::Quoted(*time) + " is no time of day (hh:mm:ss.d)");
   }
-  return StartTime{*day, *clock, false};
+  return StartRead{StartTime{*day, *clock, false}, std::nullopt};
 }
 
 }  // namespace
@@ -137,9 +137,9 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   Recording rec;
   rec.format = RecordingFormat::Hrm;
   rec.statedUnitsPerSecond = 1000;
-  std::string why;
-  rec.start = StartOf(date, startTime, why);
-  if (!why.empty()) rec.note = "no start time: " + why;
+  StartRead start = StartOf(date, startTime);
+  rec.start = start.start;
+  if (start.unreadable) rec.note = "no start time: " + *start.unreadable;
   const std::size_t room = std::min(formats::CountLineFeeds(data) + 1, maxValues + 1);
   rec.intervals.reserve(room);
   rec.sources.reserve(room);

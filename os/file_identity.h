@@ -56,10 +56,10 @@ bool IsNullDevice(const std::string& path);
 // CONOUT$, in any folder and case, with any extension and trailing spaces
 // ("aux.txt" is AUX); or the path itself when it begins "\\.\" (a device
 // named directly), but for a named pipe ("\\.\pipe\..."). Such a name is
-// never a file, and reading one may wait for ever (AUX, COM1). "" for any
-// other path, and always on POSIX systems, whose devices are files (/dev/...)
-// that can be examined.
-std::string WindowsDeviceOf(const std::string& path);
+// never a file, and reading one may wait for ever (AUX, COM1). Nothing for
+// any other path, and always on POSIX systems, whose devices are files
+// (/dev/...) that can be examined.
+std::optional<std::string> WindowsDeviceOf(const std::string& path);
 
 }  // namespace vesk
 

@@ -428,8 +428,8 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
     } else {
       // A name that Windows keeps for a device is no file, and reading it
       // may wait for ever (AUX, COM1).
-      if (const std::string device = WindowsDeviceOf(input); !device.empty()) {
-        diagnostics.Say(where, "not read: on Windows " + Printable(device) +
+      if (const std::optional<std::string> device = WindowsDeviceOf(input)) {
+        diagnostics.Say(where, "not read: on Windows " + Printable(*device) +
                                    " names a device, not a file, in every folder and with any "
                                    "extension (as do CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 "
                                    "to LPT9): give the file another name");

@@ -34,9 +34,9 @@ TEST(WindowsDeviceOf, DeviceNamesInAnyFolderCaseAndExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
 #ifdef _WIN32
-    EXPECT_EQ(WindowsDeviceOf(c.path), c.device);
+    EXPECT_EQ(WindowsDeviceOf(c.path).value_or(""), c.device);
 #else
-    EXPECT_EQ(WindowsDeviceOf(c.path), "");
+    EXPECT_FALSE(WindowsDeviceOf(c.path));
 #endif
   }
 }
