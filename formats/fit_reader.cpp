@@ -56,11 +56,11 @@ struct LocalType {
   std::size_t timestamp = kNone, timeCreated = kNone;
 };
 
-// The beat times of hr messages, in 1/1024 s on the strap's clock (taken
-// modulo 2^32, as the field stores them), and the intervals between them.
-// A full event_timestamp sets the time; each 12-bit entry of
-// event_timestamp_12 adds its step from the entry before, as the profile's
-// accumulated components do: time += (entry - last entry) mod 2^12.
+// The time of the last beat of hr messages, in 1/1024 s on the strap's
+// clock (modulo 2^32, as the field stores it). A full event_timestamp sets
+// it; each 12-bit entry of event_timestamp_12 moves it on by its step from
+// the entry before, as the profile's accumulated components do:
+// time += (entry - last entry) mod 2^12.
 class BeatClock {
  public:
   // A full time: the beat's own, and the base of the entries after it.
@@ -69,7 +69,7 @@ class BeatClock {
     running_ = time;
     started_ = true;
   }
-  // A 12-bit entry; the first of a file without a full time starts at it.
+  // A 12-bit entry; one that no full time came before starts the clock.
   void Packed(std::uint32_t entry) {
     if (!started_) Full(entry);
     running_ += (entry - last12_) & 0xFFF;
