@@ -89,6 +89,7 @@ struct Source {
   std::size_t messages = 0;  // messages of the kind that held an entry
   std::size_t unused = 0;    // entries dropped
   std::size_t repeated = 0;  // hr: beat times equal to the one before, dropped
+  std::size_t room = 0;      // the values the file can hold at most
 };
 
 class Decoder {
@@ -121,9 +122,25 @@ class Decoder {
   std::size_t Data(std::size_t at, std::size_t end, const LocalType& type);
   // The beats of the hr message at `at` whose fields start at `fields`.
   bool HrBeats(std::size_t at, std::size_t fields, const LocalType& type);
+  // The room for all of `source`'s values at once, made by its first
+  // message (only the pages written to are used).
+  static void MakeRoom(Source& source) {
+    if (source.rec.intervals.capacity() != 0) return;
+    source.rec.intervals.reserve(source.room);
+    source.rec.sources.reserve(source.room);
+  }
   // Appends `value` ms, of the message at `at`, to `source`; false beyond
-  // maxValues.
-  bool Add(Source& source, double value, std::size_t at);
+  // maxValues. Once a value: inlined into the loops that call it.
+  [[gnu::always_inline]] bool Add(Source& source, double value, std::size_t at) {
+    if (source.rec.intervals.size() == maxValues_) return TooMany(at);
+    source.rec.intervals.push_back(value);
+    source.rec.sources.push_back(static_cast<std::int64_t>(at));
+    return true;
+  }
+  bool TooMany(std::size_t at) {
+    Fail(at, "more than " + std::to_string(maxValues_) + " values");
+    return false;
+  }
 
   std::size_t Fail(std::size_t at, std::string message) {
     error_.byte = static_cast<std::int64_t>(at);
@@ -169,15 +186,9 @@ RecordingRead Decoder::Run() {
     return RecordingRead{std::nullopt, error_};
   }
   // An hrv or beat_intervals interval takes two bytes of the file at least,
-  // an hr beat 12 bits; only the pages written to are used.
-  const std::size_t room = std::min(data_.size() / 2, maxValues_ + 1);
-  for (Source* source : {&hrv_, &beatIntervals_}) {
-    source->rec.intervals.reserve(room);
-    source->rec.sources.reserve(room);
-  }
-  const std::size_t beats = std::min(data_.size() / 3 * 2 + 2, maxValues_ + 1);
-  hr_.rec.intervals.reserve(beats);
-  hr_.rec.sources.reserve(beats);
+  // an hr beat 12 bits: the room each kind's first value makes (Add).
+  hrv_.room = beatIntervals_.room = std::min(data_.size() / 2, maxValues_ + 1);
+  hr_.room = std::min(data_.size() / 3 * 2 + 2, maxValues_ + 1);
   std::size_t files = 0;
   for (std::size_t at = 0; at < data_.size(); ++files) {
     at = File(at);
@@ -376,15 +387,17 @@ std::size_t Decoder::Data(std::size_t at, std::size_t end, const LocalType& type
                         " bytes runs past the records, which end at byte " + std::to_string(end));
   }
   const std::size_t fields = at + 1;
-  for (const auto& [offset, slot] :
-       {std::pair{type.timestamp, &firstTimestamp_}, std::pair{type.timeCreated, &timeCreated_}}) {
-    if (offset == LocalType::kNone || *slot) continue;
-    const std::uint32_t t = U32(fields + offset, type.bigEndian);
-    if (IsClock(t)) *slot = t;
-  }
+  // The first clock time of each kind.
+  const auto clock = [&](std::size_t offset, std::optional<std::uint32_t>& first) {
+    if (first || offset == LocalType::kNone) return;
+    if (const std::uint32_t t = U32(fields + offset, type.bigEndian); IsClock(t)) first = t;
+  };
+  clock(type.timestamp, firstTimestamp_);
+  clock(type.timeCreated, timeCreated_);
   if (type.global == kFitHrvMessage || type.global == kFitBeatIntervalsMessage) {
     Source& source = type.global == kFitHrvMessage ? hrv_ : beatIntervals_;
     ++source.messages;
+    MakeRoom(source);
     const std::size_t first = fields + type.timeOffset;
     for (std::size_t k = 0; k < type.timeCount; ++k) {
       const std::uint16_t value = U16(first + 2 * k, type.bigEndian);
@@ -402,6 +415,7 @@ std::size_t Decoder::Data(std::size_t at, std::size_t end, const LocalType& type
 bool Decoder::HrBeats(std::size_t at, std::size_t fields, const LocalType& type) {
   if (!type.hrTimes) return true;
   ++hr_.messages;
+  MakeRoom(hr_);
   // Each beat after the first ends an interval: 1/1024 s to ms, exactly. A
   // time equal to the one before is no beat: a strap pads the last message
   // of a recording with its last entry.
@@ -445,16 +459,6 @@ bool Decoder::HrBeats(std::size_t at, std::size_t fields, const LocalType& type)
     clock_.Packed(entry);
     if (!beat(clock_.time())) return false;
   }
-  return true;
-}
-
-bool Decoder::Add(Source& source, double value, std::size_t at) {
-  if (source.rec.intervals.size() == maxValues_) {
-    Fail(at, "more than " + std::to_string(maxValues_) + " values");
-    return false;
-  }
-  source.rec.intervals.push_back(value);
-  source.rec.sources.push_back(static_cast<std::int64_t>(at));
   return true;
 }
 
