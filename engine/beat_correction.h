@@ -97,6 +97,9 @@ inline constexpr double kMergeShare = 0.2;
 // The passes of auto at most (each but the first after a classification
 // of the corrected series). The public recordings settle in one to four.
 inline constexpr int kCorrectionPasses = 10;
+// The largest threshold given as a number: ten seconds, more than any
+// interval differs from the median of its neighbours.
+inline constexpr double kMaxThresholdMs = 10'000.0;
 
 struct CorrectionSettings {
   CorrectionMethod method = CorrectionMethod::None;
