@@ -231,17 +231,16 @@ std::size_t ResampledSeries::FirstNotPositive() const {
   };
   for (std::size_t i = 0; i + 1 < n; ++i) {
     // Phase 1: the Bernstein coefficients, against a margin far above the
-    // rounding of both them and the evaluation.
+    // rounding of both them and the evaluation (a third taken as a product:
+    // the bound need not be exact).
+    constexpr double kThird = 1.0 / 3.0;
     const double w = x[i + 1] - x[i];
-    const double b1 = y[i] + d[i] * w / 3.0;
-    const double b2 = y[i + 1] - d[i + 1] * w / 3.0;
-    const double scale =
-        std::fabs(y[i]) + std::fabs(y[i + 1]) + std::fabs(d[i] * w) + std::fabs(d[i + 1] * w);
-    const double margin = 1e-6 * scale;
+    const double p = d[i] * w, q = d[i + 1] * w;
+    const double b1 = y[i] + p * kThird;
+    const double b2 = y[i + 1] - q * kThird;
+    const double margin = 1e-6 * (std::fabs(y[i]) + std::fabs(y[i + 1]) + std::fabs(p) + std::fabs(q));
     const bool lastInterval = i + 2 == n;  // also the instants on or after the last knot
-    if (y[i] > margin && b1 > margin && b2 > margin && y[i + 1] > margin && !lastInterval) {
-      continue;
-    }
+    if (std::min({y[i], b1, b2, y[i + 1]}) > margin && !lastInterval) continue;
     // Phase 2: the interval's samples, evaluated.
     if (samples_ == 1) return samples_;
     const std::size_t first = near(x[i]) > 0 ? near(x[i]) - 1 : 0;

@@ -59,6 +59,7 @@ Flagged FlagAndClassify(const Recording& rec, std::int32_t unitsPerSecond, const
   out.count = CountFlagged(flags);
   out.classified = rules.classes;
   for (const BeatFlag& f : flags) {
+    if (!f.Any()) continue;  // most: one comparison
     out.ruled += f.outOfRange || f.suddenChange ? 1 : 0;
     out.classed += f.AnyClass() ? 1 : 0;
   }

@@ -73,12 +73,26 @@ bool CheckGivenUnit(std::span<const double> rr, UnitChoice choice, const FlagRul
                     std::string_view where, Diagnostics& diagnostics) {
   if (choice == UnitChoice::Auto || rr.empty()) return true;
   const Unit& given = UnitOf(choice);
-  const double median = Median(rr);
-  const auto plausible = [&rules, median](const Unit& unit) {
-    const double ms = median * 1000.0 / unit.unitsPerSecond;
-    return ms >= rules.minMs && ms <= rules.maxMs;
+  // The median (the upper one, index n / 2 in order) lies within the range
+  // when no more values lie below it than lie before that index, and no
+  // more above it than after: counted in one pass, without the order (the
+  // median of a day's intervals takes a millisecond; the counts a tenth).
+  // In ms by one exact factor (1000, 10 or 1), so one rounding, for the
+  // counts and the median alike.
+  const auto ms = [](double value, const Unit& unit) {
+    return value * (1000.0 / unit.unitsPerSecond);
   };
-  if (plausible(given)) return true;
+  std::size_t below = 0, above = 0;
+  for (const double v : rr) {
+    below += ms(v, given) >= rules.minMs ? 0 : 1;
+    above += ms(v, given) <= rules.maxMs ? 0 : 1;
+  }
+  const std::size_t k = rr.size() / 2;
+  if (below <= k && above <= rr.size() - 1 - k) return true;
+  const double median = Median(rr);
+  const auto plausible = [&](const Unit& unit) {
+    return ms(median, unit) >= rules.minMs && ms(median, unit) <= rules.maxMs;
+  };
   const Unit& looks = UnitForMedian(median);
   std::string text = "the median " + FormatNumber(median) + " " + given.name +
                      " is no plausible interval";
