@@ -7,8 +7,11 @@
 // flushes the stream once at the end. Long series are formatted by several
 // threads at once, each block by one of them into a buffer of its own; the
 // blocks are written in order, so the text does not depend on the number of
-// threads. The memory used is that of one block per thread, whatever the
-// length of the series.
+// threads. The thread that finishes the block written next writes it and
+// the blocks after it that are ready, while the others format on into
+// buffers that are free: no thread waits for its turn to write. The memory
+// used is that of two blocks more than the threads, whatever the length of
+// the series.
 
 #ifndef VESK_FILES_SERIES_WRITER_H_
 #define VESK_FILES_SERIES_WRITER_H_
@@ -52,9 +55,9 @@ bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
 // saves.
 inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
 
-// The values of one block: one write each, and one buffer of at most
-// kValuesPerBlock lines per thread.
-inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 15;
+// The values of one block: one write each, in a buffer of at most
+// kValuesPerBlock lines.
+inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 13;
 
 }  // namespace vesk
 

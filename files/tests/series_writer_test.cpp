@@ -79,6 +79,21 @@ TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
   }
 }
 
+// A block whose values cannot be had still goes through the queue: the
+// blocks after it are passed over, no thread is left waiting for a buffer,
+// and the exception comes back to the caller.
+TEST(WriteSeries, AnExceptionFromTheSourceComesBackOnce) {
+  struct Refused {};
+  const SeriesSource source = [](std::size_t first, std::span<double> out) {
+    if (first >= 2 * kValuesPerBlock) throw Refused{};
+    std::fill(out.begin(), out.end(), 1.0);
+  };
+  for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+    std::ostringstream out(std::ios::binary);
+    EXPECT_THROW(WriteSeries(out, 9 * kValuesPerBlock, source, 6, threads), Refused) << threads;
+  }
+}
+
 TEST(WriteSeries, FailureIsReported) {
   std::ostringstream failed;
   failed.setstate(std::ios::badbit);
