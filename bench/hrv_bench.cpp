@@ -24,7 +24,7 @@
 #include "engine/sample_entropy.h"
 #include "engine/value_order.h"
 #if VESK_HAVE_SPECTRUM
-#include "pipeline/summary.h"
+#include "pipeline/rows.h"
 #include "pipeline/units.h"
 #include "spectrum/welch.h"
 #endif
@@ -169,10 +169,11 @@ void SummaryRows(benchmark::State& state, double epochSeconds) {
   request.epochSeconds = epochSeconds;
   std::size_t rows = 0;
   for (auto _ : state) {
-    vesk::SummaryInput in;
+    vesk::RowsInput in;
     in.file = "day";
     in.unit = &vesk::kMilliseconds;
     in.ms = rr;
+    in.intervals = rr;
     in.series = &series;
     in.rate = 4;
     rows = vesk::SummaryRows(in, request).size();

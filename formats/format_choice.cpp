@@ -93,14 +93,22 @@ bool LooksLikeUtf16(std::string_view start) {
 
 }  // namespace
 
-std::optional<std::string> NotARecording(std::string_view name, std::string_view start) {
+std::optional<FormatError> NotARecording(std::string_view name, std::string_view start) {
+  const auto refused = [](std::string message, std::int64_t byte = -1) {
+    FormatError e;
+    e.byte = byte;
+    e.message = std::move(message);
+    return e;
+  };
   if (LooksLikeUtf16(start)) {
-    return "UTF-16 text, which is not read: save it as UTF-8 text (in Notepad: Save As, "
-           "Encoding UTF-8) and read that";
+    return refused(
+        "UTF-16 text, which is not read: save it as UTF-8 text (in Notepad: Save As, "
+        "Encoding UTF-8) and read that");
   }
   if (start.starts_with("PK\x03\x04")) {
-    return "a zip archive, such as an Excel workbook (.xlsx), which is not read: save the sheet "
-           "as CSV (File, Save As, CSV) and read that";
+    return refused(
+        "a zip archive, such as an Excel workbook (.xlsx), which is not read: save the sheet "
+        "as CSV (File, Save As, CSV) and read that");
   }
   const std::optional<std::size_t> binary = FirstBinaryByte(start);
   if (!binary) return std::nullopt;
@@ -112,14 +120,19 @@ std::optional<std::string> NotARecording(std::string_view name, std::string_view
     }
   }
   if (LowerExtension(name) == "dat") {
-    return "binary data, as a WFDB record's signal file (.dat) holds: the record's beats are in "
-           "its annotations (NAME.atr or NAME.qrs), which are read by their name";
+    return refused(
+        "binary data, as a WFDB record's signal file (.dat) holds: the record's beats are in "
+        "its annotations (NAME.atr or NAME.qrs), which are read by their name",
+        static_cast<std::int64_t>(*binary));
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto b = static_cast<unsigned char>(start[*binary]);
-  return "binary data (byte " + std::to_string(*binary) + " is 0x" + kHex[b >> 4] + kHex[b & 15] +
-         "), not a recording: WFDB annotations are read by their name (NAME.atr, NAME.qrs or "
-         "--annotator EXT), FIT files by their header, and the other formats are text";
+  return refused("binary data (byte " + std::to_string(*binary) + " is 0x" + kHex[b >> 4] +
+                     kHex[b & 15] +
+                     "), not a recording: WFDB annotations are read by their name (NAME.atr, "
+                     "NAME.qrs or --annotator EXT), FIT files by their header, and the other "
+                     "formats are text",
+                 static_cast<std::int64_t>(*binary));
 }
 
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
