@@ -31,9 +31,11 @@ constexpr std::size_t kValuesPerPiece = 512;
 // waiting for a buffer always gets one.
 class Blocks {
  public:
-  Blocks(std::size_t blocks, std::size_t buffers, std::ostream& out) : out_(out), ready_(blocks) {
+  // `buffers` buffers of `values` lines each.
+  Blocks(std::size_t blocks, std::size_t buffers, std::size_t values, std::ostream& out)
+      : out_(out), ready_(blocks) {
     for (std::size_t k = 0; k < buffers; ++k) {
-      storage_.push_back(std::make_unique_for_overwrite<char[]>(kValuesPerBlock * kMaxLineLength));
+      storage_.push_back(std::make_unique_for_overwrite<char[]>(values * kMaxLineLength));
       free_.push_back(storage_.back().get());
     }
   }
@@ -99,8 +101,9 @@ class Blocks {
 bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
                  unsigned threads) {
   if (!out) return false;
-  const std::size_t blocks = (count + kValuesPerBlock - 1) / kValuesPerBlock;
   if (threads == 0) threads = ThreadsFor(count, kMinValuesPerThread);
+  const std::size_t block = ValuesPerBlock(threads);
+  const std::size_t blocks = (count + block - 1) / block;
   threads =
       static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(blocks, 1)));
 
@@ -109,7 +112,8 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   // left. After a failed write, or an exception from the source, the
   // remaining blocks are taken and passed over. The buffers, two a thread,
   // are allocated here, before any thread starts.
-  Blocks queue(blocks, std::min<std::size_t>(std::max<std::size_t>(blocks, 1), threads + 2), out);
+  Blocks queue(blocks, std::min<std::size_t>(std::max<std::size_t>(blocks, 1), threads + 2), block,
+               out);
   std::atomic<std::size_t> next{0};  // the next block to take
   std::atomic<bool> failed{false};
   std::vector<std::exception_ptr> errors(threads);
@@ -122,11 +126,11 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
         queue.Give(buffer);
         return;
       }
-      const std::size_t end = std::min(count, (b + 1) * kValuesPerBlock);
+      const std::size_t end = std::min(count, (b + 1) * block);
       std::size_t used = 0;
       try {
-        for (std::size_t first = b * kValuesPerBlock;
-             first < end && !failed.load(std::memory_order_relaxed); first += kValuesPerPiece) {
+        for (std::size_t first = b * block; first < end && !failed.load(std::memory_order_relaxed);
+             first += kValuesPerPiece) {
           const std::span<double> piece(values, std::min(kValuesPerPiece, end - first));
           source(first, piece);
           used += FormatLines(piece, digits, buffer + used);
@@ -144,6 +148,12 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   if (failed.load()) return false;
   out.flush();
   return static_cast<bool>(out);
+}
+
+std::size_t ValuesPerBlock(unsigned threads) {
+  if (threads <= 2) return std::size_t{1} << 15;
+  if (threads <= 6) return std::size_t{1} << 14;
+  return std::size_t{1} << 13;
 }
 
 bool WriteSeries(std::ostream& out, std::span<const double> values, int digits, unsigned threads) {
