@@ -31,18 +31,19 @@ constexpr std::size_t kValuesPerPiece = 512;
 // waiting for a buffer always gets one.
 class Blocks {
  public:
-  // `buffers` buffers of `values` lines each.
+  // At most `buffers` buffers of `values` lines each: the first now, the
+  // others when a thread finds none free (one thread never needs more than
+  // one).
   Blocks(std::size_t blocks, std::size_t buffers, std::size_t values, std::ostream& out)
-      : out_(out), ready_(blocks) {
-    for (std::size_t k = 0; k < buffers; ++k) {
-      storage_.push_back(std::make_unique_for_overwrite<char[]>(values * kMaxLineLength));
-      free_.push_back(storage_.back().get());
-    }
+      : out_(out), bytes_(values * kMaxLineLength), most_(buffers), ready_(blocks) {
+    Add();
   }
 
-  // A buffer to format a block into: one of the free ones, once there is.
+  // A buffer to format a block into: a free one, a new one while there may
+  // be more, or else the first to be freed.
   char* Take() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (free_.empty() && storage_.size() < most_) Add();
     freed_.wait(lock, [this] { return !free_.empty(); });
     char* const buffer = free_.back();
     free_.pop_back();
@@ -86,7 +87,14 @@ class Blocks {
     std::size_t used = 0;
   };
 
+  void Add() {
+    storage_.push_back(std::make_unique_for_overwrite<char[]>(bytes_));
+    free_.push_back(storage_.back().get());
+  }
+
   std::ostream& out_;
+  const std::size_t bytes_;  // of a buffer
+  const std::size_t most_;   // buffers
   std::vector<std::unique_ptr<char[]>> storage_;
   std::mutex mutex_;
   std::condition_variable freed_;
@@ -110,8 +118,8 @@ bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& sourc
   // Every thread (FanOut's tasks) takes a free buffer, then the next block
   // not yet taken, formats it and hands it over (Blocks), until no block is
   // left. After a failed write, or an exception from the source, the
-  // remaining blocks are taken and passed over. The buffers, two a thread,
-  // are allocated here, before any thread starts.
+  // remaining blocks are taken and passed over. The buffers are two more
+  // than the threads, at most.
   Blocks queue(blocks, std::min<std::size_t>(std::max<std::size_t>(blocks, 1), threads + 2), block,
                out);
   std::atomic<std::size_t> next{0};  // the next block to take
