@@ -3,12 +3,12 @@
 #include "formats/format_choice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 #include "formats/wfdb_reader.h"
 
@@ -20,9 +20,7 @@ std::string LowerExtension(std::string_view name) {
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return "";
-  std::string ext(base.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return formats::AsciiLower(base.substr(dot + 1));
 }
 
 // The numbers of the first line that holds anything, or -1 when that line
@@ -48,6 +46,15 @@ const char* RecordingFormatName(RecordingFormat format) {
     case RecordingFormat::Fit: return "fit";
   }
   return "plain";
+}
+
+bool IsOneLineList(std::string_view data) {
+  data = formats::WithoutEndOfFileMark(data);
+  const std::optional<formats::TextLine> line = formats::FirstNonBlankLine(data);
+  if (!line || NumbersInFirstLine(data) < kMinOneLineNumbers) return false;
+  const std::string_view rest = data.substr(
+      static_cast<std::size_t>(line->text.data() + line->text.size() - data.data()));
+  return rest.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
 }
 
 bool LooksLikeBeatTimes(std::span<const double> values) {
@@ -147,6 +154,7 @@ RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
   if (annotationName && LooksBinary(data)) return RecordingFormat::Wfdb;
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);
+  if (numbers >= kMinOneLineNumbers && IsOneLineList(data)) return RecordingFormat::Plain;
   if (numbers >= 2) return RecordingFormat::Csv;
   if (numbers == 1) return RecordingFormat::Plain;
   if (LooksLikeTable(data)) return RecordingFormat::Csv;
