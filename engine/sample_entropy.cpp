@@ -293,9 +293,8 @@ bool Within(double a, double b, double r) { return std::fabs(a - b) <= r; }
 // values are few and the windows narrow, as for whole milliseconds (about
 // 2r + 1 ranks wide), that is a few tens of additions a template.
 
-// Adds `delta` to cells[lo .. hi], sixteen bytes at a time; the last block
-// reads and writes up to a block past hi with nothing added (the arrays are
-// padded for it).
+// Sixteen bytes of cells as one value of the compiler's vector type: an SSE2
+// register on x86, whatever the compiler makes of it elsewhere.
 template <class Cell>
 struct SixteenBytes;
 template <>
@@ -307,6 +306,9 @@ struct SixteenBytes<std::uint32_t> {
   typedef std::uint32_t Block __attribute__((vector_size(16)));
 };
 
+// Adds `delta` to cells[lo .. hi], sixteen bytes at a time; the last block
+// reads and writes up to a block past hi with nothing added (the arrays are
+// padded for it).
 template <class Cell>
 void AddToRun(Cell* cells, Rank lo, Rank hi, Cell delta) {
   constexpr std::size_t kLanes = 16 / sizeof(Cell);

@@ -61,7 +61,8 @@ TemplateMatches CountTemplateMatches(std::span<const double> x, double r);
 // How the counts are found; every way gives the same counts.
 enum class MatchCount {
   kChosen,  // the way expected to be quicker for this series
-  kGrid,    // the grid of ranks
+  kGrid,    // the grid of ranks, whatever its memory (2 or 4 bytes times the
+            // square of the number of distinct values)
   kCells,   // the cells of r and divide and conquer
 };
 
