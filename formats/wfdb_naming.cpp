@@ -18,6 +18,15 @@ std::string TextOf(const std::filesystem::path& path) {
   return std::string(utf8.begin(), utf8.end());
 }
 
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::string WfdbHeaderOf(std::string_view annotations) {
@@ -26,6 +35,26 @@ std::string WfdbHeaderOf(std::string_view annotations) {
 
 std::string WfdbRecordOf(std::string_view annotations) {
   return TextOf(PathOf(annotations).stem());
+}
+
+WfdbName WfdbNameOf(std::string_view name, std::string_view annotator) {
+  const std::filesystem::path path = PathOf(name);
+  if (!path.has_filename()) return WfdbName::Other;
+  const std::string extension = TextOf(path.extension());
+  if (extension.empty()) return WfdbName::Bare;
+  const std::string_view ext = std::string_view(extension).substr(1);
+  if (SameNoCase(ext, "hea")) return WfdbName::Header;
+  if (SameNoCase(ext, "dat")) return WfdbName::SignalFile;
+  if (SameNoCase(ext, "atr") || SameNoCase(ext, "qrs") ||
+      (!annotator.empty() && SameNoCase(ext, annotator))) {
+    return WfdbName::Annotations;
+  }
+  return WfdbName::Other;
+}
+
+std::string WfdbAnnotationsOf(std::string_view name, std::string_view annotator) {
+  const std::string extension = annotator.empty() ? std::string(".atr") : "." + std::string(annotator);
+  return TextOf(PathOf(name).replace_extension(extension));
 }
 
 }  // namespace vesk
