@@ -71,9 +71,9 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   texts.format = "auto";
   app.add_option("--format", texts.format,
                  "Input format: auto (by content, then extension), plain (one number per "
-                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations), "
-                 "fit (Garmin FIT)")
-      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit}", ParseFormat,
+                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations, "
+                 "or a record's ECG), fit (Garmin FIT), edf (EDF, EDF+, BDF, BDF+)")
+      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit,edf}", ParseFormat,
                       [&request](InputFormat f) { request.format = f; }))
       ->capture_default_str();
   // An empty column name would mean no column at all.
@@ -107,6 +107,45 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "number of ms. Refused when more than 20 % of the intervals would change")
       ->type_name("METHOD")
       ->capture_default_str();
+}
+
+// The options of ECG inputs: the channel, the beats' source and label, the
+// beats written out.
+void AddEcgOptions(CLI::App& app, Request& request, OptionTexts& texts) {
+  app.add_option("--channel", request.channel,
+                 "ECG channel of a WFDB record or an EDF file, by name or number from 1 "
+                 "(default: the first named like a lead: MLII, II, ECG, EKG, V1-V6, I, III, aVR, "
+                 "aVL, aVF; else the first)")
+      ->type_name("NAME|NUMBER")
+      ->check(NonEmpty("--channel"))
+      ->group("ECG");
+  texts.beats = "auto";
+  app.add_option("--beats", texts.beats,
+                 "Where the beats of an ECG come from: annotations (the record's NAME.atr, or "
+                 "--annotator's; an EDF+ file's beat annotations), detect (R peaks found in the "
+                 "channel: Pan and Tompkins 1985, Hamilton 2002), or auto: annotations where "
+                 "there are, else detect")
+      ->check(Parsing("{auto,annotations,detect}", ParseBeatSource,
+                      [&request](BeatSource b) { request.beats = b; }))
+      ->capture_default_str()
+      ->group("ECG");
+  app.add_option("--beat-label", request.beatLabel,
+                 "The text of an EDF+ file's beat annotations (default: QRS, R, N or beat, in "
+                 "any case)")
+      ->type_name("TEXT")
+      ->check(NonEmpty("--beat-label"))
+      ->group("ECG");
+  app.add_option("--write-beats", request.beatsPath,
+                 "Write the beats used: as CSV (sample,time_s: the sample in the channel from 0 "
+                 "and its time in seconds) for a name ending in .csv or -, else as a WFDB "
+                 "annotation file (MIT format); one input only")
+      ->type_name("FILE")
+      ->check(Parsing(
+          "", [](const std::string& text) { return ParseName("--write-beats", text); },
+          [&request](const std::string& path) {
+            request.beatsFormat = BeatsFileFormatOf(path);
+          }))
+      ->group("ECG");
 }
 
 void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
@@ -268,6 +307,7 @@ Request::Given GivenOn(const CLI::App& app) {
   g.plotSize = given("--plot-size");
   g.epochs = given("--epochs");
   g.noHeader = given("--no-header");
+  g.beats = given("--beats");
   return g;
 }
 
@@ -336,6 +376,7 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(WholeNumber("--digits", 1, kMaxDigits, [&request](int n) { request.digits = n; }))
       ->capture_default_str();
   AddRecordingOptions(app, request, texts);
+  AddEcgOptions(app, request, texts);
   AddFigureOptions(app, request, texts);
   AddSummaryOptions(app, request, texts);
   app.add_option("INPUT", request.inputs,

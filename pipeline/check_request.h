@@ -26,6 +26,10 @@ namespace vesk {
 //   --out-dir    with standard input, which has no name
 //   --column     with --times; either with a format that has no columns
 //   --report     with several inputs; to standard output beside the result
+//   --channel, --beats, --beat-label, --write-beats
+//                with a --format other than auto, wfdb and edf
+//   --beat-label with --beats detect, or with --format wfdb
+//   --write-beats with several inputs
 //   --correct    with --strict (which refuses what it would correct)
 //   INPUT        several inputs with --spectrum or --plot
 //   --spectrum   to standard output beside the result

@@ -186,9 +186,40 @@ enum class Step {
 // numbers); a reader other than the plain one reads the whole input into a
 // Recording. WFDB annotations read NAME.hea beside the input.
 // `knownSize` is the size of a regular file, 0 for another input.
+// The recording a reader gave, taken when its unit is the one --unit
+// allows, with the message of what was read ("read as wfdb: 2272
+// intervals, ...").
+bool TakeRecording(Recording read, RecordingFormat format, const std::string& where,
+                   const Request& request, Recording& out, Diagnostics& diagnostics) {
+  if (!CheckStatedUnit(read.intervals, read.statedUnitsPerSecond, request.unit, request.rules,
+                       where, diagnostics)) {
+    return false;
+  }
+  out = std::move(read);
+  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
+                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
+                                                      : "";
+  diagnostics.Say(where, std::string("read as ") + RecordingFormatName(format) + ": " +
+                             std::to_string(out.intervals.size()) + " intervals" + unit +
+                             (out.note.empty() ? "" : ", " + out.note));
+  return true;
+}
+
+// An ECG input read (ecg.h): its recording, taken as TakeRecording takes
+// one, and what it keeps beside it.
+bool TakeEcg(std::optional<EcgRead> read, const std::string& where, const Request& request,
+             Recording& out, std::optional<EcgInput>& ecg, Diagnostics& diagnostics) {
+  if (!read || !TakeRecording(std::move(read->recording), read->recording.format, where, request,
+                              out, diagnostics)) {
+    return false;
+  }
+  ecg = std::move(read->ecg);
+  return true;
+}
+
 Step ReadRecording(const std::string& input, const std::string& where, std::istream& in,
-                   std::size_t knownSize, const Request& request, Recording& out, std::string& head,
-                   Diagnostics& diagnostics) {
+                   std::size_t knownSize, const Request& request, Recording& out,
+                   std::optional<EcgInput>& ecg, std::string& head, Diagnostics& diagnostics) {
   if (request.format == InputFormat::Plain) return Step::Plain;
 
   // Phase 1: the start of the input, and the reader it calls for.
@@ -217,6 +248,19 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case InputFormat::Csv: format = RecordingFormat::Csv; break;
     case InputFormat::Wfdb: format = RecordingFormat::Wfdb; break;
     case InputFormat::Fit: format = RecordingFormat::Fit; break;
+    case InputFormat::Edf: format = RecordingFormat::Edf; break;
+  }
+  if (format == RecordingFormat::Edf) {
+    return TakeEcg(ReadEdfFile(input, where, in, std::move(head), knownSize, request, diagnostics),
+                   where, request, out, ecg, diagnostics)
+               ? Step::Loaded
+               : Step::Refused;
+  }
+  if (format == RecordingFormat::Wfdb && request.beats == BeatSource::Detect) {
+    diagnostics.Say(where, "--beats detect reads a record's signal, and " +
+                               Printable(WfdbRecordOf(input)) +
+                               "'s annotations are no signal: name the record (NAME or NAME.hea)");
+    return Step::Refused;
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
@@ -237,7 +281,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const std::string_view text = head;
   RecordingRead read;
   switch (format) {
-    case RecordingFormat::Plain: return Step::Plain;
+    case RecordingFormat::Plain:
+    case RecordingFormat::Edf: return Step::Plain;
     case RecordingFormat::Hrm: read = ReadHrm(text); break;
     case RecordingFormat::Csv: {
       TableOptions options;
@@ -291,18 +336,9 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                                     : ""));
     return Step::Refused;
   }
-  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                       request.unit, request.rules, where, diagnostics)) {
-    return Step::Refused;
-  }
-  out = std::move(*read.recording);
-  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
-                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
-                                                      : "";
-  diagnostics.Say(where, std::string("read as ") + name + ": " +
-                             std::to_string(out.intervals.size()) + " intervals" + unit +
-                             (out.note.empty() ? "" : ", " + out.note));
-  return Step::Loaded;
+  return TakeRecording(std::move(*read.recording), format, where, request, out, diagnostics)
+             ? Step::Loaded
+             : Step::Refused;
 }
 
 // The first `count` values of the file at `path` again, with their lines.
@@ -362,6 +398,15 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
   loaded.where = ShownInput(input);
   const std::string& where = loaded.where;
   try {
+    // A WFDB record named by NAME, NAME.hea or NAME.dat: its header and
+    // signal files, read by their names.
+    if (const std::optional<std::string> header = RecordHeaderNamedBy(input, request)) {
+      if (TakeEcg(ReadWfdbRecord(*header, where, request, diagnostics), where, request,
+                  loaded.recording, loaded.ecg, diagnostics)) {
+        return loaded;
+      }
+      return std::nullopt;
+    }
     ParseOptions options;
     options.maxCount = kMaxValues;
     std::ifstream file;
@@ -390,8 +435,8 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
       in = &file;
     }
     std::string head;
-    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording, head,
-                          diagnostics)) {
+    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording,
+                          loaded.ecg, head, diagnostics)) {
       case Step::Loaded: return loaded;
       case Step::Refused: return std::nullopt;
       case Step::Plain: break;

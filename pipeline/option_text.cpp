@@ -46,7 +46,11 @@ constexpr std::pair<std::string_view, UnitChoice> kUnits[] = {{"s", UnitChoice::
                                                               {"auto", UnitChoice::Auto}};
 constexpr std::pair<std::string_view, InputFormat> kFormats[] = {
     {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain}, {"hrm", InputFormat::Hrm},
-    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit}};
+    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit},
+    {"edf", InputFormat::Edf}};
+constexpr std::pair<std::string_view, BeatSource> kBeatSources[] = {
+    {"auto", BeatSource::Auto}, {"annotations", BeatSource::Annotations},
+    {"detect", BeatSource::Detect}};
 constexpr std::pair<std::string_view, Method> kMethods[] = {
     {"welch", Method::Welch}, {"lomb", Method::Lomb}, {"ar", Method::Ar}};
 constexpr std::pair<std::string_view, Window> kWindows[] = {
@@ -67,6 +71,15 @@ const char* InputFormatName(InputFormat format) {
   return "";
 }
 
+Parsed<BeatSource> ParseBeatSource(std::string_view text) {
+  return OneOf("--beats", text, kBeatSources);
+}
+
+BeatsFileFormat BeatsFileFormatOf(std::string_view path) {
+  return path == kStdio || EndsWithNoCase(path, ".csv") ? BeatsFileFormat::Csv
+                                                        : BeatsFileFormat::Mit;
+}
+
 Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, int hi) {
   const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return c >= '0' && c <= '9';
@@ -82,8 +95,10 @@ Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, 
 Parsed<std::string> ParseName(const char* option, std::string_view text) {
   if (!text.empty()) return std::string(text);
   const std::string_view o = option;
-  return UsageError{option, o == "--column" || o == "--times" ? "needs a column name or number"
-                                                              : "an empty name"};
+  return UsageError{option, o == "--column" || o == "--times"    ? "needs a column name or number"
+                            : o == "--channel"                    ? "needs a channel name or number"
+                            : o == "--beat-label"                 ? "needs an annotation's text"
+                                                                  : "an empty name"};
 }
 
 std::string ParseAnnotator(std::string_view text) {

@@ -185,7 +185,7 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"--unit cs --rate 4", "INPUT is required"},
       {"--unit min --rate 4 x.txt", "--unit: min not in {s,cs,ms,auto}"},
       {"--unit cs --rate 4 --format xml x.txt",
-       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit}"},
+       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit,edf}"},
       {"--unit cs --rate 4 --frequency 4 x.txt",
        "The following argument was not expected: --frequency"},
       {"--unit cs --rate 0 x.txt", "--rate: needs a decimal whole number from 1 to 1000, not 0"},
