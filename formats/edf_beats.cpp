@@ -5,19 +5,14 @@
 
 #include <algorithm>
 
+#include "formats/text_helpers.h"
+
 namespace vesk {
 namespace {
 
 // Products of a time in ns and a count of samples exceed 64 bits in a
 // header of extreme values.
 __extension__ typedef __int128 Wide;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 std::string_view TrimSpaces(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
@@ -84,9 +79,9 @@ std::int64_t EdfTimeline::SampleNearest(std::int64_t ns, std::int64_t perRecord)
 
 bool IsEdfBeatLabel(std::string_view text, std::string_view label) {
   const std::string_view trimmed = TrimSpaces(text);
-  if (!label.empty()) return SameNoCase(trimmed, TrimSpaces(label));
+  if (!label.empty()) return formats::EqualsIgnoringAsciiCase(trimmed, TrimSpaces(label));
   for (const std::string_view name : {"QRS", "R", "N", "beat"}) {
-    if (SameNoCase(trimmed, name)) return true;
+    if (formats::EqualsIgnoringAsciiCase(trimmed, name)) return true;
   }
   return false;
 }

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "formats/text_helpers.h"
+
 namespace vesk {
 namespace {
 
@@ -16,15 +18,6 @@ std::filesystem::path PathOf(std::string_view utf8) {
 std::string TextOf(const std::filesystem::path& path) {
   const std::u8string utf8 = path.u8string();
   return std::string(utf8.begin(), utf8.end());
-}
-
-bool SameNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -43,10 +36,10 @@ WfdbName WfdbNameOf(std::string_view name, std::string_view annotator) {
   const std::string extension = TextOf(path.extension());
   if (extension.empty()) return WfdbName::Bare;
   const std::string_view ext = std::string_view(extension).substr(1);
-  if (SameNoCase(ext, "hea")) return WfdbName::Header;
-  if (SameNoCase(ext, "dat")) return WfdbName::SignalFile;
-  if (SameNoCase(ext, "atr") || SameNoCase(ext, "qrs") ||
-      (!annotator.empty() && SameNoCase(ext, annotator))) {
+  if (formats::EqualsIgnoringAsciiCase(ext, "hea")) return WfdbName::Header;
+  if (formats::EqualsIgnoringAsciiCase(ext, "dat")) return WfdbName::SignalFile;
+  if (formats::EqualsIgnoringAsciiCase(ext, "atr") || formats::EqualsIgnoringAsciiCase(ext, "qrs") ||
+      (!annotator.empty() && formats::EqualsIgnoringAsciiCase(ext, annotator))) {
     return WfdbName::Annotations;
   }
   return WfdbName::Other;
