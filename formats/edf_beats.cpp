@@ -72,9 +72,15 @@ std::int64_t EdfTimeline::TimeOfSample(std::int64_t j, std::int64_t perRecord) c
 std::int64_t EdfTimeline::SampleNearest(std::int64_t ns, std::int64_t perRecord) const {
   const std::int64_t record = RecordAt(ns);
   const Wide offset = ns - OnsetOf(record);
-  const Wide within = (2 * offset * perRecord + durationNs_) / (2 * Wide{durationNs_});
-  return std::min(record * perRecord + static_cast<std::int64_t>(within),
-                  records_ * perRecord - 1);
+  std::int64_t within =
+      static_cast<std::int64_t>((2 * offset * perRecord + durationNs_) / (2 * Wide{durationNs_}));
+  // Nearer the record's end than its last sample: the next record's first,
+  // where one follows without a gap.
+  if (within >= perRecord &&
+      (record + 1 >= records_ || OnsetOf(record + 1) != OnsetOf(record) + durationNs_)) {
+    within = perRecord - 1;
+  }
+  return record * perRecord + within;
 }
 
 bool IsEdfBeatLabel(std::string_view text, std::string_view label) {

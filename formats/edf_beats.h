@@ -53,7 +53,8 @@ class EdfTimeline {
   // time (rounded down to the nanosecond).
   std::int64_t TimeOfSample(std::int64_t j, std::int64_t perRecord) const;
   // The sample of such a channel nearest time `ns`, which lies in a record
-  // (StretchAt(ns) >= 0).
+  // (StretchAt(ns) >= 0): one of that record's, or the first of the next
+  // where it follows without a gap.
   std::int64_t SampleNearest(std::int64_t ns, std::int64_t perRecord) const;
 
   std::size_t stretches() const { return stretchStart_.size(); }
