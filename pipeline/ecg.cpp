@@ -356,6 +356,23 @@ std::optional<std::string> RecordHeaderNamedBy(const std::string& input, const R
   return std::nullopt;
 }
 
+RecordFiles RecordFilesOf(const std::string& header, const Request& request) {
+  RecordFiles files;
+  files.header = header;
+  if (request.beats != BeatSource::Detect) {
+    files.annotations = WfdbAnnotationsOf(header, request.annotator);
+  }
+  const SmallFile hea = ReadSmallFile(PathFromUtf8(header), kMaxHeaderBytes);
+  if (!hea.text) return files;
+  const WfdbHeaderRead read = ReadWfdbHeader(*hea.text);
+  if (!read.header) return files;
+  const fs::path folder = PathFromUtf8(header).parent_path();
+  for (const WfdbSignalFile& file : WfdbSignalFiles(*read.header)) {
+    files.signals.push_back(Utf8FromPath(folder / PathFromUtf8(file.name)));
+  }
+  return files;
+}
+
 std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
                                       const std::string& where, const Request& request,
                                       Diagnostics& diagnostics) {

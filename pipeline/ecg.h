@@ -109,6 +109,16 @@ struct EcgRead {
 // and for a --format other than auto and wfdb.
 std::optional<std::string> RecordHeaderNamedBy(const std::string& input, const Request& request);
 
+// The files that reading the record with header `header` reads: the
+// header, the annotation file beside it (by --annotator; none with --beats
+// detect, which reads none), and the signal files the header names, as far
+// as it can be read (none when it cannot: the run refuses it).
+struct RecordFiles {
+  std::string header, annotations;
+  std::vector<std::string> signals;
+};
+RecordFiles RecordFilesOf(const std::string& header, const Request& request);
+
 // Reads the record whose header `header` RecordHeaderNamedBy gave, as
 // `request` asks, saying what it read about `where`. On a refusal, says
 // why (and where) and returns nothing.
