@@ -257,9 +257,10 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                : Step::Refused;
   }
   if (format == RecordingFormat::Wfdb && request.beats == BeatSource::Detect) {
-    diagnostics.Say(where, "--beats detect reads a record's signal, and " +
-                               Printable(WfdbRecordOf(input)) +
-                               "'s annotations are no signal: name the record (NAME or NAME.hea)");
+    const std::string record = Printable(WfdbRecordOf(input));
+    diagnostics.Say(where, "--beats detect finds the beats in a record's signal, and this is the "
+                           "annotation file of record " + record + ": name the record (" + record +
+                               " or " + record + ".hea)");
     return Step::Refused;
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
