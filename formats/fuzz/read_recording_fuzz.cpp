@@ -8,7 +8,8 @@
 // records behind them are fuzzed and not only the CRC check. Checked for
 // every input: no reader crashes, reads out of bounds or loops; a recording
 // has one source per interval (one code per interval for WFDB), a refusal
-// has a message and a place; beat times give positive intervals; a FIT
+// has a message and a place; the list of every WFDB annotation agrees with
+// the beats' reader; beat times give positive intervals; a FIT
 // recording's intervals are whole ms below 0xFFFF, at non-decreasing bytes.
 
 #include <cstddef>
@@ -48,6 +49,27 @@ void CheckRead(const vesk::RecordingRead& r) {
     FUZZ_CHECK(rec.beatCodes.empty());
     for (std::size_t i = 1; i < rec.sources.size(); ++i)
       FUZZ_CHECK(rec.sources[i] > rec.sources[i - 1]);
+  }
+}
+
+// The list of every annotation refuses what the beats' reader refuses, at
+// the same byte (but for the count of beats), and holds its beats.
+void CheckAnnotationList(std::string_view data, const vesk::RecordingRead& beats) {
+  const vesk::WfdbAnnotationsRead list = vesk::ReadWfdbAnnotationList(data);
+  if (beats.recording) {
+    FUZZ_CHECK(list.ok());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.annotations.size(); ++i) {
+      FUZZ_CHECK(i == 0 || list.annotations[i].byte > list.annotations[i - 1].byte);
+      if (vesk::IsWfdbBeat(list.annotations[i].code)) {
+        if (count > 0) FUZZ_CHECK(beats.recording->sources[count - 1] == list.annotations[i].sample);
+        ++count;
+      }
+    }
+    FUZZ_CHECK(count == beats.recording->intervals.size() + 1);
+  } else if (beats.error.message.find("at least two are needed") == std::string::npos) {
+    FUZZ_CHECK(!list.ok() && list.annotations.empty());
+    FUZZ_CHECK(list.error.byte == beats.error.byte && list.error.message == beats.error.message);
   }
 }
 
@@ -93,7 +115,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       }
       break;
     }
-    case 4: CheckRead(vesk::ReadWfdbAnnotations(data, 250.0)); break;
+    case 4: {
+      const vesk::RecordingRead r = vesk::ReadWfdbAnnotations(data, 250.0);
+      CheckRead(r);
+      CheckAnnotationList(data, r);
+      break;
+    }
     default:
       CheckRead(vesk::ReadFit(data));
       CheckRead(vesk::ReadFit(WithMatchingCrcs(data)));
