@@ -442,8 +442,15 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
     ecg.hz = 0.0;
     return read;
   }
-  // The channel is read to detect its beats, or for the picture.
+  // The channel is read to detect its beats, or for the picture, whose ECG
+  // an annotated record without its signal file goes without.
   if (annotated && request.plotPath.empty()) return read;
+  if (annotated && !Exists(PathFromUtf8(ecg.signalPath))) {
+    read.recording.note += ", no ECG in the picture: its signal file " +
+                           Printable(ecg.signalPath) + " is not there";
+    ecg.hz = 0.0;
+    return read;
+  }
   if (!annotated && !DetectorReads(ecg, request, where, diagnostics)) return std::nullopt;
   std::optional<QrsDetector> detector;
   if (!annotated) detector.emplace(DetectorSettings(ecg, request));
