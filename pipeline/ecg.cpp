@@ -99,9 +99,9 @@ bool Exists(const fs::path& path) {
 }
 
 // Hands the samples of each block of bytes to `take`, from the bytes
-// `head` and then `in` to its end, fed to `feed` (a decoder's Feed into the
-// samples). False, with the refusal already in the decoder, when it
-// refused; on a read error, with `readError` set.
+// `head` and then `in` to its end, or until take.Done(), fed to `feed` (a
+// decoder's Feed into the samples). False, with the refusal already in the
+// decoder, when it refused; on a read error, with `readError` set.
 template <typename Feed, typename Take>
 bool FeedBlocks(std::string_view head, std::istream& in, Feed feed, Take&& take, bool& readError) {
   std::vector<std::int32_t> samples;
@@ -118,6 +118,7 @@ bool FeedBlocks(std::string_view head, std::istream& in, Feed feed, Take&& take,
     const auto got = static_cast<std::size_t>(in.gcount());
     if (got == 0) break;
     if (!pass(std::string_view(block.data(), got))) return false;
+    if (take.Done()) return true;
   }
   readError = in.bad();
   return !readError;
@@ -127,9 +128,11 @@ bool FeedBlocks(std::string_view head, std::istream& in, Feed feed, Take&& take,
 // detector, the first strip, a window of them.
 class SampleSink {
  public:
+  // With `early`, the decoding stops once the samples kept are all there
+  // (a channel read again, whose file was checked whole before).
   SampleSink(QrsDetector* detector, std::int64_t keepFrom, std::int64_t keepTo,
-             std::vector<std::int32_t>* kept)
-      : detector_(detector), keepFrom_(keepFrom), keepTo_(keepTo), kept_(kept) {}
+             std::vector<std::int32_t>* kept, bool early = false)
+      : detector_(detector), keepFrom_(keepFrom), keepTo_(keepTo), kept_(kept), early_(early) {}
 
   void operator()(std::span<const std::int32_t> samples) {
     if (detector_ != nullptr) detector_->Append(samples);
@@ -145,11 +148,13 @@ class SampleSink {
 
   // The samples taken so far.
   std::int64_t count() const { return next_; }
+  bool Done() const { return early_ && next_ >= keepTo_; }
 
  private:
   QrsDetector* detector_;
   std::int64_t keepFrom_, keepTo_;
   std::vector<std::int32_t>* kept_;
+  bool early_;
   std::int64_t next_ = 0;
 };
 
@@ -274,6 +279,7 @@ bool DecodeWfdbChannel(const EcgInput& ecg, const std::string& headerShown,
     }
     return refuse();
   }
+  if (sink.Done()) return true;
   std::vector<std::int32_t> last;
   if (!decoder.Finish(last)) return refuse();
   sink(last);
@@ -706,7 +712,7 @@ namespace {
 bool ReadWindow(const EcgInput& ecg, std::int64_t from, std::int64_t to,
                 std::vector<std::int32_t>& out, const std::string& where,
                 Diagnostics& diagnostics) {
-  SampleSink sink(nullptr, from, to, &out);
+  SampleSink sink(nullptr, from, to, &out, true);
   if (ecg.wfdb) {
     return DecodeWfdbChannel(ecg, Printable(WfdbHeaderOf(ecg.signalPath)), sink, diagnostics);
   }
@@ -726,7 +732,7 @@ bool ReadWindow(const EcgInput& ecg, std::int64_t from, std::int64_t to,
   const auto feed = [&](std::string_view bytes, std::vector<std::int32_t>& samples) {
     return decoder.Feed(bytes, samples);
   };
-  if (!FeedBlocks({}, in, feed, sink, readError) || !decoder.Finish()) {
+  if (!FeedBlocks({}, in, feed, sink, readError) || (!sink.Done() && !decoder.Finish())) {
     diagnostics.Say(where, readError ? std::string("read error")
                                      : PlaceOf(where, decoder.error()) + ": " +
                                            decoder.error().message);
