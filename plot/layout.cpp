@@ -65,9 +65,9 @@ DisplayList LayOut(const PictureData& data, int width, int height) {
   const double ecgAbove = ecg ? EcgPanel::Above(canvas) : 0.0;
   const double ecgBelow = ecg ? EcgPanel::Below(canvas) + 1.6 * em : 0.0;
   const double rows = bottom - top - gap - (ecg ? ecgAbove + ecgBelow : 0.0);
-  const double split = top + rows * (ecg ? 0.36 : 0.55);
+  const double split = top + rows * (ecg ? 0.45 : 0.55);
   const double ecgTop = split + gap - 1.2 * em + ecgAbove;
-  const double ecgBottom = ecgTop + rows * 0.26;
+  const double ecgBottom = ecgTop + rows * 0.2;
   const double lowTop = ecg ? ecgBottom + ecgBelow : split + gap;
 
   const TachogramPanel tachogram(data);
