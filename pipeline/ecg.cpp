@@ -570,7 +570,6 @@ std::string LeftOut(std::size_t acrossGaps, std::size_t outside) {
 std::optional<EcgRead> ReadEdfFile(const std::string& input, const std::string& where,
                                    std::istream& in, std::string head, std::uint64_t fileSize,
                                    const Request& request, Diagnostics& diagnostics) {
-  (void)input;
   if (fileSize == 0) {
     diagnostics.Say(where, "an EDF or BDF file is read from a file, whose size its header is "
                            "checked against; standard input and pipes have none");
