@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "engine/qrs_detector.h"
+#include "formats/clock_time.h"
 #include "formats/edf_beats.h"
 #include "formats/signal.h"
 #include "formats/text_lines.h"
@@ -398,6 +399,10 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
   read.recording.format = RecordingFormat::Wfdb;
   EcgInput& ecg = read.ecg;
   ecg.wfdb = std::move(*headerRead.header);
+  // The record's clock at sample 0, as the annotations' reader takes it.
+  const WfdbRecordLineRead recordLine = ReadWfdbRecordLine(*hea.text);
+  const std::optional<StartTime> start =
+      recordLine.record ? recordLine.record->start : std::nullopt;
   const WfdbRecordHeader& header = *ecg.wfdb;
   const std::string stem = WfdbRecordOf(headerPath);
   if (header.name != stem) {
@@ -437,6 +442,7 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
     if (!TakeWfdbAnnotations(*text.text, annotationShown, header, read, diagnostics)) {
       return std::nullopt;
     }
+    read.recording.start = start;
     ecg.annotationFile = annotationPath;
     read.recording.note = "the beats annotated in " + annotationShown;
     if (!header.frequencyStated) {
@@ -470,6 +476,7 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
   // Phase 3: the intervals between the R peaks.
   const QrsDetection detection = detector->Finish();
   TakePeaks(detection.peaks, [](std::int64_t, std::int64_t) { return true; }, read);
+  read.recording.start = start;
   for (const std::int64_t p : ecg.beatSamples) ecg.beatSeconds.push_back(static_cast<double>(p) / ecg.hz);
   read.recording.note = "from " + Plural(detection.peaks.size(), "R peak", "R peaks") +
                         " detected in " + ChannelText(ecg) + " at " + Shortest(ecg.hz) + " Hz";
@@ -643,6 +650,20 @@ std::optional<EcgRead> ReadEdfFile(const std::string& input, const std::string& 
   if (!decoder.Finish()) return refuse();
   ecg.recordOnsetsNs = decoder.recordOnsetsNs();
   const EdfTimeline timeline(header, ecg.recordOnsetsNs);
+  // The start of sample 0: the header's date and time on the device's
+  // clock, with the fraction of a second EDF+ states as the first record's
+  // onset (under a second, as in EDF+C).
+  // A date the header's fields allow but no calendar has (30.02) states no
+  // start.
+  if (const std::optional<CivilDate> day = MakeCivilDate(
+          header.startDate.year, header.startDate.month, header.startDate.day)) {
+    read.recording.start = StartTime{*day, header.startTime, false};
+    if (!ecg.recordOnsetsNs.empty() && ecg.recordOnsetsNs.front() > 0 &&
+        ecg.recordOnsetsNs.front() < 1'000'000'000) {
+      read.recording.start->time.nanosecond =
+          static_cast<std::int32_t>(ecg.recordOnsetsNs.front());
+    }
+  }
 
   // Phase 3: the beats, from the annotations or the R peaks.
   EdfBeats beats;
