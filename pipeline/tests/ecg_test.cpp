@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/qrs_detector.h"
+#include "formats/clock_time.h"
 #include "formats/edf_reader.h"
 #include "formats/wfdb_reader.h"
+#include "pipeline/load.h"
 #include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/tests/pipeline_fixture.h"
@@ -483,6 +486,42 @@ std::vector<RunCase> RefusalCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pipeline, EcgRefusals, ::testing::ValuesIn(RefusalCases()), CaseName);
+
+// The start an ECG input states, as the other readers state theirs: the
+// record line's base time and date, the EDF header's date and time with
+// EDF+'s first onset as the fraction.
+TEST(EcgStart, IsTheFilesClockAtSampleZero) {
+  test_support::ScratchDir dir;
+  test_support::WriteBytes(dir / "rec.hea", "rec 1 250 1000 13:05:10.5 24/04/2026\nrec.dat 16\n");
+  test_support::WriteBytes(dir / "rec.dat", Format16(1000));
+  test_support::EdfFile f;
+  f.reserved = "EDF+C";
+  f.date = "24.04.26";
+  f.time = "13.05.10";
+  f.signals = {{"ECG", 128}, test_support::EdfAnnotationSignal()};
+  for (int r = 0; r < 3; ++r) {
+    const std::string at = "+" + std::to_string(r) + ".25";
+    f.records.push_back(f.Record({std::vector<std::int32_t>(128, 0)},
+                                 {Tal((at + "\x14\x14").c_str()) + Tal((at + "\x14QRS\x14").c_str())}));
+  }
+  test_support::WriteBytes(dir / "x.edf", f.Bytes());
+  Request request;
+  request.unit = UnitChoice::Auto;
+  request.beats = BeatSource::Annotations;
+  std::istringstream in;
+  CollectedDiagnostics diagnostics;
+  const std::optional<LoadedInput> edf =
+      LoadInput((dir / "x.edf").string(), request, in, diagnostics);
+  ASSERT_TRUE(edf) << diagnostics.Text();
+  ASSERT_TRUE(edf->recording.start);
+  EXPECT_EQ(IsoClockText(*edf->recording.start), "2026-04-24T13:05:10.25");
+  request.beats = BeatSource::Detect;
+  const std::optional<LoadedInput> wfdb =
+      LoadInput((dir / "rec").string(), request, in, diagnostics);
+  ASSERT_TRUE(wfdb) << diagnostics.Text();
+  ASSERT_TRUE(wfdb->recording.start);
+  EXPECT_EQ(IsoClockText(*wfdb->recording.start), "2026-04-24T13:05:10.5");
+}
 
 // ---- --write-beats in the MIT format, read back -----------------------------
 
