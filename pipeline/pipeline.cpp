@@ -59,17 +59,17 @@ bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& 
                       const Figures& figures, const Request& request,
                       std::ostream& standardOutput, Diagnostics& diagnostics) {
   bool ok = true;
-  if (!request.spectrumPath.empty()) {
-    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, request, standardOutput,
-                           diagnostics);
+  if (!job.spectrum.empty()) {
+    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, job.spectrum, request,
+                           standardOutput, diagnostics);
   }
-  if (!request.plotPath.empty()) {
+  if (!job.picture.empty()) {
     const std::string title =
         job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
     ok = WritePictureFile(loaded.where,
                           PictureInputOf(title, loaded, flagged, correction, fitted, figures,
                                          request),
-                          request, standardOutput, diagnostics) &&
+                          job.picture, request, standardOutput, diagnostics) &&
          ok;
   }
   return ok;
