@@ -89,13 +89,18 @@ RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
   in.series = &fitted.series;
   in.rate = request.rate;
   if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 
 }  // namespace
 
 Pipeline::Pipeline(Request request, Streams streams)
-    : request_(std::move(request)), streams_(streams) {}
+    : request_(std::move(request)), streams_(streams) {
+#if VESK_HAVE_PLOT
+  if (request_.PictureWanted()) PrepareDrawing(request_.plotFormat);
+#endif
+}
 
 JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
   JobResult result;

@@ -132,6 +132,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
       bounds.push_back(i);
     }
     row.segments = SegmentSpread(in.ms, bounds);
+    if (in.start != nullptr) row.startTime = IsoClockText(*in.start);
     take(std::move(row));
     return;
   }
@@ -154,6 +155,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
     row.epochStart = start;
     row.epochEnd = end;
     row.partial = !(end <= last);
+    if (in.start != nullptr) row.startTime = IsoClockText(*in.start, start);
     row.bands = bands(firstInterval, intervals, firstSample, endSample - firstSample);
     take(std::move(row));
   }

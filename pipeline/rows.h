@@ -17,6 +17,7 @@
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
+#include "formats/clock_time.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
 #include "spectrum/spectrum.h"
@@ -43,6 +44,10 @@ struct RowsInput {
   const ResampledSeries* series = nullptr;  // fitted to `intervals` (stage 4)
   std::int32_t rate = 1;
   const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
+  // The clock time the file states the recording starts at, or null: each
+  // row's start_time is it plus the row's epoch_start_s (the whole
+  // recording's, it alone).
+  const StartTime* start = nullptr;
 };
 
 // Calls `take` with each row of `input`, in order, as it is made: one for

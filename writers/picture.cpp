@@ -150,6 +150,10 @@ void GatherPicture(const PictureInput& input, PictureParts& parts) {
 
 }  // namespace
 
+void PrepareDrawing(PictureFormat format) {
+  if (format == PictureFormat::Png) PreparePng();
+}
+
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format) {
   DrawnPicture drawn;
   PictureParts parts;

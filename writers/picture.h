@@ -78,6 +78,14 @@ struct DrawnPicture {
 // Requires a fitted series and a spectrum.
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format);
 
+// Makes the renderer of `format` ready on the calling thread, where it
+// stays for the life of the process: for PNG, the module loaded and Qt's
+// application made (GDI+ started on Windows), so that a batch may then draw
+// its pictures on several workers at once. Called on the thread that lives
+// longest (the main thread) before any worker draws; what goes wrong is
+// DrawPicture's to say. Nothing for SVG.
+void PrepareDrawing(PictureFormat format);
+
 }  // namespace vesk
 
 #endif  // VESK_WRITERS_PICTURE_H_
