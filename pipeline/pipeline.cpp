@@ -49,6 +49,7 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
   in.spectrum = &figures.spectrum;
   in.bands = &figures.bands;
   if (request.Correcting()) in.correction = &request.correction;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 

@@ -20,6 +20,7 @@
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
+#include "formats/clock_time.h"
 #include "spectrum/spectrum.h"
 
 namespace vesk {
@@ -65,6 +66,8 @@ struct PictureInput {
   // "threshold 133.5 ms" as this recording's heart rate scales it); null
   // without it.
   const CorrectionSettings* correction = nullptr;
+  // The clock time the file states the recording starts at, or null.
+  const StartTime* start = nullptr;
 };
 
 // The bytes of the picture, or why it could not be drawn ("too few
