@@ -62,31 +62,39 @@ class StudiesTest : public ::testing::Test {
   test_support::ScratchDir dir_;
 };
 
+class StudyPictures : public StudiesTest, public ::testing::WithParamInterface<const char*> {};
+
 // Three inputs, one with a Japanese name, into folders that are not there
-// yet: each picture and spectrum is the bytes --plot and --spectrum write
-// for that input alone, and no resampled series is written.
-TEST_F(StudiesTest, PicturesAndSpectraOfEveryInputAsEachAloneWouldHaveThem) {
+// yet, on three workers: each picture and spectrum is the bytes --plot and
+// --spectrum write for that input alone, and no resampled series is
+// written. (The SVG run is also the thread sanitizer's, which cannot see
+// into Qt's own locks of the PNG renderer.)
+TEST_P(StudyPictures, OfEveryInputAsEachAloneWouldHaveThem) {
   const fs::path japanese(std::u8string(u8"心拍.txt"));
   WriteSeries("a/rec.txt", 400);
   WriteSeries("b/other.txt", 500, 1);
   WriteSeries(japanese, 300, 2);
-  for (const char* format : {"svg", "png"}) {
-    SCOPED_TRACE(format);
-    const std::string plots = std::string("plots/") + format;
+  {
+    const std::string format = GetParam();
+    const std::string plots = "plots/" + format;
     const auto o = Run("--jobs 3 --plot-dir " + plots + " --plot-format " + format +
-                       " --spectrum-dir spectra a/rec.txt b/other.txt " + "心拍.txt");
+                       " --spectrum-dir spectra --summary study.csv --epochs 60 --step 20 "
+                       "a/rec.txt b/other.txt 心拍.txt");
     ASSERT_EQ(o.status, 0) << o.err;
+    // Windows of a minute every 20 s: the first at 0, the last at or
+    // before the last beat of each input.
+    EXPECT_GT(test_support::CsvRows(ReadBytes(dir_ / "study.csv")).size(), 3u * 13);
     const std::pair<fs::path, std::string> inputs[] = {
         {"a/rec.txt", "rec"}, {"b/other.txt", "other"}, {japanese, "心拍"}};
     for (const auto& [input, name] : inputs) {
       SCOPED_TRACE(name);
       const std::u8string given = input.generic_u8string();
-      const auto alone = Run("-o alone.txt --plot alone." + std::string(format) +
+      const auto alone = Run("-o alone.txt --plot alone." + format +
                              " --spectrum alone.json " + std::string(given.begin(), given.end()));
       ASSERT_EQ(alone.status, 0) << alone.err;
       const fs::path picture = dir_ / PathFromUtf8(plots + "/" + name + "." + format);
       const fs::path spectrum = dir_ / PathFromUtf8("spectra/" + name + ".spectrum.json");
-      EXPECT_EQ(ReadBytes(picture), ReadBytes(dir_ / (std::string("alone.") + format)));
+      EXPECT_EQ(ReadBytes(picture), ReadBytes(dir_ / ("alone." + format)));
       EXPECT_EQ(ReadBytes(spectrum), ReadBytes(dir_ / "alone.json"));
       EXPECT_NE(o.err.find("drew " + plots), std::string::npos) << o.err;
     }
@@ -98,6 +106,8 @@ TEST_F(StudiesTest, PicturesAndSpectraOfEveryInputAsEachAloneWouldHaveThem) {
                                                             n.ends_with("output.txt"); }),
             0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, StudyPictures, ::testing::Values("svg", "png"));
 
 // Two inputs of one name: the later one's picture would replace the
 // earlier one's, so it is refused as a result would be, before it is read,
