@@ -20,8 +20,8 @@ the sum of squares of every pair of feet over every bin at once.
    complete 5-minute segments of its beat times; the bands' percentages and
    logarithms from the same bands (numpy's arithmetic and log); with --step,
    every window against the reference of the intervals and samples it spans;
-   the status of each epoch; and the start time of a Polar HRM recording from
-   its [Params] by Python's datetime.
+   the status of each epoch; and the start time of each row of a Polar HRM
+   recording from its [Params] by Python's datetime.
 
 Usage: compare_hrv_with_numpy.py HRV_DUMP VESK_RESAMPLE RECORDINGS_DIR [--no-spectrum]
 """
@@ -420,11 +420,6 @@ def check_start_times(checker, tool, scratch, path):
             checker.failures += 1
             continue
         rows = read_table(table)
-        if all(row["start_time"] == "" for row in rows):
-            # The start as the file states it comes with the readers that
-            # read it; until they are in this build, nothing to compare.
-            print(f"{label}: start_time not stated by this build's reader; not compared")
-            return
         for row in rows:
             offset = field(row, "epoch_start_s") or 0.0
             checker.exact(f"{label} {extra} at {offset}: start_time", row["start_time"],
