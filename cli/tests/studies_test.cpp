@@ -89,8 +89,8 @@ TEST_P(StudyPictures, OfEveryInputAsEachAloneWouldHaveThem) {
     for (const auto& [input, name] : inputs) {
       SCOPED_TRACE(name);
       const std::u8string given = input.generic_u8string();
-      const auto alone = Run("-o alone.txt --plot alone." + format +
-                             " --spectrum alone.json " + std::string(given.begin(), given.end()));
+      const auto alone = Run("-o alone.txt --plot alone." + format + " --spectrum alone.json " +
+                             std::string(given.begin(), given.end()));
       ASSERT_EQ(alone.status, 0) << alone.err;
       const fs::path picture = dir_ / PathFromUtf8(plots + "/" + name + "." + format);
       const fs::path spectrum = dir_ / PathFromUtf8("spectra/" + name + ".spectrum.json");
@@ -102,8 +102,9 @@ TEST_P(StudyPictures, OfEveryInputAsEachAloneWouldHaveThem) {
   }
   const std::vector<std::string> left = Left();
   EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                          [](const std::string& n) { return n.ends_with(".resampled.txt") ||
-                                                            n.ends_with("output.txt"); }),
+                          [](const std::string& n) {
+                            return n.ends_with(".resampled.txt") || n.ends_with("output.txt");
+                          }),
             0);
 }
 
@@ -174,7 +175,8 @@ TEST_F(StudiesTest, WindowsStartingAtEpochsAreThoseEpochsRows) {
   VESK_NEEDS_PUBLIC_DATA();
   for (const char* name : {"rest_rri.txt", "08012805.txt", "14121501.hrm"}) {
     SCOPED_TRACE(name);
-    fs::copy_file(test_support::PublicData(name), dir_ / name, fs::copy_options::overwrite_existing);
+    fs::copy_file(test_support::PublicData(name), dir_ / name,
+                  fs::copy_options::overwrite_existing);
     const auto epochs = Run(std::string("--summary - --epochs 120 ") + name);
     const auto windows = Run(std::string("--summary - --epochs 120 --step 40 ") + name);
     ASSERT_EQ(epochs.status, 0) << epochs.err;
