@@ -89,9 +89,10 @@ def main():
         summary = os.path.join(tmp, "summary.csv")
 
         times = {}  # (label, mode) -> wall times
-        for _ in range(args.runs):  # interleaved, so that all see the same machine
+        for run in range(args.runs):  # interleaved, so that all see the same machine
+            order = programs if run % 2 == 0 else programs[::-1]  # neither always first
             for mode, extra in MODES:
-                for label, exe in programs:
+                for label, exe in order:
                     t = run(exe, day, out, summary, extra)
                     times.setdefault((label, mode), []).append(t)
 
