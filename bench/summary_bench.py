@@ -89,8 +89,8 @@ def main():
         summary = os.path.join(tmp, "summary.csv")
 
         times = {}  # (label, mode) -> wall times
-        for run in range(args.runs):  # interleaved, so that all see the same machine
-            order = programs if run % 2 == 0 else programs[::-1]  # neither always first
+        for turn in range(args.runs):  # interleaved, so that all see the same machine
+            order = programs if turn % 2 == 0 else programs[::-1]  # neither always first
             for mode, extra in MODES:
                 for label, exe in order:
                     t = run(exe, day, out, summary, extra)
