@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/edf_reader.h"
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
@@ -44,6 +45,7 @@ const char* RecordingFormatName(RecordingFormat format) {
     case RecordingFormat::Csv: return "csv";
     case RecordingFormat::Wfdb: return "wfdb";
     case RecordingFormat::Fit: return "fit";
+    case RecordingFormat::Edf: return "edf";
   }
   return "plain";
 }
@@ -151,6 +153,7 @@ RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
   // Phase 1: the content. Annotations whose first bytes happen to read as a
   // number and a space are still annotations when their name says so.
   if (LooksLikeFit(data)) return RecordingFormat::Fit;
+  if (EdfHeaderSize(data)) return RecordingFormat::Edf;
   if (annotationName && LooksBinary(data)) return RecordingFormat::Wfdb;
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);

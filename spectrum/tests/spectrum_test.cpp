@@ -110,6 +110,9 @@ TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   EXPECT_DOUBLE_EQ(b.total.value(), *b.vlf + *b.lf + *b.hf);
   EXPECT_DOUBLE_EQ(*b.lfHf, 0.18 / 0.9);
   EXPECT_DOUBLE_EQ(*b.lfNu + *b.hfNu, 100.0);
+  EXPECT_DOUBLE_EQ(*b.vlfPct, 100.0 * 0.03 / 1.11);
+  EXPECT_DOUBLE_EQ(*b.lfPct, 100.0 * 0.18 / 1.11);
+  EXPECT_DOUBLE_EQ(*b.hfPct, 100.0 * 0.9 / 1.11);
   EXPECT_EQ(*b.vlfPeak, 0.02);
   EXPECT_EQ(*b.lfPeak, 0.04);
   EXPECT_EQ(*b.hfPeak, 0.3);
@@ -120,9 +123,13 @@ TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   const BandFigures sparse = ComputeBands(s);
   EXPECT_FALSE(sparse.vlf || sparse.lf || sparse.hf || sparse.total);
   EXPECT_FALSE(sparse.lfHf || sparse.lfNu || sparse.hfNu);
+  EXPECT_FALSE(sparse.vlfPct || sparse.lfPct || sparse.hfPct);
   EXPECT_EQ(sparse.hfPeak, 0.2);
   s.frequency = {0.0, 0.5};
   EXPECT_FALSE(ComputeBands(s).lfPeak.has_value());
+  EXPECT_FALSE(LnPower(0.0).has_value());
+  EXPECT_FALSE(LnPower(std::nullopt).has_value());
+  EXPECT_EQ(*LnPower(1.0), 0.0);
 
   // No density above 0 in a band: power 0, no peak.
   s.frequency = {0.0, 0.02, 0.04, 0.1, 0.15, 0.3};
