@@ -68,11 +68,14 @@ struct Plan {
 // Step 1's groups of the run of flagged entries a .. b - 1 (values `v`,
 // medians `m`): for each entry, the last entry of its group (itself when
 // alone). See beat_correction.h.
+// `best` and `start` are scratch memory, kept from run to run.
 void GroupRun(std::span<const double> v, std::span<const double> m, std::size_t a, std::size_t b,
-              std::vector<std::size_t>& lastOf) {
+              std::vector<std::size_t>& lastOf, std::vector<double>& best,
+              std::vector<std::size_t>& start) {
   const std::size_t n = b - a;
-  std::vector<double> best(n + 1, std::numeric_limits<double>::infinity());
-  std::vector<std::size_t> start(n + 1, 0);
+  if (n < 2) return;  // one interval alone: its own group
+  best.assign(n + 1, std::numeric_limits<double>::infinity());
+  start.assign(n + 1, 0);
   best[0] = 0.0;
   for (std::size_t s = 0; s < n; ++s) {
     const double median = m[a + s];
@@ -158,6 +161,8 @@ PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass)
   std::vector<std::size_t> lastOf(n);
   for (std::size_t k = 0; k < n; ++k) lastOf[k] = k;
   std::vector<std::uint8_t> taken(n, 0);
+  std::vector<double> best;
+  std::vector<std::size_t> start;
   for (std::size_t k = 0; k + 1 < n; ++k) {
     if (flags[k].extra && flagged(k) && taken[k] == 0) {
       lastOf[k] = k + 1;
@@ -172,7 +177,7 @@ PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass)
     }
     std::size_t b = a;
     while (b < n && taken[b] == 0 && flagged(b)) ++b;
-    GroupRun(v, medians, a, b, lastOf);
+    GroupRun(v, medians, a, b, lastOf, best, start);
     a = b;
   }
   bool changed = false;
