@@ -322,6 +322,8 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
     checker.value(f"{label}: sdann_ms", field(row, "sdann_ms"), sdann)
     checker.value(f"{label}: sdnni_ms", field(row, "sdnni_ms"), sdnni)
     checker.exact(f"{label}: status", row["status"], "ok")
+    # Without --correct nothing is corrected: 0 % of the intervals read.
+    checker.value(f"{label}: corrected_pct", field(row, "corrected_pct"), 0.0)
     checker.exact(f"{label}: unit", row["unit"], unit)
     checker.value(f"{label}: duration_s", field(row, "duration_s"), float(np.sum(ms)) / 1000)
     if spectrum:
