@@ -284,12 +284,12 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   texts.digits = std::to_string(kDefaultDigits);
   app.add_option("--unit", texts.unit,
                  "Unit of the input values: s (seconds), cs (1/100 seconds), ms "
-                 "(milliseconds), or auto")
-      ->required()
+                 "(milliseconds), or auto (the unit a file states, else the median decides)")
+      ->default_str("auto")
       ->check(Parsing("{s,cs,ms,auto}", ParseUnit, [&request](UnitChoice u) { request.unit = u; }));
   app.add_option("--rate", texts.rate,
                  "Resampling frequency in hertz, a whole number from 1 to 1000")
-      ->required()
+      ->default_str(std::to_string(request.rate))
       ->type_name("HZ")
       ->check(WholeNumber("--rate", 1, 1000, [&request](int f) { request.rate = f; }));
   CLI::Option* outputOption =

@@ -179,9 +179,7 @@ struct UsageCase {
 TEST_F(ToolTest, UsageErrorsExitWithTwo) {
   WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
   const UsageCase cases[] = {
-      {"", "--unit is required"},
-      {"--rate 4 x.txt", "--unit is required"},
-      {"--unit cs x.txt", "--rate is required"},
+      {"", "INPUT is required"},
       {"--unit cs --rate 4", "INPUT is required"},
       {"--unit min --rate 4 x.txt", "--unit: min not in {s,cs,ms,auto}"},
       {"--unit cs --rate 4 --format xml x.txt",
@@ -221,6 +219,19 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(o.out, "");
   }
   EXPECT_EQ(Left(), std::vector<std::string>{"x.txt"});
+}
+
+// Without --unit and --rate a recording is read as --unit auto, at 4 Hz:
+// the same bytes as with both given.
+TEST_F(ToolTest, UnitAndRateDefaultToAutoAndFourHertz) {
+  VESK_NEEDS_PUBLIC_DATA();
+  CopyRecording("14121501.hrm");
+  const Outcome bare = Run("-o bare.txt 14121501.hrm");
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  const Outcome given = Run("--unit auto --rate 4 -o given.txt 14121501.hrm");
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(bare.err, given.err.substr(0, given.err.rfind("given.txt")) + "bare.txt\n");
+  EXPECT_EQ(ReadBytes(dir_ / "bare.txt"), ReadBytes(dir_ / "given.txt"));
 }
 
 TEST_F(ToolTest, ALeadingZeroIsStillDecimal) {
