@@ -295,7 +295,8 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   CLI::Option* outputOption =
       app.add_option("-o,--output", request.output,
                      "Output file (one input only); - writes to standard output. "
-                     "Default: output.txt in the input's folder, standard output for input -")
+                     "Default: a/b/NAME.resampled.txt beside each input a/b/NAME.EXT, standard "
+                     "output for input -")
           ->type_name("OUTPUT")
           ->check(NonEmpty("--output"));
   CLI::Option* outDirOption =

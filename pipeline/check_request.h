@@ -22,7 +22,8 @@ namespace vesk {
 //   --plot-size  without --plot
 //   --spectrum   given without a file name
 //   --epochs, --no-header  without --summary
-//   INPUT        "-" more than once; several inputs without --out-dir
+//   INPUT        "-" more than once
+//   --output     with several inputs
 //   --out-dir    with standard input, which has no name
 //   --column     with --times; either with a format that has no columns
 //   --report     with several inputs; to standard output beside the result

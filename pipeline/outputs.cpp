@@ -103,12 +103,12 @@ std::vector<Job> JobsOf(const Request& request) {
   std::vector<Job> jobs;
   for (const std::string& input : request.inputs) {
     Job job{input, request.output, {}};
+    const fs::path path = PathFromUtf8(input);
+    const fs::path name = PathFromUtf8(Utf8FromPath(path.stem()) + ".resampled.txt");
     if (!request.outDir.empty()) {
-      job.output = Utf8FromPath(PathFromUtf8(request.outDir) / PathFromUtf8(input).stem()) +
-                   ".resampled.txt";
+      job.output = Utf8FromPath(PathFromUtf8(request.outDir) / name);
     } else if (request.output.empty()) {
-      job.output =
-          input == kStdio ? kStdio : Utf8FromPath(PathFromUtf8(input).parent_path() / "output.txt");
+      job.output = input == kStdio ? kStdio : Utf8FromPath(path.parent_path() / name);
     }
     jobs.push_back(std::move(job));
   }

@@ -33,9 +33,9 @@ struct Job {
   std::optional<std::string> refusal;
 };
 
-// The jobs of `request`, in input order: -o for the one input, DIR/NAME.
-// resampled.txt for a/b/NAME.EXT with --out-dir, and by default output.txt
-// in the input's folder (standard output for standard input).
+// The jobs of `request`, in input order: -o for the one input, and for
+// a/b/NAME.EXT DIR/NAME.resampled.txt with --out-dir, by default
+// a/b/NAME.resampled.txt beside it (standard output for standard input).
 //
 // A job whose result is a file that an input reads, or that an earlier
 // job's result is, gets a refusal; the others run. (The outputs that

@@ -73,7 +73,7 @@ TEST_F(OutputsBatch, ClashingOutputsAreRefusedBeforeAnythingIsWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {"--report output.txt in.txt", 2, "--report: is the output file output.txt"},
+      {"--report in.resampled.txt in.txt", 2, "--report: is the output file in.resampled.txt"},
       {"-o x.txt --report ./x.txt in.txt", 2, "--report: is the output file x.txt"},
       {"-o x.txt --report 1003.hea 1003.atr", 2,
        "--report: would overwrite the record header of the input 1003.atr"},

@@ -110,8 +110,8 @@ void ExpectLinesOf(const std::string& written, const std::vector<double>& values
   }
 }
 
-// The public recordings through the executable, into output.txt beside
-// them. (The library's tables run the rest, and every refusal.)
+// The public recordings through the executable, into NAME.resampled.txt
+// beside them. (The library's tables run the rest, and every refusal.)
 struct RecordingCase {
   const char* file;
   int rate;
@@ -127,10 +127,11 @@ TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
   const Outcome o = Run("--unit ms --rate " + std::to_string(c.rate) + " " + c.file);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<double> expected = EngineResult(ReadBytes(input), 1000, c.rate);
-  const std::string written = ReadBytes(dir_ / "output.txt");
+  const std::string result = fs::path(c.file).stem().string() + ".resampled.txt";
+  const std::string written = ReadBytes(dir_ / result);
   ExpectLinesOf(written, expected, 6);
   EXPECT_EQ(written.find('\n'), written.find("\r\n") + 1) << "a bare line feed";
-  EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to output.txt"),
+  EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to " + result),
             std::string::npos)
       << o.err;
 }
@@ -143,6 +144,21 @@ INSTANTIATE_TEST_SUITE_P(Public, Recordings,
                            return name.substr(0, name.find('.')) + "_" +
                                   std::to_string(info.param.rate) + "Hz";
                          });
+
+// Each result is named after its input, so that two runs in one folder keep
+// each other's.
+TEST_F(ToolTest, TwoRunsInOneFolderKeepEachOthersResults) {
+  WriteBytes(dir_ / "a.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "b.txt", "89\n86\n93\n81\n77\n");
+  ASSERT_EQ(Run("--unit cs a.txt").status, 0);
+  ASSERT_EQ(Run("--unit cs b.txt").status, 0);
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.resampled.txt", "a.txt", "b.resampled.txt",
+                                              "b.txt"}));
+  ExpectLinesOf(ReadBytes(dir_ / "a.resampled.txt"), EngineResult("88\n85\n92\n80\n76\n", 100, 4),
+                6);
+  ExpectLinesOf(ReadBytes(dir_ / "b.resampled.txt"), EngineResult("89\n86\n93\n81\n77\n", 100, 4),
+                6);
+}
 
 TEST_F(ToolTest, StandardInputToStandardOutputGivesTheHelpExample) {
   const Outcome o = Run("--unit cs --rate 4 -", "88\n85\n92\n80\n76\n");
@@ -209,7 +225,9 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
        "--out-dir: Directory does not exist: missing"},
       {"--unit cs --rate 4 --range 600:600 x.txt",
        "--range: expected MIN:MAX in ms with 0 <= MIN < MAX, got 600:600"},
-      {"--unit cs --rate 4 x.txt x.txt", "INPUT: several inputs need --out-dir DIR"},
+      {"--unit cs --rate 4 -o y.txt x.txt x.txt",
+       "--output: takes one input; the results of several go beside them as "
+       "NAME.resampled.txt, or into --out-dir DIR"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.args);

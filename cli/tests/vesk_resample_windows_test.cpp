@@ -62,10 +62,10 @@ TEST_F(WindowsPaths, RelativeJapanesePathWithBackslashes) {
   JapaneseInput();
   const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 心拍データ\\記録.txt"));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / "output.txt"), kResult);
-  EXPECT_NE(
-      o.err.find(reinterpret_cast<const char*>(u8"wrote 13 values to 心拍データ\\output.txt")),
-      std::string::npos)
+  EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / U8(u8"記録.resampled.txt")), kResult);
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(
+                u8"wrote 13 values to 心拍データ\\記録.resampled.txt")),
+            std::string::npos)
       << o.err;
 }
 

@@ -48,11 +48,19 @@ const CheckCase kCheckCases[] = {
        r.inputs = {"-", "-"};
      },
      "INPUT", "- can be given only once"},
-    {"several inputs without --out-dir",
+    {"several inputs beside their results",
      [](Request& r) {
        r.inputs = {"x.txt", "y.txt"};
      },
-     "INPUT", "several inputs need --out-dir DIR"},
+     nullptr, nullptr},
+    {"-o with several inputs",
+     [](Request& r) {
+       r.inputs = {"x.txt", "y.txt"};
+       r.output = "out.txt";
+     },
+     "--output",
+     "takes one input; the results of several go beside them as NAME.resampled.txt, or into "
+     "--out-dir DIR"},
     {"several inputs with --out-dir",
      [](Request& r) {
        r.inputs = {"x.txt", "y.txt"};
@@ -382,10 +390,12 @@ struct PlanCase {
 TEST(PlanJobs, EachInputAndWhereItsResultGoes) {
   const PlanCase cases[] = {
       {"standard input to standard output", nullptr, {"-"}},
-      {"beside the input", [](Request& r) { r.inputs = {"x.txt"}; }, {"output.txt"}},
+      {"beside the input, the name without its extension",
+       [](Request& r) { r.inputs = {"x.txt", "c.d.csv", "noext", "100.hea"}; },
+       {"x.resampled.txt", "c.d.resampled.txt", "noext.resampled.txt", "100.resampled.txt"}},
       {"in the input's folder",
-       [](Request& r) { r.inputs = {"in/x.txt"}; },
-       {Joined("in", "output.txt")}},
+       [](Request& r) { r.inputs = {"in/x.txt", "in/y.txt"}; },
+       {Joined("in", "x.resampled.txt"), Joined("in", "y.resampled.txt")}},
       {"-o",
        [](Request& r) {
          r.inputs = {"in/x.txt"};
