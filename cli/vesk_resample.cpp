@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "os/process.h"
 #include "pipeline/batch.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/summary_stream.h"
 
 namespace vesk {
 namespace {
@@ -98,27 +101,37 @@ int Main(int argc, char** argv) {
   Request request;
   OptionTexts texts;
   AddOptions(app, request, texts);
+  std::vector<Job> jobs;
+  std::unique_ptr<SummaryStream> summary;
   try {
     app.parse(argc, argv);
     FinishRequest(app, texts, std::cin, request);
+    jobs = PlanJobs(request);
+    RemoveUnfinishedFilesOnInterrupt(NoteInterruption);
+    // The summary's file is made before any work: a table that cannot be
+    // written is a usage error, not a run's last surprise.
+    if (request.SummaryWanted()) {
+      summary = std::make_unique<SummaryStream>(request, std::cout, jobs.size());
+      if (const std::optional<UsageError> error = summary->Open()) {
+        throw CLI::ValidationError(error->option, error->message);
+      }
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
 
-  RemoveUnfinishedFilesOnInterrupt(NoteInterruption);
   BatchOptions options;
   options.workers = request.jobs != 0 ? request.jobs : UsableCpuCount();
   if (StandardErrorIsTerminal()) options.progressAfter = kProgressAfter;
   options.counters = &counters;
-  const std::vector<Job> jobs = PlanJobs(request);
+  options.summary = summary.get();
   const Pipeline pipeline(std::move(request), {std::cin, std::cout});
   const std::vector<JobResult> results = RunJobs(pipeline, jobs, options, std::cerr);
-  // The results in input order, the summary table's rows among them.
   bool allWritten = true;
   for (const JobResult& result : results) allWritten = result.ok && allWritten;
   StreamDiagnostics diagnostics(std::cerr);
-  allWritten = pipeline.WriteSummary(results, diagnostics) && allWritten;
+  if (summary) allWritten = summary->Commit(diagnostics) && allWritten;
   return allWritten ? 0 : 1;
 }
 

@@ -88,18 +88,4 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
 #endif
 }
 
-bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const> rows,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
-  constexpr std::string_view kWhere = "--summary";
-  const std::string& path = request.summaryPath;
-  const bool written = WriteWhole(
-      path, "the summary", request.durability, standardOutput,
-      [&](std::ostream& out) { return WriteSummaryTable(out, rows, request.summaryHeader); },
-      kWhere, diagnostics);
-  if (!written) return false;
-  diagnostics.Say(kWhere, "wrote " + std::to_string(rows.size()) +
-                              (rows.size() == 1 ? " row to " : " rows to ") + ShownOutput(path));
-  return true;
-}
-
 }  // namespace vesk

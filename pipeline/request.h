@@ -94,7 +94,8 @@ struct Request {
   bool FiguresWanted() const { return !spectrumPath.empty() || !plotPath.empty(); }
 
   // The summary table (writers/summary_csv.h): the HRV figures of every
-  // input in one CSV file, written at the end of the run.
+  // input in one CSV file, its rows streamed as the jobs make them
+  // (pipeline/summary_stream.h).
   std::string summaryPath;    // --summary; "" for none, "-" standard output
   double epochSeconds = 0.0;  // --epochs: a row per epoch of this length; 0: per input
   bool summaryHeader = true;  // false: --no-header, for tables that are joined

@@ -73,8 +73,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   const ResampledSeries& series = *in.series;
   const std::int32_t u = in.unit->unitsPerSecond;
   const Counts counts = CountsOf(in);
-  std::vector<double> samples(series.size());
-  series.Evaluate(0, samples);
+  // The samples of the row being made: of the whole series, or of one
+  // epoch at a time, so that a long series in short epochs never has every
+  // sample in memory at once.
+  std::vector<double> samples;
   // The beats in seconds, for Lomb-Scargle, as the figures give them.
   std::vector<double> beatSeconds;
   if (request.spectrum.method == Method::Lomb) {
@@ -82,8 +84,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   }
   const auto bands = [&](std::size_t firstInterval, std::size_t intervals, std::size_t firstSample,
                          std::size_t sampleCount) {
+    samples.resize(sampleCount);
+    series.Evaluate(firstSample, samples);
     SpectrumInput input;
-    input.samples = std::span<const double>(samples).subspan(firstSample, sampleCount);
+    input.samples = samples;
     input.rate = in.rate;
     if (!beatSeconds.empty()) {
       input.beatTimes = std::span<const double>(beatSeconds).subspan(firstInterval, intervals);
@@ -97,7 +101,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   if (!(request.epochSeconds > 0.0)) {
     SummaryRow row = FiguresRow(in, counts, request, 0, n,
                                 in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
-    row.bands = bands(0, n, 0, samples.size());
+    row.bands = bands(0, n, 0, series.size());
     take(std::move(row));
     return;
   }
@@ -116,7 +120,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   for (std::size_t k = 0; k < epochs; ++k) {
     const std::size_t firstInterval = interval, firstSample = sample;
     while (interval < n && beatEpoch(interval) == k) ++interval;
-    while (sample < samples.size() && sampleEpoch(sample) == k) ++sample;
+    while (sample < series.size() && sampleEpoch(sample) == k) ++sample;
     SummaryRow row =
         FiguresRow(in, counts, request, firstInterval, interval,
                    ComputeHrv(in.ms.subspan(firstInterval, interval - firstInterval)));

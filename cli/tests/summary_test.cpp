@@ -134,22 +134,25 @@ TEST_F(SummaryTest, ShardsJoinedWithNoHeaderEqualOneRun) {
   EXPECT_EQ(ReadBytes(dir_ / "1.csv") + second, ReadBytes(dir_ / "all.csv"));
 }
 
-TEST_F(SummaryTest, WrittenWholeOrNotAtAll) {
+// The table's file is made before any input is read: one that cannot be
+// made is a usage error, and nothing is written.
+TEST_F(SummaryTest, ATableThatCannotBeMadeIsRefusedBeforeAnyWork) {
   WriteGood("a.txt");
   fs::create_directory(dir_ / "table.csv");  // a folder in its place
   auto o = Run("-o out.txt --summary table.csv a.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--summary: cannot create table.csv"), std::string::npos) << o.err;
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot create table.csv: ")) << o.err;
   EXPECT_TRUE(fs::is_empty(dir_ / "table.csv"));
-  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "out.txt", "table.csv"}));
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "table.csv"}));
 
-  // The table of a run that could not write it leaves the old one as it was.
+  // The old table stays as it was.
   fs::remove(dir_ / "table.csv");
   WriteBytes(dir_ / "old.csv", "the old table\r\n");
   o = Run("-o out.txt --summary nowhere/old.csv a.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--summary: cannot create nowhere"), std::string::npos) << o.err;
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot create nowhere/old.csv: ")) << o.err;
   EXPECT_EQ(ReadBytes(dir_ / "old.csv"), "the old table\r\n");
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "old.csv"}));
 }
 
 TEST_F(SummaryTest, EpochsOfARecording) {
