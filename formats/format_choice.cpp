@@ -3,12 +3,12 @@
 #include "formats/format_choice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 #include "formats/wfdb_reader.h"
 
@@ -20,9 +20,7 @@ std::string LowerExtension(std::string_view name) {
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return "";
-  std::string ext(base.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return formats::AsciiLower(base.substr(dot + 1));
 }
 
 // The numbers of the first line that holds anything, or -1 when that line
