@@ -4,10 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "os/utf8_path.h"
@@ -15,6 +13,7 @@
 #include "pipeline/figures.h"
 #include "pipeline/name_list.h"
 #include "pipeline/option_text.h"
+#include "pipeline/outputs.h"
 #include "spectrum/spectrum_settings.h"
 
 namespace vesk {
@@ -301,16 +300,10 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
           ->check(NonEmpty("--output"));
   CLI::Option* outDirOption =
       app.add_option("--out-dir", request.outDir,
-                     "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt")
+                     "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt "
+                     "(DIR is made when missing, as is the folder of every output)")
           ->type_name("DIR")
-          ->check(CLI::Validator(
-              [](std::string& dir) {
-                std::error_code ec;
-                return std::filesystem::is_directory(PathFromUtf8(dir), ec)
-                           ? std::string()
-                           : "Directory does not exist: " + dir;
-              },
-              "DIR"));
+          ->check(NonEmpty("--out-dir"));
   outputOption->excludes(outDirOption);
   app.add_option("--jobs", texts.jobs,
                  "Inputs processed side by side, each by a worker of its own; the output is the "
@@ -362,6 +355,7 @@ void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& 
     Take(ParsePlotSize(texts.plotSize), [&request](PictureSize s) { request.plotSize = s; });
   }
   ThrowIf(CheckRequest(request));
+  ThrowIf(MakeOutputFolders(request));
 }
 
 }  // namespace vesk

@@ -34,9 +34,10 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts);
 // After app.parse: parses the texts left in `texts` into `request`, reads
 // the names of --files-from after those of the command line (from
 // `standardInput` for "-"), notes which options were given
-// (Request::given) and applies the rules between options (CheckRequest).
-// Throws CLI::ValidationError (or CLI::RequiredError without any input)
-// for a usage error.
+// (Request::given), applies the rules between options (CheckRequest) and
+// makes the output folders that are missing (MakeOutputFolders). Throws
+// CLI::ValidationError (or CLI::RequiredError without any input) for a
+// usage error.
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,
                    Request& request);
 

@@ -184,6 +184,51 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
   return std::nullopt;
 }
 
+namespace {
+
+// Makes `folder` and those above it, as `option` names them. See
+// MakeOutputFolders.
+std::optional<UsageError> MakeFolder(const char* option, const std::string& folder) {
+  const fs::path path = PathFromUtf8(folder);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return std::nullopt;
+  if (fs::exists(status)) return UsageError{option, folder + " is a file, not a folder"};
+  fs::create_directories(path, ec);
+  if (ec) return UsageError{option, "cannot make " + folder + ": " + ec.message()};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UsageError> MakeOutputFolders(const Request& request) {
+  if (!request.outDir.empty()) {
+    if (std::optional<UsageError> error = MakeFolder("--out-dir", request.outDir)) return error;
+    // A file made there and dropped again: an unnamed one on Linux, which
+    // leaves nothing however the process ends.
+    std::string why;
+    const std::string probe = Utf8FromPath(PathFromUtf8(request.outDir) / ".vesk-write-check");
+    if (!AtomicFile::Create(probe, &why, Durability::Cached)) {
+      return UsageError{"--out-dir", "cannot write into " + request.outDir + ": " + why};
+    }
+  }
+  struct Named {
+    const char* option;
+    const std::string* path;
+  };
+  std::vector<Named> named{{"--output", &request.output}};
+  for (const NamedOutput& output : request.NamedOutputs()) named.push_back({output.option, output.path});
+  for (const Named& output : named) {
+    if (output.path->empty() || *output.path == kStdio || IsNullDevice(*output.path)) continue;
+    const fs::path folder = PathFromUtf8(WrittenPath(*output.path)).parent_path();
+    if (folder.empty()) continue;
+    if (std::optional<UsageError> error = MakeFolder(output.option, Utf8FromPath(folder))) {
+      return error;
+    }
+  }
+  return std::nullopt;
+}
+
 bool WriteWhole(const std::string& path, const char* what, Durability durability,
                 std::ostream& standardOutput, const std::function<bool(std::ostream&)>& write,
                 std::string_view where, Diagnostics& diagnostics) {

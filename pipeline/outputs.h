@@ -56,6 +56,17 @@ std::vector<std::string> FilesReadFor(const std::string& input, const Request& r
 // The last rule of CheckRequest (check_request.h).
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
+// Makes the folders that the outputs of `request` go into where they are
+// not there yet, with the folders above them: --out-dir itself and the
+// folders of -o, --report, --spectrum, --plot and --summary (for a
+// symbolic link, of the file it leads to); and checks that --out-dir takes
+// files, by making one there that leaves nothing behind. The first folder
+// that cannot be made or written into, as its option's usage error
+// ("--out-dir: cannot make out/a: Not a directory", "--out-dir: in.txt is
+// a file, not a folder"), or nothing. For after CheckRequest, before any
+// input is read. Standard output and the null device have no folder.
+std::optional<UsageError> MakeOutputFolders(const Request& request);
+
 // Writes what `write` puts on a stream to `path`, whole or not at all
 // (os/atomic_file.h), or to `standardOutput` for "-". When it could not be
 // written, says why about `where` ("cannot create NAME: ...", "cannot

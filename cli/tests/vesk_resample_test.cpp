@@ -221,8 +221,7 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
        "--digits: needs a decimal whole number from 1 to 17, not 0x6"},
       {"--unit cs --rate 4 -o \"\" x.txt", "--output: an empty name"},
       {"--unit cs --rate 4 -o y.txt --out-dir . x.txt", "--output excludes --out-dir"},
-      {"--unit cs --rate 4 --out-dir missing x.txt",
-       "--out-dir: Directory does not exist: missing"},
+      {"--unit cs --rate 4 --out-dir x.txt x.txt", "--out-dir: x.txt is a file, not a folder"},
       {"--unit cs --rate 4 --range 600:600 x.txt",
        "--range: expected MIN:MAX in ms with 0 <= MIN < MAX, got 600:600"},
       {"--unit cs --rate 4 -o y.txt x.txt x.txt",
@@ -250,6 +249,29 @@ TEST_F(ToolTest, UnitAndRateDefaultToAutoAndFourHertz) {
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(bare.err, given.err.substr(0, given.err.rfind("given.txt")) + "bare.txt\n");
   EXPECT_EQ(ReadBytes(dir_ / "bare.txt"), ReadBytes(dir_ / "given.txt"));
+}
+
+// Every output's folder is made when missing, with the folders above it,
+// before any input is read; one that cannot be made stops the run.
+TEST_F(ToolTest, OutputFoldersAreMadeWhenMissing) {
+  WriteBytes(dir_ / "a.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "b.txt", "89\n86\n93\n81\n77\n");
+  Outcome o = Run("--unit cs --out-dir new/deeper --summary tables/s.csv a.txt b.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Left("new/deeper"), (std::vector<std::string>{"a.resampled.txt", "b.resampled.txt"}));
+  EXPECT_EQ(Left("tables"), std::vector<std::string>{"s.csv"});
+  o = Run("--unit cs -o res/x.txt --report rep/x.csv a.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Left("res"), std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(Left("rep"), std::vector<std::string>{"x.csv"});
+
+  o = Run("--unit cs --out-dir a.txt/out b.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--out-dir: cannot make a.txt/out: ")) << o.err;
+  o = Run("--unit cs -o out.txt --summary b.txt/sub/s.csv a.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot make b.txt/sub: ")) << o.err;
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "b.txt", "new", "rep", "res", "tables"}));
 }
 
 TEST_F(ToolTest, ALeadingZeroIsStillDecimal) {
