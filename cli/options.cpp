@@ -249,6 +249,7 @@ void ReadInputNames(const CLI::App& app, const OptionTexts& texts, std::istream&
     Throw(UsageError{"--files-from", shown + ": lists no input"});
   }
   for (std::string& name : names.names()) request.inputs.push_back(std::move(name));
+  request.namesFrom = list;
 }
 
 // Which of the options that CheckRequest asks about were given.

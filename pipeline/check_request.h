@@ -35,9 +35,11 @@ namespace vesk {
 //   (--segment and --overlap are checked for --summary too)
 //   an option    naming standard output when another output already goes
 //                there (at most one output of a run may)
-//   an option    naming a file that an input reads, a result, or the file
-//                of another option (CheckNamedOutputs, outputs.h: by file
-//                identity, so another name of a file is that file)
+//   a result     that is the list of --files-from
+//   an option    naming a file that an input reads, the list of
+//                --files-from, a result, or the file of another option
+//                (CheckNamedOutputs, outputs.h: by file identity, so
+//                another name of a file is that file)
 // The rules that depend on whether an option was given read
 // request.given.
 std::optional<UsageError> CheckRequest(const Request& request);

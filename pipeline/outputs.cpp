@@ -78,20 +78,42 @@ class Places {
   std::map<std::string, std::optional<FileIdentity>> folders_;
 };
 
-// A file an input reads, and how messages name it.
+// A file the run reads, and how messages name it.
 struct Read {
-  std::string input;  // the input, as given
-  bool header;        // its record header rather than the input itself
+  enum class Kind {
+    Input,   // an input itself
+    Header,  // the record header of an input
+    List,    // the list of input names (--files-from)
+  };
+  std::string input;  // the input as given, or the list's name
+  Kind kind;
+
+  // What it is, before the name: "the input ", "the record header of the
+  // input ", "the list of --files-from ".
+  const char* What() const {
+    switch (kind) {
+      case Kind::Input: return "the input ";
+      case Kind::Header: return "the record header of the input ";
+      case Kind::List: return "the list of --files-from ";
+    }
+    return "";
+  }
 };
 
-// The places of every file the inputs of `request` read; the first input
-// to read a file names it.
+// The places of every file the run reads: the list of names, then what
+// each input reads; the first to read a file names it.
 std::map<Place, Read> PlacesRead(const Request& request, Places& places) {
   std::map<Place, Read> read;
+  if (!request.namesFrom.empty()) {
+    if (const std::optional<Place> place = places.OfInput(request.namesFrom)) {
+      read.emplace(*place, Read{request.namesFrom, Read::Kind::List});
+    }
+  }
   for (const std::string& input : request.inputs) {
     for (const std::string& file : FilesReadFor(input, request)) {
       if (const std::optional<Place> place = places.OfInput(file)) {
-        read.emplace(*place, Read{input, file != input});
+        read.emplace(*place,
+                     Read{input, file != input ? Read::Kind::Header : Read::Kind::Input});
       }
     }
   }
@@ -139,9 +161,7 @@ std::vector<Job> PlanJobs(const Request& request) {
     if (!place) continue;
     const std::string shown = ShownOutput(job.output);
     if (const auto it = read.find(*place); it != read.end()) {
-      const Read& r = it->second;
-      job.refusal = shown + " is the " + (r.header ? "record header of the input " : "input ") +
-                    ShownInput(r.input);
+      job.refusal = shown + " is " + it->second.What() + ShownInput(it->second.input);
     } else if (const auto earlier = results.find(*place); earlier != results.end()) {
       job.refusal = shown + " is also the result of the earlier input " +
                     ShownInput(jobs[earlier->second].input);
@@ -154,12 +174,23 @@ std::vector<Job> PlanJobs(const Request& request) {
 
 std::optional<UsageError> CheckNamedOutputs(const Request& request) {
   const std::vector<NamedOutput> named = request.NamedOutputs();
-  if (named.empty()) return std::nullopt;
+  if (named.empty() && request.namesFrom.empty()) return std::nullopt;
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
   std::map<Place, std::string> results;  // and how messages name them
   for (const Job& job : JobsOf(request)) {
     if (const std::optional<Place> place = places.OfOutput(job.output)) {
+      // The list of names is an input that no result may replace, whichever
+      // job it is: a usage error, as for the options' files, not a refusal.
+      if (const auto it = read.find(*place);
+          it != read.end() && it->second.kind == Read::Kind::List) {
+        const char* option = !request.output.empty()   ? "--output"
+                             : !request.outDir.empty() ? "--out-dir"
+                                                       : "INPUT";
+        return UsageError{option, "the result " + job.output + " of the input " + job.input +
+                                      " would overwrite " + it->second.What() +
+                                      it->second.input};
+      }
       results.emplace(*place, job.output == kStdio ? ShownOutput(job.output) : job.output);
     }
   }
@@ -168,10 +199,8 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
     const std::optional<Place> place = places.OfOutput(*output.path);
     if (!place) continue;
     if (const auto it = read.find(*place); it != read.end()) {
-      const Read& r = it->second;
-      return UsageError{output.option, std::string("would overwrite the ") +
-                                           (r.header ? "record header of the input " : "input ") +
-                                           r.input};
+      return UsageError{output.option,
+                        std::string("would overwrite ") + it->second.What() + it->second.input};
     }
     if (const auto it = results.find(*place); it != results.end()) {
       return UsageError{output.option, "is the output file " + it->second};

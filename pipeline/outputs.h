@@ -42,18 +42,22 @@ struct Job {
 // options name are checked by CheckNamedOutputs, as usage errors.)
 std::vector<Job> PlanJobs(const Request& request);
 
-// The files that reading `input` reads, as `request` reads it: the input
+// The files that reading `input` reads, as `request` reads it (the list of
+// --files-from is the request's own, not an input's): the input
 // itself, and for WFDB annotations (--format wfdb, or auto, which may take
 // a file for annotations by its content) the record's header beside it
 // (formats/wfdb_naming.h). Standard input reads only itself.
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request);
 
-// The first output an option names (Request::NamedOutputs) that is a file
-// an input reads, one of the results, or the file of an earlier such
-// option, as that option's usage error: "would overwrite the input x.txt",
-// "is the output file y.txt", "is also the file of --report". The null
-// device (os/file_identity.h) is no file and may take any number.
-// The last rule of CheckRequest (check_request.h).
+// The first result that is the list of --files-from (request.namesFrom), as
+// the usage error of the option that placed it (-o, --out-dir, or INPUT
+// for a result beside its input); then the first output an option names
+// (Request::NamedOutputs) that is a file an input reads, the list, one of
+// the results, or the file of an earlier such option, as that option's
+// usage error: "would overwrite the input x.txt", "would overwrite the list
+// of --files-from names.txt", "is the output file y.txt", "is also the file
+// of --report". The null device (os/file_identity.h) is no file and may
+// take any number. The last rule of CheckRequest (check_request.h).
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
 // Makes the folders that the outputs of `request` go into where they are

@@ -54,6 +54,9 @@ struct NamedOutput {
 struct Request {
   // The inputs, in order; "-" is standard input.
   std::vector<std::string> inputs;
+  // --files-from FILE, whose names are among `inputs`: an input too, which
+  // no output may replace ("-": standard input); "" for none.
+  std::string namesFrom;
 
   // How to read them.
   InputFormat format = InputFormat::Auto;

@@ -80,8 +80,19 @@ TEST_F(OutputsBatch, ClashingOutputsAreRefusedBeforeAnythingIsWritten) {
       {"-o 1003.hea 1003.atr", 1,
        "1003.atr: not written: 1003.hea is the record header of the input 1003.atr"},
       {"-o - --report - in.txt", 2, "--report: - and the result cannot both go to standard output"},
+      // The list of names is an input too.
+      {"--files-from names.txt -o names.txt", 2,
+       "--output: the result names.txt of the input in.txt would overwrite the list of "
+       "--files-from names.txt"},
+      {"--files-from in.resampled.txt in.txt", 2,
+       "INPUT: the result in.resampled.txt of the input in.txt would overwrite the list of "
+       "--files-from in.resampled.txt"},
+      {"-o x.txt --report names.txt --files-from names.txt", 2,
+       "--report: would overwrite the list of --files-from names.txt"},
   };
   WriteBytes(dir_ / "in.txt", kHelp);
+  WriteBytes(dir_ / "names.txt", "in.txt\n");
+  WriteBytes(dir_ / "in.resampled.txt", "1003.atr\n");
   Copy("formats/1003.atr", "1003.atr");
   Copy("formats/1003.hea", "1003.hea");
   const std::vector<std::string> before = Files();

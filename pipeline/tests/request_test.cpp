@@ -135,6 +135,30 @@ const CheckCase kCheckCases[] = {
        r.reportPath = "x.txt";
      },
      "--report", "would overwrite the input -", "x.txt"},
+    {"-o over the list of --files-from",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.namesFrom = "y.txt";
+       r.output = "y.txt";
+     },
+     "--output", "the result y.txt of the input x.txt would overwrite the list of --files-from y.txt"},
+    {"a result beside its input over the list of --files-from",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.namesFrom = "x.resampled.txt";
+     },
+     "INPUT",
+     "the result x.resampled.txt of the input x.txt would overwrite the list of --files-from "
+     "x.resampled.txt"},
+    {"--summary over another name of the list of --files-from",
+     [](Request& r) {
+       r.inputs = {"y.txt"};
+       r.namesFrom = "x.txt";
+       r.output = "out.txt";
+       r.summaryPath = "./link.txt";
+       r.given.summary = true;
+     },
+     "--summary", "would overwrite the list of --files-from x.txt"},
     {"--report named as the output",
      [](Request& r) {
        r.inputs = {"x.txt"};
