@@ -318,6 +318,10 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "the command line; names are taken as they are, without globbing or trimming")
       ->type_name("FILE")
       ->check(NonEmpty("--files-from"));
+  app.add_flag("-q,--quiet", request.quiet,
+               "Say only why an input was refused or an output not written, not what was read "
+               "and written; a run of several inputs still ends with its count (3 written, 1 "
+               "refused)");
   app.add_flag("--null", texts.nul,
                "The names of --files-from are separated by NUL bytes, as find -print0 writes "
                "them");

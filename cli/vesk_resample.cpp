@@ -5,7 +5,8 @@
 //
 // This file is the shell: the command line into a Request (options.h), the
 // inputs through the pipeline side by side (pipeline/batch.h), the note
-// when a run is interrupted, and the exit status: 0 when every input was
+// when a run is interrupted, the count that ends a run of several inputs
+// ("3 written, 1 refused"), and the exit status: 0 when every input was
 // resampled and written, 1 when an input was refused or a result could not
 // be written (the other inputs are still processed), 2 for a usage error.
 
@@ -126,12 +127,21 @@ int Main(int argc, char** argv) {
   if (StandardErrorIsTerminal()) options.progressAfter = kProgressAfter;
   options.counters = &counters;
   options.summary = summary.get();
+  options.quiet = request.quiet;
   const Pipeline pipeline(std::move(request), {std::cin, std::cout});
   const std::vector<JobResult> results = RunJobs(pipeline, jobs, options, std::cerr);
-  bool allWritten = true;
-  for (const JobResult& result : results) allWritten = result.ok && allWritten;
-  StreamDiagnostics diagnostics(std::cerr);
+  std::size_t written = 0;
+  for (const JobResult& result : results) written += result.ok ? 1 : 0;
+  bool allWritten = written == results.size();
+  StreamDiagnostics said(std::cerr);
+  QuietDiagnostics quiet(said);
+  Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : said;
   if (summary) allWritten = summary->Commit(diagnostics) && allWritten;
+  // The count that ends a batch, quiet or not.
+  if (results.size() > 1) {
+    std::cerr << written << " written, " << results.size() - written << " refused\n"
+              << std::flush;
+  }
   return allWritten ? 0 : 1;
 }
 

@@ -164,7 +164,9 @@ std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>&
     // One after another: each job's messages as they come.
     const CpuShare cpus(share);
     for (std::size_t k = 0; k < count; ++k) {
-      PrintedDiagnostics diagnostics(printer);
+      PrintedDiagnostics printed(printer);
+      QuietDiagnostics quiet(printed);
+      Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : printed;
       const FinishedRows finished(options.summary, k);
       results[k] = pipeline.Run(jobs[k], diagnostics, RowsOf(options.summary, k));
       printer.Finished(k, {});
@@ -181,9 +183,11 @@ std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>&
       {
         const FinishedRows finished(options.summary, k);
         try {
-          CollectedDiagnostics diagnostics;
+          CollectedDiagnostics collected;
+          QuietDiagnostics quiet(collected);
+          Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : collected;
           results[k] = pipeline.Run(jobs[k], diagnostics, RowsOf(options.summary, k));
-          text = diagnostics.Text();
+          text = collected.Text();
         } catch (...) {  // Run keeps its own; only the sink's memory is left
           results[k] = JobResult{};
           text = ShownInput(jobs[k].input) + ": out of memory\n";

@@ -57,6 +57,9 @@ struct BatchOptions {
   // never, as a file or a pipe must get the messages alone.
   std::optional<std::chrono::milliseconds> progressAfter;
   BatchCounters* counters = nullptr;  // kept up to date when given
+  // --quiet: each job's notes (what was read, chosen, flagged, written)
+  // are left out; its refusals and errors are printed as ever.
+  bool quiet = false;
   // With --summary, the opened table every job's rows go to, in input
   // order (summary_stream.h); null without.
   SummaryStream* summary = nullptr;

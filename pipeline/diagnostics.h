@@ -56,6 +56,18 @@ class RecordingDiagnostics final : public Diagnostics {
   std::string lines_;
 };
 
+// Passes on every message but the notes: a quiet run's messages
+// (--quiet), its refusals and errors alone.
+class QuietDiagnostics final : public Diagnostics {
+ public:
+  explicit QuietDiagnostics(Diagnostics& next) : next_(next) {}
+  void Say(std::string_view where, std::string_view what) override { next_.Say(where, what); }
+  void Note(std::string_view, std::string_view) override {}
+
+ private:
+  Diagnostics& next_;
+};
+
 // Keeps the messages, in order.
 class CollectedDiagnostics final : public Diagnostics {
  public:

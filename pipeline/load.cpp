@@ -299,7 +299,7 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
                      : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
                                                       : "";
-  diagnostics.Say(where, std::string("read as ") + name + ": " +
+  diagnostics.Note(where, std::string("read as ") + name + ": " +
                              std::to_string(out.intervals.size()) + " intervals" + unit +
                              (out.note.empty() ? "" : ", " + out.note));
   return Step::Loaded;

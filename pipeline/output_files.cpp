@@ -21,7 +21,7 @@ bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeri
       [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,
       diagnostics);
   if (!written) return false;
-  diagnostics.Say(
+  diagnostics.Note(
       where, "wrote " + std::to_string(series.size()) + " values to " + ShownOutput(job.output));
   return true;
 }
@@ -56,7 +56,7 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
   const bool written = WriteWhole(
       path, "the spectrum", request.durability, standardOutput,
       [&text](std::ostream& out) { return static_cast<bool>(out << text); }, where, diagnostics);
-  if (written) diagnostics.Say(where, "wrote the spectrum to " + ShownOutput(path));
+  if (written) diagnostics.Note(where, "wrote the spectrum to " + ShownOutput(path));
   return written;
 }
 
@@ -78,7 +78,7 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
       },
       where, diagnostics);
-  if (written) diagnostics.Say(where, "drew " + path);
+  if (written) diagnostics.Note(where, "drew " + path);
   return written;
 #else
   (void)picture;

@@ -75,6 +75,9 @@ struct Request {
   // --jobs: the workers that run the inputs side by side (pipeline/batch.h);
   // 0 for one per CPU this process may use.
   unsigned jobs = 0;
+  // --quiet: only refusals and errors on the message stream (the notes of
+  // what was done left out; Diagnostics::Note).
+  bool quiet = false;
 
   // The flags and the report.
   FlagRules rules;

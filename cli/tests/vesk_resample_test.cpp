@@ -184,6 +184,35 @@ TEST_F(ToolTest, ARefusedInputExitsWithOneAndTheOthersAreStillWritten) {
                 EngineResult("88\n85\n92\n80\n76\n", 100, 4), 6);
 }
 
+// --quiet says only why an input was refused or an output not written; a
+// run of several inputs ends with its count, quiet or not.
+TEST_F(ToolTest, QuietSaysOnlyRefusalsAndErrorsAndABatchEndsWithItsCount) {
+  WriteBytes(dir_ / "a.txt", "880\n850\n920\n800\n760\n");
+  WriteBytes(dir_ / "bad.txt", "880\n0\n");
+  WriteBytes(dir_ / "c.txt", "880\n850\n920\n800\n760\n");
+  Outcome o = Run("--quiet --unit ms --out-dir out --summary t.csv a.txt bad.txt c.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "bad.txt:2: value 2 is not a positive interval: 0\n"
+            "2 written, 1 refused\n");
+  o = Run("-q --unit ms --out-dir out a.txt c.txt");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "2 written, 0 refused\n");
+  o = Run("--quiet --unit ms -o - a.txt");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out, "");
+
+  // Without it: every message, then the count.
+  o = Run("--unit ms --out-dir out --summary t.csv a.txt bad.txt c.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("a.txt: wrote 13 values to "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("--summary: wrote 3 rows to t.csv\n"), std::string::npos) << o.err;
+  EXPECT_TRUE(o.err.ends_with("\n2 written, 1 refused\n")) << o.err;
+  o = Run("--unit ms -o one.txt a.txt");
+  EXPECT_EQ(o.err.find("written,"), std::string::npos) << o.err;
+}
+
 struct UsageCase {
   const char* args;
   const char* message;  // the first line of standard error
