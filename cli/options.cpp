@@ -10,7 +10,10 @@
 
 #include "os/utf8_path.h"
 #include "pipeline/check_request.h"
+#include "formats/wfdb_naming.h"
+#include "os/process.h"
 #include "pipeline/figures.h"
+#include "pipeline/input_names.h"
 #include "pipeline/name_list.h"
 #include "pipeline/option_text.h"
 #include "pipeline/outputs.h"
@@ -235,7 +238,7 @@ void ReadInputNames(const CLI::App& app, const OptionTexts& texts, std::istream&
     in = &file;
   }
   // Read in blocks, each parsed as it comes.
-  NameList names(shown, texts.nul);
+  NameList names(shown, texts.nul, ConsoleCodePage());
   std::string block(std::size_t{1} << 16, '\0');
   std::optional<UsageError> error;
   while (!error && *in) {
@@ -322,6 +325,9 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                "Say only why an input was refused or an output not written, not what was read "
                "and written; a run of several inputs still ends with its count (3 written, 1 "
                "refused)");
+  app.add_flag("--recursive", texts.recursive,
+               "A folder given as an input stands for the recordings in it and in its "
+               "subfolders, not only in it");
   app.add_flag("--null", texts.nul,
                "The names of --files-from are separated by NUL bytes, as find -print0 writes "
                "them");
@@ -338,14 +344,28 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   AddFigureOptions(app, request, texts);
   AddSummaryOptions(app, request, texts);
   app.add_option("INPUT", request.inputs,
-                 "Input files of R-R intervals; - reads standard input. Required unless "
-                 "--files-from names them");
+                 std::string("Input files of R-R intervals; - reads standard input. A folder "
+                             "stands for the recordings in it (found by their content, sorted "
+                             "by name; hidden files and Vesk's own outputs left out)") +
+                     (kExpandsWildcards ? "; * and ? in a name's last part match files" : "") +
+                     ". Required unless --files-from names them");
 }
 
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,
                    Request& request) {
+  // The inputs the names stand for (pipeline/input_names.h), in its order.
+  const auto inputs = [&request](std::vector<std::string> names) {
+    request.inputs = std::move(names);
+  };
+  if (kExpandsWildcards) Take(ExpandWildcards(request.inputs), inputs);
   ReadInputNames(app, texts, standardInput, request);
   request.annotator = ParseAnnotator(request.annotator);
+  FolderReading how;
+  how.recursive = texts.recursive;
+  how.annotator = request.annotator;
+  how.columnChosen = !request.column.empty() || !request.times.empty();
+  Take(ExpandFolders(request.inputs, how), inputs);
+  request.inputs = JoinWfdbRecords(request.inputs, request.annotator);
   if (!texts.range.empty()) {
     Take(ParseRange(texts.range), [&request](const FlagRules& r) { request.rules = r; });
   }

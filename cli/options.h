@@ -23,8 +23,9 @@ namespace vesk {
 struct OptionTexts {
   std::string unit, rate, digits, format, window, detrend, jobs, method, order, epochs;
   std::string range, correct, plotSize;
-  std::string filesFrom;  // --files-from FILE, "-" for standard input
-  bool nul = false;       // --null
+  std::string filesFrom;   // --files-from FILE, "-" for standard input
+  bool nul = false;        // --null
+  bool recursive = false;  // --recursive
 };
 
 // Registers every option of the command on `app`, to fill `request` and
@@ -33,7 +34,9 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts);
 
 // After app.parse: parses the texts left in `texts` into `request`, reads
 // the names of --files-from after those of the command line (from
-// `standardInput` for "-"), notes which options were given
+// `standardInput` for "-") and finds the inputs they stand for (wildcards
+// on Windows, folders, WFDB records; pipeline/input_names.h), notes which
+// options were given
 // (Request::given), applies the rules between options (CheckRequest) and
 // makes the output folders that are missing (MakeOutputFolders). Throws
 // CLI::ValidationError (or CLI::RequiredError without any input) for a

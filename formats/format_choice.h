@@ -39,6 +39,12 @@ namespace vesk {
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator);
 
+// ChooseFormat's choice by content alone, its first phase: nothing when
+// the content names no format (only the extension or the plain reader's
+// refusal would), as for a text of words or an image.
+std::optional<RecordingFormat> FormatByContent(std::string_view name, std::string_view data,
+                                               std::string_view annotator);
+
 // True when `values`, one number a line, are beat times rather than
 // intervals: strictly increasing, at least kMinBeatTimes of them or three
 // whose last is more than ten times the first (no series of R-R intervals

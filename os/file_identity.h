@@ -46,6 +46,11 @@ bool IsStreamDescriptor(int fd);
 // them, which costs a rename and loses no file.
 std::string FoldedName(const std::string& name);
 
+// True when the file or folder `path` is hidden from a folder's listing: its
+// name starts with a dot (on every system), or on Windows it has the
+// hidden attribute, as Explorer and `dir` hide it.
+bool IsHiddenFile(const std::string& path);
+
 // True when `path` names the null device (/dev/null; NUL on Windows, in any
 // folder and with any extension), which keeps nothing written to it: any
 // number of outputs may go there.

@@ -5,6 +5,8 @@
 
 #include "os/file_identity.h"
 
+#include <filesystem>
+
 namespace vesk {
 
 namespace {
@@ -49,6 +51,12 @@ std::string FoldedName(const std::string& name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return folded;
+}
+
+bool IsHiddenFile(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string name = (p.has_filename() ? p.filename() : p.parent_path().filename()).string();
+  return name.size() > 1 && name[0] == '.' && name != "..";
 }
 
 bool IsNullDevice(const std::string& path) {

@@ -70,6 +70,14 @@ std::string FoldedName(const std::string& name) {
   return Utf8FromPath(std::filesystem::path(wide));
 }
 
+bool IsHiddenFile(const std::string& path) {
+  const std::filesystem::path p = PathFromUtf8(path);
+  const std::wstring name = (p.has_filename() ? p.filename() : p.parent_path().filename()).wstring();
+  if (name.size() > 1 && name[0] == L'.' && name != L"..") return true;
+  const DWORD attributes = GetFileAttributesW(p.wstring().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
 bool IsNullDevice(const std::string& path) { return windows_devices::DeviceOf(path) == "NUL"; }
 
 }  // namespace vesk
