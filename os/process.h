@@ -31,8 +31,9 @@ bool StandardErrorIsTerminal();
 // On Windows, the code page that text a command wrote in this console is
 // in (`dir /b > list.txt` writes in the console's output code page): that
 // of the console before PrepareProcess set it to UTF-8, or the system's
-// OEM code page where there is no console. 0 elsewhere, where names are
-// bytes and no code page applies.
+// OEM code page (the system locale's, which the UTF-8 code page of the
+// manifest leaves alone) where there is no console. 0 elsewhere, where
+// names are bytes and no code page applies.
 unsigned ConsoleCodePage();
 
 // `bytes` read in code page `page` (Windows), as UTF-8; nothing when they

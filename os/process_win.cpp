@@ -83,8 +83,15 @@ bool StandardErrorIsTerminal() {
 
 unsigned ConsoleCodePage() {
   if (consoleOutputCodePage != 0) return consoleOutputCodePage;
-  const UINT page = GetConsoleOutputCP();
-  return page != 0 ? page : GetOEMCP();
+  if (const UINT page = GetConsoleOutputCP(); page != 0) return page;
+  // No console: the system's OEM code page, which consoles start in. Not
+  // GetOEMCP(), which the manifest's UTF-8 code page makes 65001 too.
+  DWORD page = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t)) == 0) {
+    return 0;
+  }
+  return page;
 }
 
 std::optional<std::string> Utf8FromCodePage(std::string_view bytes, unsigned page) {

@@ -289,6 +289,9 @@ TEST_F(OutputsBatch, AFolderAndTheFilesOfARecordGivenTogether) {
   };
   Outcome o = Run("--out-dir out --summary one.csv db/100.atr db/100.dat db/100.hea");
   ASSERT_EQ(o.status, 0) << o.err;
+  const auto in = [](const char* name) {
+    return std::string("db") + static_cast<char>(fs::path::preferred_separator) + name;
+  };
   EXPECT_EQ(rows("one.csv"), (std::vector<std::string>{"file", "db/100.atr"}));
   EXPECT_EQ(fs::directory_iterator(dir_ / "out")->path().filename(), "100.resampled.txt");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
@@ -296,7 +299,7 @@ TEST_F(OutputsBatch, AFolderAndTheFilesOfARecordGivenTogether) {
   o = Run("--out-dir out --summary all.csv db");
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(rows("all.csv"),
-            (std::vector<std::string>{"file", "db/100.atr", "db/rest.txt"}));
+            (std::vector<std::string>{"file", in("100.atr"), in("rest.txt")}));
   EXPECT_TRUE(o.err.ends_with("\n2 written, 0 refused\n")) << o.err;
 }
 

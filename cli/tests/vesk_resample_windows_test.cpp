@@ -133,12 +133,12 @@ TEST_F(WindowsPaths, WildcardsAndFoldersWithJapaneseNames) {
   WriteBytes(folder / "a.HRM", kInput);
   WriteBytes(folder / "b.txt", kInput);
   const std::string data = Text(folder.lexically_normal());
-  Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv "") + data +
-                  "\*.hrm"");
+  Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv \"") + data +
+                  "\\*.hrm\"");
   ASSERT_EQ(o.status, 0) << o.err;
   std::string table = ReadBytes(dir_ / U8(u8"結果.csv"));
-  const std::size_t a = table.find("\a.HRM,ok,");
-  const std::size_t heart = table.find(reinterpret_cast<const char*>(u8"\心拍.hrm,ok,"));
+  const std::size_t a = table.find("\\a.HRM,ok,");
+  const std::size_t heart = table.find(reinterpret_cast<const char*>(u8"\\心拍.hrm,ok,"));
   EXPECT_NE(a, std::string::npos) << table;
   EXPECT_NE(heart, std::string::npos) << table;
   EXPECT_LT(a, heart);
@@ -151,9 +151,9 @@ TEST_F(WindowsPaths, WildcardsAndFoldersWithJapaneseNames) {
   EXPECT_NE(table.find("b.txt,ok,"), std::string::npos) << table;
   EXPECT_NE(o.err.find("3 written, 0 refused"), std::string::npos) << o.err;
 
-  o = Run(reinterpret_cast<const char*>(u8"--unit cs データ\*.fit"));
+  o = Run(reinterpret_cast<const char*>(u8"--unit cs データ\\*.fit"));
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"INPUT: no file matches データ\*.fit")),
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"INPUT: no file matches データ\\*.fit")),
             std::string::npos)
       << o.err;
 }
@@ -161,8 +161,13 @@ TEST_F(WindowsPaths, WildcardsAndFoldersWithJapaneseNames) {
 // A list that dir /b wrote without chcp 65001 is in the console's code
 // page: its names are read in it.
 TEST_F(WindowsPaths, AListInTheConsolesCodePage) {
-  UINT page = GetConsoleOutputCP();
-  if (page == 0) page = GetOEMCP();
+  // As the program finds it (os/process.h): the console's, else the
+  // system's OEM code page.
+  DWORD page = GetConsoleOutputCP();
+  if (page == 0) {
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t));
+  }
   if (page == CP_UTF8) GTEST_SKIP() << "the console writes UTF-8";
   // A name of letters beyond ASCII that the code page has.
   std::string bytes;
