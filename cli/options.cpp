@@ -24,6 +24,8 @@ namespace {
 
 // Far more workers than any machine has CPUs.
 constexpr int kMaxJobs = 1024;
+// The largest --order: far above any order a spectrum of HRV needs.
+constexpr int kMaxOrder = 1'000'000;
 
 constexpr const char* kNoSpectrum =
     " (not available in this build: built with VESK_WITH_SPECTRUM off)";
@@ -106,7 +108,9 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "interpolated); or threshold:LEVEL, intervals beyond LEVEL from the median of "
                  "their 11 interpolated, LEVEL very-low, low, medium, strong, very-strong (450, "
                  "350, 250, 150, 50 ms at 60 beats a minute, scaled with the heart rate) or a "
-                 "number of ms. Refused when more than 20 % of the intervals would change")
+                 "number of ms above 0 and at most " +
+                     BoundText(kMaxThresholdMs) +
+                     ". Refused when more than 20 % of the intervals would change")
       ->type_name("METHOD")
       ->capture_default_str();
 }
@@ -135,11 +139,12 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(Parsing("{welch,lomb,ar}", ParseMethod, [&s](Method m) { s.method = m; }))
       ->group("Spectrum");
   app.add_option("--order", texts.order,
-                 "Order of --method ar, from 1 to below the number of samples; 16 is the usual "
-                 "order for 4 Hz series")
+                 "Order of --method ar, a whole number from 1 to " + std::to_string(kMaxOrder) +
+                     " and below the number of samples of the series (of each epoch with "
+                     "--epochs); 16 is the usual order for 4 Hz series")
       ->type_name("P")
       ->capture_default_str()
-      ->check(WholeNumber("--order", 1, 1000000, [&s](int p) { s.order = p; }))
+      ->check(WholeNumber("--order", 1, kMaxOrder, [&s](int p) { s.order = p; }))
       ->group("Spectrum");
   app.add_option("--segment", s.segmentSeconds,
                  "Welch segment length in seconds, more than 25. 256 s is 1024 samples at 4 Hz and "
@@ -164,8 +169,10 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "What is removed first, from each Welch segment or from the whole series for "
                  "ar: its least-squares line (a drift would leak into the lowest bins), its "
                  "mean, nothing, or the smoothness priors' trend of the whole series "
-                 "(Tarvainen et al., IEEE Trans. Biomed. Eng. 49 (2002) 172-175) with LAMBDA, "
-                 "default 500: about 0.035 Hz cut-off at 4 Hz")
+                 "(Tarvainen et al., IEEE Trans. Biomed. Eng. 49 (2002) 172-175) with LAMBDA "
+                 "from " +
+                     BoundText(kMinLambda) + " to " + BoundText(kMaxLambda) +
+                     ", default 500: about 0.035 Hz cut-off at 4 Hz")
       ->type_name("none|constant|linear|smoothness[:LAMBDA]")
       ->capture_default_str()
       ->check(Parsing("", ParseDetrend,
@@ -182,7 +189,10 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
              (kBuiltWithPlot ? "" : kNoPlot))
       ->type_name("FILE.png|FILE.svg")
       ->group("Spectrum");
-  app.add_option("--plot-size", texts.plotSize, "Size of the picture in pixels")
+  app.add_option("--plot-size", texts.plotSize,
+                 "Size of the picture in pixels, from " + std::to_string(kMinPicture.width) + "x" +
+                     std::to_string(kMinPicture.height) + " to " +
+                     std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide))
       ->type_name("WxH")
       ->default_str("1600x900")
       ->group("Spectrum");
@@ -198,8 +208,10 @@ void AddSummaryOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(NonEmpty("--summary"))
       ->group("Summary");
   app.add_option("--epochs", texts.epochs,
-                 "A row per epoch of SECONDS instead: epoch k holds the intervals whose beat "
-                 "falls k*SECONDS to (k+1)*SECONDS after the first beat; the last is partial")
+                 "A row per epoch of SECONDS instead, from " + BoundText(kMinEpochSeconds) +
+                     " to " + BoundText(kMaxEpochSeconds) +
+                     ": epoch k holds the intervals whose beat falls k*SECONDS to (k+1)*SECONDS "
+                     "after the first beat; the last is partial")
       ->type_name("SECONDS")
       ->check(Parsing("", ParseEpochs, [&request](double s) { request.epochSeconds = s; }))
       ->group("Summary");
@@ -272,6 +284,28 @@ Request::Given GivenOn(const CLI::App& app) {
   g.epochs = given("--epochs");
   g.noHeader = given("--no-header");
   return g;
+}
+
+// CLI11's message of a usage error, with the option each unknown one was
+// most likely meant for ("--epoch: did you mean --epochs?").
+std::string FailureWithNearestNames(const CLI::App* app, const CLI::Error& error) {
+  std::string message = CLI::FailureMessage::simple(app, error);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return message;
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app->get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  std::string hints;
+  for (const std::string& extra : app->remaining()) {
+    if (const std::optional<std::string> nearest = NearestName(extra, names)) {
+      hints += extra.substr(0, extra.find('=')) + ": did you mean " + *nearest + "?\n";
+    }
+  }
+  // After CLI11's first line, before its "Run with --help".
+  const std::size_t line = message.find('\n');
+  return line == std::string::npos ? message + "\n" + hints
+                                   : message.insert(line + 1, hints);
 }
 
 // Stores the value of `parsed` with `store`, or throws its usage error.
@@ -349,6 +383,7 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                              "by name; hidden files and Vesk's own outputs left out)") +
                      (kExpandsWildcards ? "; * and ? in a name's last part match files" : "") +
                      ". Required unless --files-from names them");
+  app.failure_message(FailureWithNearestNames);
 }
 
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,

@@ -48,6 +48,15 @@ const char* RecordingFormatName(RecordingFormat format) {
   return "plain";
 }
 
+bool IsOneLineList(std::string_view data) {
+  data = formats::WithoutEndOfFileMark(data);
+  const std::optional<formats::TextLine> line = formats::FirstNonBlankLine(data);
+  if (!line || NumbersInFirstLine(data) < kMinOneLineNumbers) return false;
+  const std::string_view rest = data.substr(
+      static_cast<std::size_t>(line->text.data() + line->text.size() - data.data()));
+  return rest.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
+}
+
 bool LooksLikeBeatTimes(std::span<const double> values) {
   if (values.size() < 3) return false;
   for (std::size_t i = 1; i < values.size(); ++i) {
@@ -151,6 +160,7 @@ std::optional<RecordingFormat> FormatByContent(std::string_view name, std::strin
   }
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);
+  if (numbers >= kMinOneLineNumbers && IsOneLineList(data)) return RecordingFormat::Plain;
   if (numbers >= 2) return RecordingFormat::Csv;
   if (numbers == 1) return RecordingFormat::Plain;
   if (LooksLikeTable(data)) return RecordingFormat::Csv;

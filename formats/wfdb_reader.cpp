@@ -8,6 +8,7 @@
 #include <charconv>
 #include <vector>
 
+#include "formats/clock_time.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -58,7 +59,12 @@ WfdbRecordLineRead ReadWfdbRecordLine(std::string_view hea) {
     if (text.empty() || text.front() == '#') continue;
     const std::vector<std::string_view> words = formats::Words(text);
     WfdbRecordLine record{std::string(words[0].substr(0, words[0].find('/'))),
-                          kWfdbDefaultFrequency, false};
+                          kWfdbDefaultFrequency, false, std::nullopt};
+    if (words.size() >= 6) {
+      const std::optional<ClockTime> time = ParseClockTime(words[4]);
+      const std::optional<CivilDate> date = ParseDayMonthYear(words[5]);
+      if (time && date) record.start = StartTime{*date, *time, false};
+    }
     if (words.size() < 3) {
       read.record = std::move(record);
       return read;

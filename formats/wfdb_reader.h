@@ -42,11 +42,15 @@ namespace vesk {
 
 // What the record line of a header says: the first line of the header
 // text that is neither blank nor a "#" comment, "NAME[/SEGMENTS] NSIG
-// [FREQ[/COUNTER][(BASE)] ...]".
+// [FREQ[/COUNTER][(BASE)] [LENGTH [HH:MM:SS[.sss] [DD/MM/YYYY]]]]".
 struct WfdbRecordLine {
   std::string name;      // the record's name, without "/SEGMENTS"
   double frequency;      // samples a second; 250 when the line gives none,
   bool frequencyStated;  // as the format defines (then false)
+  // The time of sample 0 on the record's clock: the base time and date,
+  // when the line states both and they read as a time of day and a day
+  // (formats/clock_time.h); nothing otherwise, and the line is still read.
+  std::optional<StartTime> start;
 };
 
 // The record line of header text `hea`, or why there is none: no record

@@ -47,6 +47,10 @@ struct LoadedInput {
   // annotations, or "where: byte N" for a FIT file's message.
   std::string At(std::size_t k) const;
 
+  // The same place in words, for a message's text: "line 772", "sample
+  // 1200" (the beat that ends the interval), "byte 96" (its message).
+  std::string Place(std::size_t k) const;
+
   // The lines of the first `count` values of a plain input, as far as the
   // file still holds them (0 for a line no longer there).
   std::vector<std::int64_t> Lines(std::size_t count) const;

@@ -6,6 +6,8 @@
 #ifndef VESK_PIPELINE_OPTION_TEXT_H_
 #define VESK_PIPELINE_OPTION_TEXT_H_
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,7 +46,7 @@ Parsed<FlagRules> ParseRange(std::string_view text);
 // --correct none|auto|threshold:LEVEL (engine/beat_correction.h): LEVEL is
 // very-low, low, medium, strong or very-strong (450, 350, 250, 150, 50 ms
 // at 60 beats a minute, scaled with the heart rate), or a number of
-// milliseconds above 0 (taken as it is).
+// milliseconds above 0 and at most kMaxThresholdMs (taken as it is).
 Parsed<CorrectionSettings> ParseCorrection(std::string_view text);
 
 // --method welch|lomb|ar; --window hann|hamming|boxcar.
@@ -52,7 +54,7 @@ Parsed<Method> ParseMethod(std::string_view text);
 Parsed<Window> ParseWindow(std::string_view text);
 
 // --detrend none|constant|linear|smoothness[:LAMBDA], LAMBDA a decimal
-// number with 0 < LAMBDA <= kMaxLambda (kDefaultLambda when left out).
+// number from kMinLambda to kMaxLambda (kDefaultLambda when left out).
 struct DetrendChoice {
   Detrend detrend = Detrend::Linear;
   double lambda = kDefaultLambda;
@@ -69,6 +71,21 @@ Parsed<PictureSize> ParsePlotSize(std::string_view text);
 // --epochs SECONDS, a decimal number from kMinEpochSeconds to
 // kMaxEpochSeconds.
 Parsed<double> ParseEpochs(std::string_view text);
+
+// The option among `names` ("--epochs", "-o", ...) that `given`, a word
+// that names none of them, was most likely meant for: the one name that
+// `given` begins ("--epoch" for "--epochs"), else the name fewest edits
+// away (a character added, left out, changed, or two neighbours swapped),
+// at most 2, or 1 for a word of four characters or fewer after its dashes,
+// the first of those in `names`. A value after "=" is left out of the
+// comparison. Nothing when no name is that near.
+std::optional<std::string> NearestName(std::string_view given,
+                                       std::span<const std::string> names);
+
+// A bound of an option's range as the help and the messages write it: the
+// shortest text that reads back, with an exponent as one types it ("10",
+// "0.5", "1e6", "1e-3").
+std::string BoundText(double value);
 
 }  // namespace vesk
 

@@ -177,7 +177,9 @@ TEST_F(ToolTest, ARefusedInputExitsWithOneAndTheOthersAreStillWritten) {
   WriteBytes(dir_ / "good.txt", "88\n85\n92\n80\n76\n");
   const Outcome o = Run("--unit cs --rate 4 --out-dir out bad.txt good.txt");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("bad.txt:2: value 2 is not a positive interval: 0\n"), std::string::npos)
+  EXPECT_NE(o.err.find("bad.txt:2: the interval on line 2 is 0 1/100 seconds, and an R-R interval "
+                       "must be more than 0 (value 2 of the series)\n"),
+            std::string::npos)
       << o.err;
   EXPECT_EQ(Left("out"), std::vector<std::string>{"good.resampled.txt"});
   ExpectLinesOf(ReadBytes(dir_ / "out/good.resampled.txt"),
@@ -193,7 +195,8 @@ TEST_F(ToolTest, QuietSaysOnlyRefusalsAndErrorsAndABatchEndsWithItsCount) {
   Outcome o = Run("--quiet --unit ms --out-dir out --summary t.csv a.txt bad.txt c.txt");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err,
-            "bad.txt:2: value 2 is not a positive interval: 0\n"
+            "bad.txt:2: the interval on line 2 is 0 milliseconds, and an R-R interval must be "
+            "more than 0 (value 2 of the series)\n"
             "2 written, 1 refused\n");
   o = Run("-q --unit ms --out-dir out a.txt c.txt");
   EXPECT_EQ(o.status, 0);
@@ -430,11 +433,34 @@ TEST_F(ToolTest, OfRunsWritingOneFileAtOnceExactlyOneWholeResultStays) {
 }
 #endif  // _WIN32
 
+// An unknown option is named with the option it was most likely meant for.
+TEST_F(ToolTest, AMisspelledOptionNamesTheNearest) {
+  WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
+  const Outcome o = Run("--unit cs --rate 4 --epoch 300 --sumary=s.csv x.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err,
+            "The following arguments were not expected: --sumary=s.csv --epoch\n"
+            "--epoch: did you mean --epochs?\n"
+            "--sumary: did you mean --summary?\n"
+            "Run with --help for more information.\n");
+  const Outcome far = Run("--unit cs --rate 4 --frobnicate x.txt");
+  EXPECT_EQ(far.err,
+            "The following argument was not expected: --frobnicate\n"
+            "Run with --help for more information.\n");
+}
+
 TEST_F(ToolTest, HelpAndVersion) {
   const Outcome help = Run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--unit"), std::string::npos);
   EXPECT_NE(help.out.find("--out-dir"), std::string::npos);
+  // The ranges of the options whose values have one.
+  for (const char* range :
+       {"Order of --method ar, a whole number from 1 to 1000000", "LAMBDA from 0.5 to 1e6",
+        "Size of the picture in pixels, from 640x360 to 16384x16384",
+        "A row per epoch of SECONDS instead, from 10 to 1e9", "a number of ms above 0 and at most 10000"}) {
+    EXPECT_NE(help.out.find(range), std::string::npos) << range;
+  }
   const Outcome version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vesk-resample " VESK_VERSION "\n");

@@ -206,5 +206,30 @@ TEST(WfdbHeader, NameAndSamplingFrequencyFromTheRecordLine) {
   }
 }
 
+// The start is the base time and date of the record line, on the record's
+// clock; without both, or with either unreadable, there is none and the
+// line is still read.
+TEST(WfdbHeader, TheBaseTimeAndDateAreTheStart) {
+  struct Case {
+    const char* hea;
+    const char* start;  // "": none
+  };
+  const Case cases[] = {
+      {"r 2 360 650000 10:11:12 25/4/1989\n", "1989-04-25T10:11:12"},
+      {"r 2 360 650000 7:05:00.25 1/12/2014\n", "2014-12-01T07:05:00.25"},
+      {"r 2 360 650000 10:11:12\n", ""},
+      {"r 2 360 650000 10:11:12 31/4/1989\n", ""},
+      {"r 2 360 650000 noon 25/4/1989\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hea);
+    const WfdbRecordLineRead read = ReadWfdbRecordLine(c.hea);
+    const std::optional<WfdbRecordLine>& record = read.record;
+    ASSERT_TRUE(record) << read.error.message;
+    EXPECT_EQ(record->frequency, 360);
+    EXPECT_EQ(record->start ? IsoClockText(*record->start) : "", c.start);
+  }
+}
+
 }  // namespace
 }  // namespace vesk

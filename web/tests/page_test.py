@@ -231,7 +231,8 @@ class PageTest(unittest.TestCase):
         self.assertTrue(shown["refusal"])
         # All of it but the note of the one-row table, which the page's table replaces.
         self.assertEqual(shown["lines"], [l for l in stderr if not l.startswith("--summary: wrote ")])
-        self.assertIn("real_rri.txt:772: value 772 is not a positive interval: 0", shown["lines"])
+        self.assertIn("real_rri.txt:772: the interval on line 772 is 0 milliseconds, and an R-R "
+                      "interval must be more than 0 (value 772 of the series)", shown["lines"])
         self.assertNotIn("resampled", shown["saves"])
 
     def test_a_wfdb_record_is_one_recording_read_with_its_header(self):
@@ -363,7 +364,7 @@ class JapaneseTest(unittest.TestCase):
                 badge: document.querySelector('article[data-file="real_rri.txt"] .badge').textContent,
                 reason: document.querySelector('article[data-file="real_rri.txt"] .messages pre').textContent})""")
             self.assertEqual(shown["badge"], "拒否")
-            self.assertIn("value 772 is not a positive interval", shown["reason"])  # the command's words
+            self.assertIn("the interval on line 772 is 0 milliseconds", shown["reason"])  # the command's words
             b.pump(0.5)
             b.screenshot(os.path.join(OPTIONS.screenshots, "page-ja.png"), full=False)
             # The switch, by the keyboard.
