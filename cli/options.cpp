@@ -10,7 +10,6 @@
 
 #include "os/utf8_path.h"
 #include "pipeline/check_request.h"
-#include "formats/wfdb_naming.h"
 #include "os/process.h"
 #include "pipeline/figures.h"
 #include "pipeline/input_names.h"
@@ -399,8 +398,7 @@ void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& 
   how.recursive = texts.recursive;
   how.annotator = request.annotator;
   how.columnChosen = !request.column.empty() || !request.times.empty();
-  Take(ExpandFolders(request.inputs, how), inputs);
-  request.inputs = JoinWfdbRecords(request.inputs, request.annotator);
+  Take(RecordingsOf(request.inputs, how), inputs);
   if (!texts.range.empty()) {
     Take(ParseRange(texts.range), [&request](const FlagRules& r) { request.rules = r; });
   }

@@ -233,4 +233,11 @@ Parsed<std::vector<std::string>> ExpandFolders(const std::vector<std::string>& n
   return out;
 }
 
+Parsed<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& names,
+                                              const FolderReading& how) {
+  const Parsed<std::vector<std::string>> expanded = ExpandFolders(names, how);
+  if (!expanded) return expanded;
+  return JoinWfdbRecords(*expanded, how.annotator);
+}
+
 }  // namespace vesk

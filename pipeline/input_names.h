@@ -61,6 +61,11 @@ struct FolderReading {
 Parsed<std::vector<std::string>> ExpandFolders(const std::vector<std::string>& names,
                                                const FolderReading& how);
 
+// Steps 3 and 4: ExpandFolders, then the files of one WFDB record joined
+// (JoinWfdbRecords, by how.annotator).
+Parsed<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& names,
+                                              const FolderReading& how);
+
 }  // namespace vesk
 
 #endif  // VESK_PIPELINE_INPUT_NAMES_H_
