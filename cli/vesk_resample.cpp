@@ -107,7 +107,9 @@ int Main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
     FinishRequest(app, texts, std::cin, request);
-    jobs = PlanJobs(request);
+    Parsed<std::vector<Job>> planned = PlanRun(request);
+    if (!planned) throw CLI::ValidationError(planned.error().option, planned.error().message);
+    jobs = *planned;
     RemoveUnfinishedFilesOnInterrupt(NoteInterruption);
     // The summary's file is made before any work: a table that cannot be
     // written is a usage error, not a run's last surprise.
@@ -124,7 +126,8 @@ int Main(int argc, char** argv) {
 
   BatchOptions options;
   options.workers = request.jobs != 0 ? request.jobs : UsableCpuCount();
-  if (StandardErrorIsTerminal()) options.progressAfter = kProgressAfter;
+  // A quiet run draws no progress line either.
+  if (StandardErrorIsTerminal() && !request.quiet) options.progressAfter = kProgressAfter;
   options.counters = &counters;
   options.summary = summary.get();
   options.quiet = request.quiet;

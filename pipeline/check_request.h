@@ -35,13 +35,13 @@ namespace vesk {
 //   (--segment and --overlap are checked for --summary too)
 //   an option    naming standard output when another output already goes
 //                there (at most one output of a run may)
-//   a result     that is the list of --files-from
 //   an option    naming a file that an input reads, the list of
 //                --files-from, a result, or the file of another option
 //                (CheckNamedOutputs, outputs.h: by file identity, so
 //                another name of a file is that file)
 // The rules that depend on whether an option was given read
-// request.given.
+// request.given. (A result over the list of --files-from is found as the
+// jobs are planned: PlanRun, outputs.h.)
 std::optional<UsageError> CheckRequest(const Request& request);
 
 }  // namespace vesk

@@ -150,7 +150,11 @@ std::vector<std::string> FilesReadFor(const std::string& input, const Request& r
   return files;
 }
 
-std::vector<Job> PlanJobs(const Request& request) {
+namespace {
+
+// The jobs of `request` with their refusals; the first result that would
+// replace the list of names, as its usage error, in `list`.
+std::vector<Job> Plan(const Request& request, std::optional<UsageError>& list) {
   std::vector<Job> jobs = JobsOf(request);
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
@@ -162,6 +166,14 @@ std::vector<Job> PlanJobs(const Request& request) {
     const std::string shown = ShownOutput(job.output);
     if (const auto it = read.find(*place); it != read.end()) {
       job.refusal = shown + " is " + it->second.What() + ShownInput(it->second.input);
+      if (it->second.kind == Read::Kind::List && !list) {
+        const char* option = !request.output.empty()   ? "--output"
+                             : !request.outDir.empty() ? "--out-dir"
+                                                       : "INPUT";
+        list = UsageError{option, "the result " + job.output + " of the input " + job.input +
+                                      " would overwrite the list of --files-from " +
+                                      request.namesFrom};
+      }
     } else if (const auto earlier = results.find(*place); earlier != results.end()) {
       job.refusal = shown + " is also the result of the earlier input " +
                     ShownInput(jobs[earlier->second].input);
@@ -172,25 +184,28 @@ std::vector<Job> PlanJobs(const Request& request) {
   return jobs;
 }
 
+}  // namespace
+
+Parsed<std::vector<Job>> PlanRun(const Request& request) {
+  std::optional<UsageError> list;
+  std::vector<Job> jobs = Plan(request, list);
+  if (list) return *list;
+  return jobs;
+}
+
+std::vector<Job> PlanJobs(const Request& request) {
+  std::optional<UsageError> list;
+  return Plan(request, list);
+}
+
 std::optional<UsageError> CheckNamedOutputs(const Request& request) {
   const std::vector<NamedOutput> named = request.NamedOutputs();
-  if (named.empty() && request.namesFrom.empty()) return std::nullopt;
+  if (named.empty()) return std::nullopt;
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
   std::map<Place, std::string> results;  // and how messages name them
   for (const Job& job : JobsOf(request)) {
     if (const std::optional<Place> place = places.OfOutput(job.output)) {
-      // The list of names is an input that no result may replace, whichever
-      // job it is: a usage error, as for the options' files, not a refusal.
-      if (const auto it = read.find(*place);
-          it != read.end() && it->second.kind == Read::Kind::List) {
-        const char* option = !request.output.empty()   ? "--output"
-                             : !request.outDir.empty() ? "--out-dir"
-                                                       : "INPUT";
-        return UsageError{option, "the result " + job.output + " of the input " + job.input +
-                                      " would overwrite " + it->second.What() +
-                                      it->second.input};
-      }
       results.emplace(*place, job.output == kStdio ? ShownOutput(job.output) : job.output);
     }
   }

@@ -40,6 +40,17 @@ struct Job {
 // A job whose result is a file that an input reads, or that an earlier
 // job's result is, gets a refusal; the others run. (The outputs that
 // options name are checked by CheckNamedOutputs, as usage errors.)
+//
+// A result that would replace the list of --files-from is the usage error
+// of the option that placed it (-o, --out-dir, or INPUT for a result
+// beside its input): "--out-dir: the result out/x.resampled.txt of the
+// input x.txt would overwrite the list of --files-from x.txt"; nothing
+// runs. It is found here, where each result's place is known anyway, so
+// that a long list costs the check nothing more.
+Parsed<std::vector<Job>> PlanRun(const Request& request);
+
+// PlanRun's jobs, where a result over the list of --files-from is only
+// its job's refusal ("x.txt is the list of --files-from x.txt").
 std::vector<Job> PlanJobs(const Request& request);
 
 // The files that reading `input` reads, as `request` reads it (the list of
@@ -49,15 +60,14 @@ std::vector<Job> PlanJobs(const Request& request);
 // (formats/wfdb_naming.h). Standard input reads only itself.
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request);
 
-// The first result that is the list of --files-from (request.namesFrom), as
-// the usage error of the option that placed it (-o, --out-dir, or INPUT
-// for a result beside its input); then the first output an option names
-// (Request::NamedOutputs) that is a file an input reads, the list, one of
-// the results, or the file of an earlier such option, as that option's
-// usage error: "would overwrite the input x.txt", "would overwrite the list
-// of --files-from names.txt", "is the output file y.txt", "is also the file
+// The first output an option names (Request::NamedOutputs) that is a file
+// an input reads, the list of --files-from (request.namesFrom), one of the
+// results, or the file of an earlier such option, as that option's usage
+// error: "would overwrite the input x.txt", "would overwrite the list of
+// --files-from names.txt", "is the output file y.txt", "is also the file
 // of --report". The null device (os/file_identity.h) is no file and may
-// take any number. The last rule of CheckRequest (check_request.h).
+// take any number. The last rule of CheckRequest (check_request.h); a
+// result over the list is PlanRun's.
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
 // Makes the folders that the outputs of `request` go into where they are

@@ -135,21 +135,6 @@ const CheckCase kCheckCases[] = {
        r.reportPath = "x.txt";
      },
      "--report", "would overwrite the input -", "x.txt"},
-    {"-o over the list of --files-from",
-     [](Request& r) {
-       r.inputs = {"x.txt"};
-       r.namesFrom = "y.txt";
-       r.output = "y.txt";
-     },
-     "--output", "the result y.txt of the input x.txt would overwrite the list of --files-from y.txt"},
-    {"a result beside its input over the list of --files-from",
-     [](Request& r) {
-       r.inputs = {"x.txt"};
-       r.namesFrom = "x.resampled.txt";
-     },
-     "INPUT",
-     "the result x.resampled.txt of the input x.txt would overwrite the list of --files-from "
-     "x.resampled.txt"},
     {"--summary over another name of the list of --files-from",
      [](Request& r) {
        r.inputs = {"y.txt"};
@@ -404,6 +389,64 @@ TEST_F(CheckRequestTest, TheWelchSettingsWhenFiguresAreWanted) {
 }
 
 // ---- The jobs ----------------------------------------------------------
+
+// A result over the list of --files-from is the usage error of the option
+// that placed it, found as the jobs are planned; PlanJobs alone refuses
+// that job.
+TEST_F(CheckRequestTest, AResultOverTheListOfNamesIsAUsageError) {
+  struct Case {
+    const char* name;
+    std::function<void(Request&)> adjust;
+    const char* option;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"-o",
+       [](Request& r) {
+         r.namesFrom = "y.txt";
+         r.output = "y.txt";
+       },
+       "--output", "the result y.txt of the input x.txt would overwrite the list of --files-from y.txt"},
+      {"-o, another name of the list",
+       [](Request& r) {
+         r.namesFrom = "x.txt";
+         r.inputs = {"y.txt"};
+         r.output = "./link.txt";
+       },
+       "--output",
+       "the result ./link.txt of the input y.txt would overwrite the list of --files-from x.txt"},
+      {"beside its input",
+       [](Request& r) { r.namesFrom = "x.resampled.txt"; }, "INPUT",
+       "the result x.resampled.txt of the input x.txt would overwrite the list of --files-from "
+       "x.resampled.txt"},
+      {"--out-dir",
+       [](Request& r) {
+         r.namesFrom = "x.resampled.txt";
+         r.outDir = ".";
+       },
+       "--out-dir",
+       "the result " + Joined(".", "x.resampled.txt") +
+           " of the input x.txt would overwrite the list of --files-from x.resampled.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request = DefaultRequest();
+    request.inputs = {"x.txt"};
+    c.adjust(request);
+    EXPECT_FALSE(Check(request, nullptr).has_value());
+    const Parsed<std::vector<Job>> planned = PlanRun(request);
+    ASSERT_FALSE(planned.ok());
+    EXPECT_EQ(planned.error().option, c.option);
+    EXPECT_EQ(planned.error().message, c.message);
+    const std::vector<Job> jobs = PlanJobs(request);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].refusal.has_value());
+  }
+  Request request = DefaultRequest();
+  request.inputs = {"x.txt"};
+  request.namesFrom = "y.txt";
+  EXPECT_TRUE(PlanRun(request).ok());
+}
 
 struct PlanCase {
   const char* name;
