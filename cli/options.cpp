@@ -89,7 +89,8 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->type_name("NAME|NUMBER")
       ->check(NonEmpty("--times"));
   app.add_option("--annotator", request.annotator,
-                 "Extension of WFDB annotation files besides atr and qrs")
+                 "Extension of WFDB annotation files besides atr and qrs, and the annotations "
+                 "a record NAME.hea in a folder or given with them is read by (atr without it)")
       ->type_name("EXT");
   app.add_option("--range", texts.range,
                  "Plausible intervals in ms; others are flagged (default 250:2500)")
