@@ -74,9 +74,9 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   texts.format = "auto";
   app.add_option("--format", texts.format,
                  "Input format: auto (by content, then extension), plain (one number per "
-                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations), "
-                 "fit (Garmin FIT)")
-      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit}", ParseFormat,
+                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations, "
+                 "or a record's ECG), fit (Garmin FIT), edf (EDF, EDF+, BDF, BDF+)")
+      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit,edf}", ParseFormat,
                       [&request](InputFormat f) { request.format = f; }))
       ->capture_default_str();
   // An empty column name would mean no column at all.
@@ -113,6 +113,45 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                      ". Refused when more than 20 % of the intervals would change")
       ->type_name("METHOD")
       ->capture_default_str();
+}
+
+// The options of ECG inputs: the channel, the beats' source and label, the
+// beats written out.
+void AddEcgOptions(CLI::App& app, Request& request, OptionTexts& texts) {
+  app.add_option("--channel", request.channel,
+                 "ECG channel of a WFDB record or an EDF file, by name or number from 1 "
+                 "(default: the first named like a lead: MLII, II, ECG, EKG, V1-V6, I, III, aVR, "
+                 "aVL, aVF; else the first)")
+      ->type_name("NAME|NUMBER")
+      ->check(NonEmpty("--channel"))
+      ->group("ECG");
+  texts.beats = "auto";
+  app.add_option("--beats", texts.beats,
+                 "Where the beats of an ECG come from: annotations (the record's NAME.atr, or "
+                 "--annotator's; an EDF+ file's beat annotations), detect (R peaks found in the "
+                 "channel: Pan and Tompkins 1985, Hamilton 2002), or auto: annotations where "
+                 "there are, else detect")
+      ->check(Parsing("{auto,annotations,detect}", ParseBeatSource,
+                      [&request](BeatSource b) { request.beats = b; }))
+      ->capture_default_str()
+      ->group("ECG");
+  app.add_option("--beat-label", request.beatLabel,
+                 "The text of an EDF+ file's beat annotations (default: QRS, R, N or beat, in "
+                 "any case)")
+      ->type_name("TEXT")
+      ->check(NonEmpty("--beat-label"))
+      ->group("ECG");
+  app.add_option("--write-beats", request.beatsPath,
+                 "Write the beats used: as CSV (sample,time_s: the sample in the channel from 0 "
+                 "and its time in seconds) for a name ending in .csv or -, else as a WFDB "
+                 "annotation file (MIT format); one input only")
+      ->type_name("FILE")
+      ->check(Parsing(
+          "", [](const std::string& text) { return ParseName("--write-beats", text); },
+          [&request](const std::string& path) {
+            request.beatsFormat = BeatsFileFormatOf(path);
+          }))
+      ->group("ECG");
 }
 
 void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
@@ -189,6 +228,28 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
              (kBuiltWithPlot ? "" : kNoPlot))
       ->type_name("FILE.png|FILE.svg")
       ->group("Spectrum");
+  app.add_option("--spectrum-dir", request.spectrumDir,
+                 std::string("Write the spectrum's JSON of each input a/b/NAME.EXT to "
+                             "DIR/NAME.spectrum.json, as --spectrum writes it for that input "
+                             "alone; any number of inputs, the folder made when missing") +
+                     (kBuiltWithSpectrum ? "" : kNoSpectrum))
+      ->type_name("DIR")
+      ->check(NonEmpty("--spectrum-dir"))
+      ->group("Spectrum");
+  app.add_option("--plot-dir", request.plotDir,
+                 std::string("Draw the picture of each input a/b/NAME.EXT into DIR/NAME.png (or "
+                             ".svg, --plot-format), as --plot draws it for that input alone; any "
+                             "number of inputs, the folder made when missing") +
+                     (kBuiltWithPlot ? "" : kNoPlot))
+      ->type_name("DIR")
+      ->check(NonEmpty("--plot-dir"))
+      ->group("Spectrum");
+  texts.plotFormat = "png";
+  app.add_option("--plot-format", texts.plotFormat, "Format of the pictures of --plot-dir")
+      ->capture_default_str()
+      ->check(Parsing("{png,svg}", ParsePictureFormat,
+                      [&request](PictureFormat f) { request.plotFormat = f; }))
+      ->group("Spectrum");
   app.add_option("--plot-size", texts.plotSize,
                  "Size of the picture in pixels, from " + std::to_string(kMinPicture.width) + "x" +
                      std::to_string(kMinPicture.height) + " to " +
@@ -211,9 +272,18 @@ void AddSummaryOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "A row per epoch of SECONDS instead, from " + BoundText(kMinEpochSeconds) +
                      " to " + BoundText(kMaxEpochSeconds) +
                      ": epoch k holds the intervals whose beat falls k*SECONDS to (k+1)*SECONDS "
-                     "after the first beat; the last is partial")
+                     "after the first beat; the last, which ends after the last beat, has status "
+                     "partial")
       ->type_name("SECONDS")
       ->check(Parsing("", ParseEpochs, [&request](double s) { request.epochSeconds = s; }))
+      ->group("Summary");
+  app.add_option("--step", texts.step,
+                 "Epochs that start every STEP seconds, from " + BoundText(kMinStepSeconds) +
+                     " to the epochs' length (sliding "
+                 "windows): window k holds the beats k*STEP to k*STEP+SECONDS after the first; "
+                 "those that end after the last beat have status partial. Default: SECONDS")
+      ->type_name("STEP")
+      ->check(Parsing("", ParseStep, [&request](double s) { request.stepSeconds = s; }))
       ->group("Summary");
   app.add_flag_function(
          "--no-header", [&request](std::int64_t) { request.summaryHeader = false; },
@@ -281,8 +351,13 @@ Request::Given GivenOn(const CLI::App& app) {
   g.window = given("--window");
   g.detrend = given("--detrend");
   g.plotSize = given("--plot-size");
+  g.spectrumDir = given("--spectrum-dir");
+  g.plotDir = given("--plot-dir");
+  g.plotFormat = given("--plot-format");
   g.epochs = given("--epochs");
+  g.step = given("--step");
   g.noHeader = given("--no-header");
+  g.beats = given("--beats");
   return g;
 }
 
@@ -333,7 +408,8 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       app.add_option("-o,--output", request.output,
                      "Output file (one input only); - writes to standard output. "
                      "Default: a/b/NAME.resampled.txt beside each input a/b/NAME.EXT, standard "
-                     "output for input -")
+                     "output for input -; none when --summary, a spectrum or a picture is asked "
+                     "for and neither -o nor --out-dir is given")
           ->type_name("OUTPUT")
           ->check(NonEmpty("--output"));
   CLI::Option* outDirOption =
@@ -375,6 +451,7 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(WholeNumber("--digits", 1, kMaxDigits, [&request](int n) { request.digits = n; }))
       ->capture_default_str();
   AddRecordingOptions(app, request, texts);
+  AddEcgOptions(app, request, texts);
   AddFigureOptions(app, request, texts);
   AddSummaryOptions(app, request, texts);
   app.add_option("INPUT", request.inputs,
@@ -399,6 +476,7 @@ void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& 
   how.recursive = texts.recursive;
   how.annotator = request.annotator;
   how.columnChosen = !request.column.empty() || !request.times.empty();
+  how.detectBeats = request.beats == BeatSource::Detect;
   Take(RecordingsOf(request.inputs, how), inputs);
   if (!texts.range.empty()) {
     Take(ParseRange(texts.range), [&request](const FlagRules& r) { request.rules = r; });

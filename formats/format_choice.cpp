@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/edf_reader.h"
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
@@ -44,6 +45,7 @@ const char* RecordingFormatName(RecordingFormat format) {
     case RecordingFormat::Csv: return "csv";
     case RecordingFormat::Wfdb: return "wfdb";
     case RecordingFormat::Fit: return "fit";
+    case RecordingFormat::Edf: return "edf";
   }
   return "plain";
 }
@@ -155,6 +157,7 @@ std::optional<RecordingFormat> FormatByContent(std::string_view name, std::strin
   // Annotations whose first bytes happen to read as a number and a space
   // are still annotations when their name says so.
   if (LooksLikeFit(data)) return RecordingFormat::Fit;
+  if (EdfHeaderSize(data)) return RecordingFormat::Edf;
   if (IsAnnotationName(LowerExtension(name), annotator) && LooksBinary(data)) {
     return RecordingFormat::Wfdb;
   }

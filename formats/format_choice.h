@@ -3,6 +3,8 @@
 //
 // By content, in this order:
 //   fit    a FIT header: a size of 12 or 14 and ".FIT" at bytes 8 to 11;
+//   edf    an EDF or BDF header: its version "0" (BDF: 0xFF "BIOSEMI") and
+//          a number of signals at byte 252 (EdfHeaderSize);
 //   wfdb   binary bytes (below) in a file named .atr, .qrs or the annotator's:
 //          annotations are known by their name only, as no decode tells them
 //          from other binary data for sure (a signal file's samples decode

@@ -37,10 +37,10 @@ inline std::int32_t UnitsPerSecondForMedian(double median) {
   return 1000;
 }
 
-enum class RecordingFormat { Plain, Hrm, Csv, Wfdb, Fit };
+enum class RecordingFormat { Plain, Hrm, Csv, Wfdb, Fit, Edf };
 
 // The name of a format as --format spells it: "plain", "hrm", "csv", "wfdb",
-// "fit".
+// "fit", "edf" (EDF, EDF+, BDF and BDF+ alike).
 const char* RecordingFormatName(RecordingFormat format);
 
 enum class SourceKind {

@@ -8,6 +8,8 @@
 
 #include "formats/text_helpers.h"
 
+#include "formats/text_helpers.h"
+
 namespace vesk {
 namespace {
 
@@ -32,8 +34,28 @@ std::string WfdbRecordOf(std::string_view annotations) {
   return TextOf(PathOf(annotations).stem());
 }
 
+WfdbName WfdbNameOf(std::string_view name, std::string_view annotator) {
+  const std::filesystem::path path = PathOf(name);
+  if (!path.has_filename()) return WfdbName::Other;
+  const std::string extension = TextOf(path.extension());
+  if (extension.empty()) return WfdbName::Bare;
+  const std::string_view ext = std::string_view(extension).substr(1);
+  if (formats::EqualsIgnoringAsciiCase(ext, "hea")) return WfdbName::Header;
+  if (formats::EqualsIgnoringAsciiCase(ext, "dat")) return WfdbName::SignalFile;
+  if (formats::EqualsIgnoringAsciiCase(ext, "atr") || formats::EqualsIgnoringAsciiCase(ext, "qrs") ||
+      (!annotator.empty() && formats::EqualsIgnoringAsciiCase(ext, annotator))) {
+    return WfdbName::Annotations;
+  }
+  return WfdbName::Other;
+}
+
+std::string WfdbAnnotationsOf(std::string_view name, std::string_view annotator) {
+  const std::string extension = annotator.empty() ? std::string(".atr") : "." + std::string(annotator);
+  return TextOf(PathOf(name).replace_extension(extension));
+}
+
 std::vector<std::string> JoinWfdbRecords(const std::vector<std::string>& names,
-                                         std::string_view annotator) {
+                                         std::string_view annotator, bool byAnnotations) {
   const std::string chosen = annotator.empty() ? std::string("atr") : std::string(annotator);
   // Each record's first header, signal file and annotations among the
   // names (an index, or npos), and the first of those three.
@@ -67,7 +89,7 @@ std::vector<std::string> JoinWfdbRecords(const std::vector<std::string>& names,
     if (r == nullptr || !r->Joined()) {
       joined.push_back(names[k]);
     } else if (k == r->First()) {
-      joined.push_back(names[r->annotations != kNone ? r->annotations : r->header]);
+      joined.push_back(names[byAnnotations && r->annotations != kNone ? r->annotations : r->header]);
     }
   }
   return joined;

@@ -31,10 +31,12 @@
 #ifndef VESK_FORMATS_WFDB_READER_H_
 #define VESK_FORMATS_WFDB_READER_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/recording.h"
 
@@ -67,6 +69,29 @@ inline constexpr double kWfdbDefaultFrequency = 250.0;
 // a beat beyond `maxValues` intervals is refused. Requires frequency > 0.
 RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency,
                                   std::size_t maxValues = kMaxRecordingValues);
+
+// One annotation of any code, as ReadWfdbAnnotationList gives it.
+struct WfdbAnnotation {
+  std::int64_t sample = 0;  // its time, in samples from 0
+  int code = 0;             // 0 to 58
+  std::int64_t byte = 0;    // of its word in the file
+};
+
+struct WfdbAnnotationsRead {
+  // Every ordinary annotation in file order, whatever its code (the waves'
+  // onsets and offsets, rhythm changes, notes); empty on a refusal.
+  std::vector<WfdbAnnotation> annotations;
+  std::array<std::string, 50> codeLabels;  // as Recording::codeLabels
+  FormatError error;                        // set when refused
+  bool ok() const { return error.message.empty(); }
+};
+
+// Decodes the annotation file `data` as ReadWfdbAnnotations does, with the
+// same refusals at the same bytes but for the beats' count, and keeps every
+// annotation, at most `maxAnnotations`: for what needs more than the beats
+// (an annotated span, the codes of a file written back).
+WfdbAnnotationsRead ReadWfdbAnnotationList(std::string_view data,
+                                           std::size_t maxAnnotations = kMaxRecordingValues);
 
 // The mnemonic of standard annotation code `code`, "" when it has none.
 const char* WfdbCodeMnemonic(int code);

@@ -86,7 +86,12 @@ bool IsRecording(const fs::path& path, const std::string& name, const FolderRead
   if (!head) return true;  // its reading says why it cannot be read
   const std::optional<RecordingFormat> format = FormatByContent(name, *head, how.annotator);
   if (!format) return false;
-  if (*format == RecordingFormat::Wfdb || *format == RecordingFormat::Fit) return true;
+  // The binary formats are known by their header (or annotations by their
+  // name as well); the text formats by their first line.
+  if (*format != RecordingFormat::Plain && *format != RecordingFormat::Csv &&
+      *format != RecordingFormat::Hrm) {
+    return true;
+  }
   if (NotARecording(name, *head) || IsOwnTable(*head)) return false;
   return *format != RecordingFormat::Csv || how.columnChosen || TableNamesASeries(*head);
 }
@@ -237,7 +242,7 @@ Parsed<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& na
                                               const FolderReading& how) {
   const Parsed<std::vector<std::string>> expanded = ExpandFolders(names, how);
   if (!expanded) return expanded;
-  return JoinWfdbRecords(*expanded, how.annotator);
+  return JoinWfdbRecords(*expanded, how.annotator, !how.detectBeats);
 }
 
 }  // namespace vesk

@@ -43,6 +43,7 @@ struct FolderReading {
   bool recursive = false;     // --recursive: its subfolders too
   std::string annotator;      // --annotator, without its dot; "" for none
   bool columnChosen = false;  // --column or --times: any table has its series
+  bool detectBeats = false;   // --beats detect: a record is read by its signal
 };
 
 // Each of `names` that is a folder, as the recordings in it, sorted by name
@@ -62,7 +63,8 @@ Parsed<std::vector<std::string>> ExpandFolders(const std::vector<std::string>& n
                                                const FolderReading& how);
 
 // Steps 3 and 4: ExpandFolders, then the files of one WFDB record joined
-// (JoinWfdbRecords, by how.annotator).
+// (JoinWfdbRecords, by how.annotator; named by the header where the beats
+// are detected).
 Parsed<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& names,
                                               const FolderReading& how);
 

@@ -222,6 +222,38 @@ enum class Step {
   Refused,  // the input was refused; the reason has been said
 };
 
+// The recording a reader gave, taken when its unit is the one --unit
+// allows, with the message of what was read ("read as wfdb: 2272
+// intervals, ...").
+bool TakeRecording(Recording read, RecordingFormat format, const std::string& where,
+                   const Request& request, Recording& out, Diagnostics& diagnostics) {
+  if (!CheckStatedUnit(read.intervals, read.statedUnitsPerSecond, request.unit, request.rules,
+                       where, diagnostics)) {
+    return false;
+  }
+  out = std::move(read);
+  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
+                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
+                                                      : "";
+  diagnostics.Note(where, std::string("read as ") + RecordingFormatName(format) + ": " +
+                             std::to_string(out.intervals.size()) + " intervals" + unit +
+                             (out.note.empty() ? "" : ", " + out.note));
+  return true;
+}
+
+// An ECG input read (ecg.h): its recording, taken as TakeRecording takes
+// one, and what it keeps beside it.
+bool TakeEcg(std::optional<EcgRead> read, const std::string& where, const Request& request,
+             Recording& out, std::optional<EcgInput>& ecg, Diagnostics& diagnostics) {
+  if (!read) return false;
+  const RecordingFormat format = read->recording.format;
+  if (!TakeRecording(std::move(read->recording), format, where, request, out, diagnostics)) {
+    return false;
+  }
+  ecg = std::move(read->ecg);
+  return true;
+}
+
 // Chooses the reader for `input`, whose bytes `in` gives. With --format
 // plain nothing is read. Otherwise the first bytes are read into `head` to
 // choose by content (the whole input when its first line runs on beyond
@@ -230,8 +262,8 @@ enum class Step {
 // NAME.hea beside the input. `knownSize` is the size of a regular file, 0
 // for another input.
 Step ReadRecording(const std::string& input, const std::string& where, std::istream& in,
-                   std::size_t knownSize, const Request& request, Recording& out, std::string& head,
-                   Diagnostics& diagnostics) {
+                   std::size_t knownSize, const Request& request, Recording& out,
+                   std::optional<EcgInput>& ecg, std::string& head, Diagnostics& diagnostics) {
   if (request.format == InputFormat::Plain) return Step::Plain;
 
   // Phase 1: the start of the input, and the reader it calls for.
@@ -268,6 +300,20 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case InputFormat::Csv: format = RecordingFormat::Csv; break;
     case InputFormat::Wfdb: format = RecordingFormat::Wfdb; break;
     case InputFormat::Fit: format = RecordingFormat::Fit; break;
+    case InputFormat::Edf: format = RecordingFormat::Edf; break;
+  }
+  if (format == RecordingFormat::Edf) {
+    return TakeEcg(ReadEdfFile(input, where, in, std::move(head), knownSize, request, diagnostics),
+                   where, request, out, ecg, diagnostics)
+               ? Step::Loaded
+               : Step::Refused;
+  }
+  if (format == RecordingFormat::Wfdb && request.beats == BeatSource::Detect) {
+    const std::string record = Printable(WfdbRecordOf(input));
+    diagnostics.Say(where, "--beats detect finds the beats in a record's signal, and this is the "
+                           "annotation file of record " + record + ": name the record (" + record +
+                               " or " + record + ".hea)");
+    return Step::Refused;
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
@@ -297,7 +343,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const std::string_view text = head;
   RecordingRead read;
   switch (format) {
-    case RecordingFormat::Plain: return Step::Plain;
+    case RecordingFormat::Plain:
+    case RecordingFormat::Edf: return Step::Plain;
     case RecordingFormat::Hrm: read = ReadHrm(text); break;
     case RecordingFormat::Csv: read = ReadTable(text, TableOptionsOf(request)); break;
     case RecordingFormat::Fit: read = ReadFit(text); break;
@@ -341,18 +388,9 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                                                           " reads it)"));
     return Step::Refused;
   }
-  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                       request.unit, request.rules, where, diagnostics)) {
-    return Step::Refused;
-  }
-  out = std::move(*read.recording);
-  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
-                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
-                                                      : "";
-  diagnostics.Note(where, std::string("read as ") + name + ": " +
-                             std::to_string(out.intervals.size()) + " intervals" + unit +
-                             (out.note.empty() ? "" : ", " + out.note));
-  return Step::Loaded;
+  return TakeRecording(std::move(*read.recording), format, where, request, out, diagnostics)
+             ? Step::Loaded
+             : Step::Refused;
 }
 
 // The first `count` values of the file at `path` again, with their lines.
@@ -419,6 +457,15 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
   loaded.where = ShownInput(input);
   const std::string& where = loaded.where;
   try {
+    // A WFDB record named by NAME, NAME.hea or NAME.dat: its header and
+    // signal files, read by their names.
+    if (const std::optional<std::string> header = RecordHeaderNamedBy(input, request)) {
+      if (TakeEcg(ReadWfdbRecord(*header, where, request, diagnostics), where, request,
+                  loaded.recording, loaded.ecg, diagnostics)) {
+        return loaded;
+      }
+      return std::nullopt;
+    }
     ParseOptions options;
     options.maxCount = kMaxValues;
     std::ifstream file;
@@ -457,8 +504,8 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
     }
     std::string head;
     bool oneLine = false;
-    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording, head,
-                          diagnostics)) {
+    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording,
+                          loaded.ecg, head, diagnostics)) {
       case Step::Loaded: return loaded;
       case Step::Refused: return std::nullopt;
       case Step::OneLine: oneLine = true; break;

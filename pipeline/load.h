@@ -22,6 +22,7 @@
 
 #include "formats/recording.h"
 #include "pipeline/diagnostics.h"
+#include "pipeline/ecg.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
 
@@ -42,6 +43,8 @@ struct LoadedInput {
   // The unit of recording.intervals (units.h): the one the file states, the
   // one --unit names, or the one auto chose. Never null once loaded.
   const Unit* unit = nullptr;
+  // An ECG input (ecg.h): the beats its intervals join, its channel.
+  std::optional<EcgInput> ecg;
 
   // The place of value k in messages: "where:LINE", "where: sample N" for
   // annotations, or "where: byte N" for a FIT file's message.

@@ -47,11 +47,17 @@ constexpr std::pair<std::string_view, UnitChoice> kUnits[] = {{"s", UnitChoice::
                                                               {"auto", UnitChoice::Auto}};
 constexpr std::pair<std::string_view, InputFormat> kFormats[] = {
     {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain}, {"hrm", InputFormat::Hrm},
-    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit}};
+    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit},
+    {"edf", InputFormat::Edf}};
+constexpr std::pair<std::string_view, BeatSource> kBeatSources[] = {
+    {"auto", BeatSource::Auto}, {"annotations", BeatSource::Annotations},
+    {"detect", BeatSource::Detect}};
 constexpr std::pair<std::string_view, Method> kMethods[] = {
     {"welch", Method::Welch}, {"lomb", Method::Lomb}, {"ar", Method::Ar}};
 constexpr std::pair<std::string_view, Window> kWindows[] = {
     {"hann", Window::Hann}, {"hamming", Window::Hamming}, {"boxcar", Window::Boxcar}};
+constexpr std::pair<std::string_view, PictureFormat> kPictureFormats[] = {
+    {"png", PictureFormat::Png}, {"svg", PictureFormat::Svg}};
 
 }  // namespace
 
@@ -66,6 +72,15 @@ const char* InputFormatName(InputFormat format) {
     if (value == format) return name.data();
   }
   return "";
+}
+
+Parsed<BeatSource> ParseBeatSource(std::string_view text) {
+  return OneOf("--beats", text, kBeatSources);
+}
+
+BeatsFileFormat BeatsFileFormatOf(std::string_view path) {
+  return path == kStdio || EndsWithNoCase(path, ".csv") ? BeatsFileFormat::Csv
+                                                        : BeatsFileFormat::Mit;
 }
 
 Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, int hi) {
@@ -83,8 +98,10 @@ Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, 
 Parsed<std::string> ParseName(const char* option, std::string_view text) {
   if (!text.empty()) return std::string(text);
   const std::string_view o = option;
-  return UsageError{option, o == "--column" || o == "--times" ? "needs a column name or number"
-                                                              : "an empty name"};
+  return UsageError{option, o == "--column" || o == "--times"    ? "needs a column name or number"
+                            : o == "--channel"                    ? "needs a channel name or number"
+                            : o == "--beat-label"                 ? "needs an annotation's text"
+                                                                  : "an empty name"};
 }
 
 std::string ParseAnnotator(std::string_view text) {
@@ -172,6 +189,10 @@ Parsed<PictureFormat> ParsePlotFormat(std::string_view path) {
   return UsageError{"--plot", "the name must end in .png or .svg: " + std::string(path)};
 }
 
+Parsed<PictureFormat> ParsePictureFormat(std::string_view text) {
+  return OneOf("--plot-format", text, kPictureFormats);
+}
+
 Parsed<PictureSize> ParsePlotSize(std::string_view text) {
   const std::size_t x = text.find_first_of("xX");
   const std::optional<int> w = x == std::string_view::npos ? std::nullopt : Int(text.substr(0, x));
@@ -195,6 +216,16 @@ Parsed<double> ParseEpochs(std::string_view text) {
                                       BoundText(kMinEpochSeconds) + " to " +
                                       BoundText(kMaxEpochSeconds) + ", not " +
                                       std::string(text)};
+  }
+  return *seconds;
+}
+
+Parsed<double> ParseStep(std::string_view text) {
+  const std::optional<double> seconds = Number(text);
+  if (!seconds || !(*seconds >= kMinStepSeconds) || !(*seconds <= kMaxEpochSeconds)) {
+    return UsageError{"--step", "needs a number of seconds from " + BoundText(kMinStepSeconds) +
+                                    " to " + BoundText(kMaxEpochSeconds) + ", not " +
+                                    std::string(text)};
   }
   return *seconds;
 }

@@ -23,17 +23,26 @@ namespace vesk {
 // --unit s|cs|ms|auto.
 Parsed<UnitChoice> ParseUnit(std::string_view text);
 
-// --format auto|plain|hrm|csv|wfdb|fit.
+// --format auto|plain|hrm|csv|wfdb|fit|edf.
 Parsed<InputFormat> ParseFormat(std::string_view text);
 const char* InputFormatName(InputFormat format);  // as --format spells it
+
+// --beats auto|annotations|detect.
+Parsed<BeatSource> ParseBeatSource(std::string_view text);
+
+// --write-beats FILE: CSV for a name ending in ".csv" (any case) and for
+// "-", else the MIT format of WFDB annotations.
+BeatsFileFormat BeatsFileFormatOf(std::string_view path);
 
 // A whole number from `lo` to `hi` in decimal digits alone (no sign, no
 // base prefix, no octal reading of a leading 0): --rate, --digits, --jobs,
 // --order.
 Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, int hi);
 
-// A name that must not be empty: -o, --files-from, --summary ("an empty
-// name"), --column and --times ("needs a column name or number").
+// A name that must not be empty: -o, --files-from, --summary, --write-beats
+// ("an empty name"), --column and --times ("needs a column name or
+// number"), --channel ("needs a channel name or number"), --beat-label
+// ("needs an annotation's text").
 Parsed<std::string> ParseName(const char* option, std::string_view text);
 
 // --annotator EXT, with or without its dot.
@@ -65,12 +74,19 @@ Parsed<DetrendChoice> ParseDetrend(std::string_view text);
 // ".svg" in any case.
 Parsed<PictureFormat> ParsePlotFormat(std::string_view path);
 
+// --plot-format png|svg, of the pictures of --plot-dir.
+Parsed<PictureFormat> ParsePictureFormat(std::string_view text);
+
 // --plot-size WIDTHxHEIGHT within kMinPicture .. kMaxPictureSide.
 Parsed<PictureSize> ParsePlotSize(std::string_view text);
 
 // --epochs SECONDS, a decimal number from kMinEpochSeconds to
 // kMaxEpochSeconds.
 Parsed<double> ParseEpochs(std::string_view text);
+
+// --step SECONDS, a decimal number from kMinStepSeconds to
+// kMaxEpochSeconds (CheckRequest holds it to the epochs' length).
+Parsed<double> ParseStep(std::string_view text);
 
 // The option among `names` ("--epochs", "-o", ...) that `given`, a word
 // that names none of them, was most likely meant for: the one name that

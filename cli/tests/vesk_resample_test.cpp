@@ -216,6 +216,19 @@ TEST_F(ToolTest, QuietSaysOnlyRefusalsAndErrorsAndABatchEndsWithItsCount) {
   EXPECT_EQ(o.err.find("written,"), std::string::npos) << o.err;
 }
 
+// An ECG refused by its reader: exit 1, its message at the byte, and no
+// file written, not even the beats'.
+TEST_F(ToolTest, ABadEcgExitsWithOneAndWritesNothing) {
+  WriteBytes(dir_ / "rec.hea", "rec 1 250 1000\nrec.dat 16 200 12 0 0\n");
+  WriteBytes(dir_ / "rec.dat", std::string(1998, '\0'));
+  const Outcome o = Run("--unit auto --rate 4 -o out.txt --write-beats b.csv rec");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "rec.dat: byte 1998: \"rec.dat\": the file ends at byte 1998, in frame 1000 of the "
+            "1000 samples per signal that the record line states: it is cut short\n");
+  EXPECT_EQ(Left(), (std::vector<std::string>{"rec.dat", "rec.hea"}));
+}
+
 struct UsageCase {
   const char* args;
   const char* message;  // the first line of standard error
@@ -231,7 +244,7 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"--unit cs --rate 4", "INPUT is required"},
       {"--unit min --rate 4 x.txt", "--unit: min not in {s,cs,ms,auto}"},
       {"--unit cs --rate 4 --format xml x.txt",
-       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit}"},
+       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit,edf}"},
       {"--unit cs --rate 4 --frequency 4 x.txt",
        "The following argument was not expected: --frequency"},
       {"--unit cs --rate 0 x.txt", "--rate: needs a decimal whole number from 1 to 1000, not 0"},
@@ -259,6 +272,13 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"--unit cs --rate 4 -o y.txt x.txt x.txt",
        "--output: takes one input; the results of several go beside them as "
        "NAME.resampled.txt, or into --out-dir DIR"},
+      {"--unit cs --rate 4 --beats all x.txt", "--beats: all not in {auto,annotations,detect}"},
+      {"--unit cs --rate 4 --channel \"\" x.txt", "--channel: needs a channel name or number"},
+      {"--unit cs --rate 4 --format csv --beats detect x.txt",
+       "--beats: --format csv reads no ECG or beat annotations; they are read with --format "
+       "auto, wfdb or edf"},
+      {"--unit cs --rate 4 --write-beats x.txt x.txt",
+       "--write-beats: would overwrite the input x.txt"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.args);

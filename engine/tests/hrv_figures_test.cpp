@@ -44,6 +44,9 @@ TEST(HrvFigures, FourIntervalsInClosedForm) {
   EXPECT_NEAR(*t.meanHr, (75.0 + 60000.0 / 810 + 60000.0 / 790 + 60000.0 / 805) / 4, 1e-12);
   // Bins of 7.8125 ms: 790 in 101, 800 in 102, 805 and 810 in 103.
   EXPECT_DOUBLE_EQ(*t.hti, 2.0);
+  // X at 103's centre, Y = 2: the feet at the edges 100 and 104 (the left
+  // sum 2/7 at its least, nothing above 103), so four bins.
+  EXPECT_DOUBLE_EQ(*t.tinn, 4 * 7.8125);
 
   const NonlinearFigures& n = f.nonlinear;
   EXPECT_DOUBLE_EQ(*n.sd1, std::sqrt(*t.sdsd * *t.sdsd / 2.0));
@@ -114,6 +117,7 @@ TEST(HrvFigures, EmptyWhereTheDefinitionCannotGiveAFigure) {
          EXPECT_FALSE(f.time.meanRr);
          EXPECT_FALSE(f.time.medianRr);
          EXPECT_FALSE(f.time.hti);
+         EXPECT_FALSE(f.time.tinn);
          EXPECT_FALSE(f.time.meanHr);
          EXPECT_FALSE(f.nonlinear.sd1);
          EXPECT_FALSE(f.nonlinear.sampen);
@@ -125,6 +129,7 @@ TEST(HrvFigures, EmptyWhereTheDefinitionCannotGiveAFigure) {
          EXPECT_EQ(*f.time.medianRr, 800);
          EXPECT_EQ(*f.time.iqrRr, 0);
          EXPECT_EQ(*f.time.hti, 1);
+         EXPECT_EQ(*f.time.tinn, 7.8125);  // its own bin's edges
          EXPECT_EQ(*f.time.meanHr, 75);
          EXPECT_EQ(*f.time.minHr, 75);
          EXPECT_FALSE(f.time.sdnn);
@@ -214,6 +219,45 @@ TEST(HrvFigures, PictureFiguresWithoutEntropyAndDfa) {
   EXPECT_EQ(*picture.time.meanRr, *all.time.meanRr);
   EXPECT_FALSE(picture.nonlinear.sampen);
   EXPECT_FALSE(picture.nonlinear.dfaAlpha1);
+}
+
+// SDANN and SDNNi: each segment's mean and SDNN are those ComputeHrv gives
+// its intervals alone, bit for bit; a segment without a mean or an SDNN
+// is left out of that figure only.
+TEST(HrvFigures, SegmentSpreadOverTheSegmentsThatHaveTheFigure) {
+  const std::vector<double> x = Wandering(400);
+  const std::vector<std::size_t> bounds = {0, 120, 121, 121, 300};
+  const SegmentFigures f = SegmentSpread(x, bounds);
+  std::vector<double> means, sdnns;
+  for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
+    const TimeDomainFigures t =
+        TimeDomain(std::span(x).subspan(bounds[s], bounds[s + 1] - bounds[s]));
+    if (t.meanRr) means.push_back(*t.meanRr);
+    if (t.sdnn) sdnns.push_back(*t.sdnn);
+  }
+  ASSERT_EQ(means.size(), 3u);  // the empty segment has none
+  ASSERT_EQ(sdnns.size(), 2u);  // nor the one of a single interval
+  EXPECT_EQ(*f.sdann, *TimeDomain(means).sdnn);
+  EXPECT_EQ(*f.sdnni, (sdnns[0] + sdnns[1]) / 2);
+
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> bounds;
+    bool sdann, sdnni;
+  };
+  const Case cases[] = {
+      {"no segment", {0}, false, false},
+      {"one segment", {0, 300}, false, true},
+      {"two segments, one of a single interval", {0, 1, 300}, true, true},
+      {"two single intervals", {0, 1, 2}, true, false},
+      {"one segment and an empty one", {0, 300, 300}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SegmentFigures g = SegmentSpread(x, c.bounds);
+    EXPECT_EQ(g.sdann.has_value(), c.sdann);
+    EXPECT_EQ(g.sdnni.has_value(), c.sdnni);
+  }
 }
 
 TEST(HrvFigures, IntervalsInMillisecondsWhateverTheUnit) {

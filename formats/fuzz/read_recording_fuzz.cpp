@@ -8,7 +8,8 @@
 // records behind them are fuzzed and not only the CRC check. Checked for
 // every input: no reader crashes, reads out of bounds or loops; a recording
 // has one source per interval (one code per interval for WFDB), a refusal
-// has a message and a place; beat times give positive intervals; a FIT
+// has a message and a place; the list of every WFDB annotation agrees with
+// the beats' reader; beat times give positive intervals; a FIT
 // recording's intervals are whole ms below 0xFFFF (hrv, beat_intervals) or
 // positive whole ticks of 1/1024 s below 2^32 (hr's beat times), at
 // non-decreasing bytes; a start is a day that exists.
@@ -65,6 +66,27 @@ void CheckRead(const vesk::RecordingRead& r) {
   }
 }
 
+// The list of every annotation refuses what the beats' reader refuses, at
+// the same byte (but for the count of beats), and holds its beats.
+void CheckAnnotationList(std::string_view data, const vesk::RecordingRead& beats) {
+  const vesk::WfdbAnnotationsRead list = vesk::ReadWfdbAnnotationList(data);
+  if (beats.recording) {
+    FUZZ_CHECK(list.ok());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.annotations.size(); ++i) {
+      FUZZ_CHECK(i == 0 || list.annotations[i].byte > list.annotations[i - 1].byte);
+      if (vesk::IsWfdbBeat(list.annotations[i].code)) {
+        if (count > 0) FUZZ_CHECK(beats.recording->sources[count - 1] == list.annotations[i].sample);
+        ++count;
+      }
+    }
+    FUZZ_CHECK(count == beats.recording->intervals.size() + 1);
+  } else if (beats.error.message.find("at least two are needed") == std::string::npos) {
+    FUZZ_CHECK(!list.ok() && list.annotations.empty());
+    FUZZ_CHECK(list.error.byte == beats.error.byte && list.error.message == beats.error.message);
+  }
+}
+
 // `data` with a FIT header whose sizes and CRCs match the bytes: the first
 // byte's lowest bit chooses 12 or 14 header bytes, all the rest but the
 // final CRC are records.
@@ -107,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       }
       break;
     }
-    case 4: CheckRead(vesk::ReadWfdbAnnotations(data, 250.0)); break;
+    case 4: {
+      const vesk::RecordingRead r = vesk::ReadWfdbAnnotations(data, 250.0);
+      CheckRead(r);
+      CheckAnnotationList(data, r);
+      break;
+    }
     default:
       CheckRead(vesk::ReadFit(data));
       CheckRead(vesk::ReadFit(WithMatchingCrcs(data)));

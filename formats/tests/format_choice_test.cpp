@@ -15,6 +15,15 @@
 namespace vesk {
 namespace {
 
+// The first 256 bytes of an EDF (or BDF) header: its version, spaces,
+// one signal at byte 252.
+std::string Edf(std::string version) {
+  std::string h = version;
+  h.resize(256, ' ');
+  h.replace(252, 1, "1");
+  return h;
+}
+
 TEST(FormatChoice, ContentFirstThenExtension) {
   struct Case {
     const char* what;
@@ -48,6 +57,9 @@ TEST(FormatChoice, ContentFirstThenExtension) {
       {"FIT by its header, whatever the name", "r.atr", test_support::FitWriter(12).Bytes(),
        F::Fit},
       {"unknown word, .fit", "a.FIT", "hello\n", F::Fit},
+      {"EDF by its header, whatever the name", "r.atr", Edf("0"), F::Edf},
+      {"BDF by its header", "-", Edf("\xFF" "BIOSEMI"), F::Edf},
+      {"a text that starts as EDF's version but has no signals", "a.txt", "0\n800\n", F::Plain},
       {"CSV header", "a.txt", "time,rri\n1,790\n", F::Csv},
       {"one-column header", "a.txt", "RR interval (ms)\n790\n", F::Csv},
       {"date and interval", "a.txt", "2026-04-24T14:10:16.752;937\n", F::Csv},

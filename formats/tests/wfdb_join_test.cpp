@@ -52,5 +52,12 @@ TEST(JoinWfdbRecords, TheFilesOfOneRecordAreOneInput) {
   }
 }
 
+// A record read by its signal's detected beats (--beats detect) is named by
+// its header, whatever annotations come with it.
+TEST(JoinWfdbRecords, ARecordReadByItsSignalIsItsHeader) {
+  EXPECT_EQ(JoinWfdbRecords({"db/100.atr", "db/100.dat", "db/100.hea", "x.txt"}, "", false),
+            (std::vector<std::string>{"db/100.hea", "x.txt"}));
+}
+
 }  // namespace
 }  // namespace vesk

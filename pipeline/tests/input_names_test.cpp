@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "formats/wfdb_naming.h"
 #include "os/utf8_path.h"
 #include "pipeline/tests/pipeline_fixture.h"
+#include "tests/support/edf_writer.h"
 #include "tests/support/fit_writer.h"
 #include "tests/support/scratch_files.h"
 
@@ -92,6 +92,12 @@ TEST_F(InputNames, AFolderStandsForTheRecordingsInItFoundByContent) {
       {"d/b.csv", "time,rri\n1,790\n"},
       {"d/c.hrm", "[Params]\nInterval=238\n[HRData]\n800\n"},
       {"d/d.bin", test_support::FitWriter(12).Bytes()},
+      {"d/e.rec", [] {
+         test_support::EdfFile edf;
+         edf.signals = {test_support::EdfSignalSpec{}};
+         edf.records = {edf.Record({{1, 2, 3, 4}})};
+         return edf.Bytes();
+       }()},
       {"d/100.atr", annotations},
       {"d/100.dat", std::string(64, '\0')},
       {"d/100.hea", "100 2 360 650000\n100.dat 212 200 11 1024 995 -22131 0 MLII\n"},
@@ -115,22 +121,29 @@ TEST_F(InputNames, AFolderStandsForTheRecordingsInItFoundByContent) {
   const std::vector<std::string> listed = {In("d", "100.atr"), In("d", "100.hea"),
                                            In("d", "200.qrs"), In("d", "a.txt"),
                                            In("d", "b.csv"),   In("d", "c.hrm"),
-                                           In("d", "d.bin")};
+                                           In("d", "d.bin"),   In("d", "e.rec")};
   EXPECT_EQ(Expanded(ExpandFolders({"d"}, {})), listed);
-  // The record's two files are one input (formats/wfdb_naming.h).
-  EXPECT_EQ(JoinWfdbRecords(listed, "")[0], In("d", "100.atr"));
-  EXPECT_EQ(JoinWfdbRecords(listed, "").size(), listed.size() - 1);
+  // The record's two files are one input (formats/wfdb_naming.h), named by
+  // the header where the signal's beats are detected.
+  std::vector<std::string> joined = Expanded(RecordingsOf({"d"}, {}));
+  EXPECT_EQ(joined[0], In("d", "100.atr"));
+  EXPECT_EQ(joined.size(), listed.size() - 1);
+  FolderReading detect;
+  detect.detectBeats = true;
+  joined = Expanded(RecordingsOf({"d"}, detect));
+  EXPECT_EQ(joined[0], In("d", "100.hea"));
+  EXPECT_EQ(joined.size(), listed.size() - 1);
 
   // Its subfolders where they sort, with --recursive; hidden ones never.
   std::vector<std::string> recursive = listed;
   recursive.push_back(In(In("d", "sub"), "e.txt"));
-  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = true, .annotator = {}, .columnChosen = false})), recursive);
+  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = true, .annotator = {}, .columnChosen = false, .detectBeats = false})), recursive);
 
   // Another annotator: the record is read by its .qrs.
-  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = "qrs", .columnChosen = false}))[0], In("d", "100.hea"));
-  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = "qrs", .columnChosen = false}))[1], In("d", "100.qrs"));
+  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = "qrs", .columnChosen = false, .detectBeats = false}))[0], In("d", "100.hea"));
+  EXPECT_EQ(Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = "qrs", .columnChosen = false, .detectBeats = false}))[1], In("d", "100.qrs"));
   // A column chosen on the command line: any table.
-  const std::vector<std::string> withColumn = Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = {}, .columnChosen = true}));
+  const std::vector<std::string> withColumn = Expanded(ExpandFolders({"d"}, {.recursive = false, .annotator = {}, .columnChosen = true, .detectBeats = false}));
   EXPECT_NE(std::find(withColumn.begin(), withColumn.end(), In("d", "LICENSE.md")), withColumn.end());
   // but never Vesk's own tables.
   for (const char* own : {"table.csv", "a.report.csv"}) {
@@ -147,11 +160,11 @@ TEST_F(InputNames, AFolderWithoutARecordingIsAUsageError) {
   WriteBytes("e/notes.txt", "nothing to read\n");
   EXPECT_EQ(Error(ExpandFolders({"e"}, {})),
             "e holds no recording (--recursive reads its subfolders too)");
-  EXPECT_EQ(Error(ExpandFolders({"e"}, {.recursive = true, .annotator = {}, .columnChosen = false})), "e holds no recording");
+  EXPECT_EQ(Error(ExpandFolders({"e"}, {.recursive = true, .annotator = {}, .columnChosen = false, .detectBeats = false})), "e holds no recording");
   WriteBytes("e/sub/a.txt", "800\n");
   EXPECT_EQ(Error(ExpandFolders({"e"}, {})),
             "e holds no recording (--recursive reads its subfolders too)");
-  EXPECT_EQ(Expanded(ExpandFolders({"e"}, {.recursive = true, .annotator = {}, .columnChosen = false})),
+  EXPECT_EQ(Expanded(ExpandFolders({"e"}, {.recursive = true, .annotator = {}, .columnChosen = false, .detectBeats = false})),
             std::vector<std::string>{In(In("e", "sub"), "a.txt")});
 }
 

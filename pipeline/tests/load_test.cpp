@@ -236,12 +236,17 @@ TEST_F(LoadTest, ASignalFileIsNeverTakenForAnnotations) {
     signal += static_cast<char>(v & 0xFF);
     signal += static_cast<char>(v >> 8);
   }
-  Write("rec.hea", "rec 1 250 75000\nrec.dat 16 200 12 0 0 0 0 ECG\n");
   const Case cases[] = {
-      {"auto", "rec.dat", signal, {}, {}, "rec.dat: binary data, as a WFDB record's signal file"},
+      {"auto, alone", "rec.dat", signal, {}, {},
+       "rec.dat: binary data, as a WFDB record's signal file"},
       {"from standard input", "-", signal, {}, {}, "<stdin>: binary data (byte 100 is 0x00)"},
   };
   for (const Case& c : cases) Expect(c);
+  // With its header beside it, the name is the record's, read as its
+  // signal: here refused by the checksum the header states.
+  Write("rec.hea", "rec 1 250 75000\nrec.dat 16 200 12 0 0 0 0 ECG\n");
+  Expect({"auto, beside its header", "rec.dat", signal, {}, {},
+          "rec.hea:2: \"rec.dat\": the samples sum to 2224 (16 bits), the header's checksum is 0"});
 }
 
 TEST_F(LoadTest, AnnotationsAreReadWholeWithTheirOwnRecordsHeader) {

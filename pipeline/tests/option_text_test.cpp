@@ -128,7 +128,8 @@ TEST(OptionNames, UnitsAndFormatsAsTheCommandLineSpellsThem) {
   const std::pair<const char*, std::optional<InputFormat>> formats[] = {
       {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain},
       {"hrm", InputFormat::Hrm},   {"csv", InputFormat::Csv},
-      {"wfdb", InputFormat::Wfdb}, {"CSV", std::nullopt},
+      {"wfdb", InputFormat::Wfdb}, {"edf", InputFormat::Edf},
+      {"fit", InputFormat::Fit},   {"CSV", std::nullopt},
       {"xml", std::nullopt},       {"", std::nullopt},
   };
   for (const auto& [name, format] : formats) {
@@ -290,10 +291,32 @@ TEST(ParseEpochs, SecondsFromTenToABillion) {
   }
 }
 
+TEST(EcgOptions, TheBeatsSourceAndTheBeatsFileByItsName) {
+  const std::pair<const char*, std::optional<BeatSource>> sources[] = {
+      {"auto", BeatSource::Auto},      {"annotations", BeatSource::Annotations},
+      {"detect", BeatSource::Detect},  {"Detect", std::nullopt},
+      {"annotation", std::nullopt},    {"", std::nullopt},
+  };
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ValueOf(ParseBeatSource(name)), source);
+  }
+  EXPECT_EQ(ParseBeatSource("x").error().message, "x not in {auto,annotations,detect}");
+  EXPECT_EQ(BeatsFileFormatOf("b.csv"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("d/B.CSV"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("-"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("100.qrs"), BeatsFileFormat::Mit);
+  EXPECT_EQ(BeatsFileFormatOf("beats.csv.det"), BeatsFileFormat::Mit);
+  EXPECT_EQ(BeatsFileFormatOf("csv"), BeatsFileFormat::Mit);
+}
+
 TEST(ParseName, EmptyIsRefusedInTheWordsOfItsOption) {
   EXPECT_EQ(ValueOf(ParseName("--output", "out.txt")), "out.txt");
   EXPECT_EQ(ParseName("--output", "").error().message, "an empty name");
   EXPECT_EQ(ParseName("--column", "").error().message, "needs a column name or number");
+  EXPECT_EQ(ParseName("--channel", "").error().message, "needs a channel name or number");
+  EXPECT_EQ(ParseName("--beat-label", "").error().message, "needs an annotation's text");
+  EXPECT_EQ(ParseName("--write-beats", "").error().message, "an empty name");
   EXPECT_EQ(ParseAnnotator(".xyz"), "xyz");
   EXPECT_EQ(ParseAnnotator("xyz"), "xyz");
 }

@@ -60,6 +60,7 @@ int main() {
     Put("min_hr_bpm", t.minHr);
     Put("max_hr_bpm", t.maxHr);
     Put("hti", t.hti);
+    Put("tinn_ms", t.tinn);
     Put("sd1_ms", l.sd1);
     Put("sd2_ms", l.sd2);
     Put("sd2_sd1", l.sd2Sd1);
