@@ -301,16 +301,33 @@ TEST(SampleEntropy, ExactCountsEqualEveryPair) {
       {"values over many cells", spread, {1.0, 20.0}},
       {"all equal", Repeated(800, 400), {0.0, 5.0}},
       {"a tolerance above the spread", Gaussian(500, 10, 4), {1000.0}},
+      // Beats at 360 Hz: intervals in steps of 1000/360 ms.
+      {"steps of a 360 Hz clock", Gaussian(2500, 60, 6, 1000.0 / 360.0), {0.0, 2.7, 12.0, 50.0}},
   };
+  const std::pair<MatchCount, const char*> ways[] = {
+      {MatchCount::kChosen, "chosen"}, {MatchCount::kGrid, "grid"}, {MatchCount::kCells, "cells"}};
   for (const CountCase& c : cases) {
+    const std::vector<std::uint32_t> order = AscendingOrder(c.x);
     for (const double r : c.tolerances) {
-      SCOPED_TRACE(std::string(c.name) + ", r = " + std::to_string(r));
-      const TemplateMatches fast = CountTemplateMatches(c.x, r);
       const TemplateMatches pairs = CountTemplateMatchesByPairs(c.x, r);
-      EXPECT_EQ(fast.b, pairs.b);
-      EXPECT_EQ(fast.a, pairs.a);
+      for (const auto& [how, way] : ways) {
+        SCOPED_TRACE(std::string(c.name) + ", r = " + std::to_string(r) + ", " + way);
+        const TemplateMatches fast = CountTemplateMatches(c.x, r, order, how);
+        EXPECT_EQ(fast.b, pairs.b);
+        EXPECT_EQ(fast.a, pairs.a);
+      }
     }
   }
+}
+
+TEST(SampleEntropy, GridCountsAboveSixteenBitsAValue) {
+  // Every template matches every other: a grid cell reaches 69997, past
+  // what two bytes hold.
+  const std::vector<double> x = Repeated(800, 70000);
+  const std::uint64_t templates = x.size() - 2, pairs = templates * (templates - 1) / 2;
+  const TemplateMatches m = CountTemplateMatches(x, 0.0, AscendingOrder(x), MatchCount::kGrid);
+  EXPECT_EQ(m.b, pairs);
+  EXPECT_EQ(m.a, pairs);
 }
 
 TEST(SampleEntropy, CountsAndEntropyOfASmallSeries) {

@@ -9,7 +9,8 @@ the sum of squares of every pair of feet over every bin at once.
 
 1. The engine (hrv_dump) on the public recordings and seeded series: every
    figure to a relative error of 1e-9, counts and sample entropy's A and B
-   exactly, and an empty figure where the reference has none.
+   exactly (as the figures count them, and by each of the engine's ways of
+   counting), and an empty figure where the reference has none.
 2. vesk-resample --summary, with and without --epochs, on recordings written in
    seconds, 1/100 seconds and milliseconds: the table's rows against the same
    reference of the intervals in ms and of the epochs by their definition, the
@@ -255,8 +256,13 @@ def check_engine(checker, dump, named):
     for (label, x), got in zip(named, engine_figures(dump, [x for _, x in named])):
         want = reference(x)
         for key, w in want.items():
-            if key in ("intervals", "nn50", "nn20", "sampen_a", "sampen_b"):
+            if key in ("intervals", "nn50", "nn20"):
                 checker.exact(f"{label}: {key}", got.get(key), None if w is None else float(w))
+            elif key in ("sampen_a", "sampen_b"):
+                # As the figures count them, and by the grid and by the cells.
+                for way in ("", "_grid", "_cells"):
+                    checker.exact(f"{label}: {key}{way}", got.get(key + way),
+                                  None if w is None else float(w))
             else:
                 checker.value(f"{label}: {key}", got.get(key), w)
 
@@ -444,6 +450,8 @@ def main():
     rng = np.random.default_rng(20261231)
     named = list(recordings.items()) + [
         ("continuous values", 800 + rng.normal(0, 40, 3000)),
+        ("whole milliseconds", np.round(800 + rng.normal(0, 40, 3000))),
+        ("steps of a 360 Hz clock", np.round((800 + rng.normal(0, 40, 3000)) * 0.36) / 0.36),
         ("all equal", np.full(300, 812.0)),
         ("five intervals", np.array([800.0, 810, 790, 805, 795])),
         ("64 intervals", recordings["rest_rri.txt"][:64]),
