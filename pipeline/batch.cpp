@@ -191,10 +191,13 @@ std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>&
         } catch (...) {  // Run keeps its own; only the sink's memory is left
           results[k] = JobResult{};
           text = ShownInput(jobs[k].input) + ": out of memory\n";
-          try {
-            if (options.summary) options.summary->Row(k, RefusedRow(ShownInput(jobs[k].input),
-                                                                    text.substr(0, text.size() - 1)));
-          } catch (...) {  // the table then says it lacks a row (SummaryStream::Commit)
+          if (options.summary) {
+            try {
+              options.summary->Row(k, RefusedRow(ShownInput(jobs[k].input),
+                                                 text.substr(0, text.size() - 1)));
+            } catch (...) {
+              options.summary->RowLost();
+            }
           }
         }
       }

@@ -140,8 +140,9 @@ bool AddRecordings(const fs::path& dir, const fs::path& shown, const FolderReadi
     if (ext == "hea") {
       take = true;
     } else if (records.contains(Utf8FromPath(path.stem())) &&
-               (ext == "dat" || ((ext == "atr" || ext == "qrs" || ext == annotator) &&
-                                 ext != chosen))) {
+               (ext == "dat" ||
+                ((ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator)) &&
+                 ext != chosen))) {
       take = false;  // a file the record reads, or annotations it is not read by
     } else {
       take = IsRecording(path, name, how);

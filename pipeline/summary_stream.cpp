@@ -81,6 +81,11 @@ void SummaryStream::Finished(std::size_t k) noexcept {
   turn_.notify_all();
 }
 
+void SummaryStream::RowLost() noexcept {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  failed_ = true;
+}
+
 bool SummaryStream::Commit(Diagnostics& diagnostics) {
   constexpr std::string_view kWhere = "--summary";
   const std::string shown = ShownOutput(path_);

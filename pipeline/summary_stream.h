@@ -58,6 +58,10 @@ class SummaryStream {
   // that failed. Never throws.
   void Finished(std::size_t k) noexcept;
 
+  // A row could not be made (out of memory): the table is not whole, and
+  // Commit says so and leaves the file unwritten.
+  void RowLost() noexcept;
+
   // After every job has finished: the file takes its name ("--summary:
   // wrote 12 rows to t.csv"). False, with a message on `diagnostics`, when
   // the table could not be written whole.
