@@ -310,12 +310,8 @@ std::optional<UsageError> MakeOutputFolders(const Request& request) {
     if (std::optional<UsageError> error = MakeOutputFolder("--out-dir", request.outDir)) {
       return error;
     }
-    // A file made there and dropped again: an unnamed one on Linux, which
-    // leaves nothing however the process ends.
-    std::string why;
-    const std::string probe = Utf8FromPath(PathFromUtf8(request.outDir) / ".vesk-write-check");
-    if (!AtomicFile::Create(probe, &why, Durability::Cached)) {
-      return UsageError{"--out-dir", "cannot write into " + request.outDir + ": " + why};
+    if (const std::optional<std::string> why = WhyFolderTakesNoFiles(request.outDir)) {
+      return UsageError{"--out-dir", "cannot write into " + request.outDir + ": " + *why};
     }
   }
   for (const auto& [option, dir] : {std::pair{"--spectrum-dir", &request.spectrumDir},

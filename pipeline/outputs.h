@@ -94,8 +94,8 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request);
 // not there yet, with the folders above them: --out-dir, --spectrum-dir and
 // --plot-dir themselves, and the folders of -o, --report, --spectrum,
 // --plot and --summary (for a symbolic link, of the file it leads to); and
-// checks that --out-dir takes files, by making one there that leaves
-// nothing behind. The first folder that cannot be made or written into, as
+// checks that --out-dir takes files (os/file_identity.h,
+// WhyFolderTakesNoFiles). The first folder that cannot be made or written into, as
 // its option's usage error ("--out-dir: cannot make out/a: Not a
 // directory", "--out-dir: in.txt is a file, not a folder"), or nothing.
 // For after CheckRequest, before any input is read. Standard output and
