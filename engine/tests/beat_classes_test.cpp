@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fast_classes.h"
+#include "engine/level_counts.h"
 #include "engine/order_window.h"
 
 namespace vesk {
@@ -448,9 +450,9 @@ const Shape kShapes[] = {
      }},
 };
 
-// The classes of ClassifyBeats, of ClassifyBeatRange and of a
-// BeatClassifier over pieces must be those of the exact figures at every
-// beat, for series of every shape above and of lengths around the windows
+// The classes of ClassifyBeats, of ClassifyBeatRange, of a BeatClassifier
+// over pieces and of the level counts on every path must be those of the
+// exact figures at every beat, for series of every shape above and of lengths around the windows
 // (11 and 91 beats; 182, from which the exact figures are no longer
 // computed at every beat) and longer.
 TEST(BeatClasses, FastAreExactOnSeriesOfEveryShapeAndLength) {
@@ -481,6 +483,21 @@ TEST(BeatClasses, FastAreExactOnSeriesOfEveryShapeAndLength) {
         }
         ASSERT_EQ(FirstDifference(pieces, exact), "");
         ASSERT_EQ(FirstDifference(shared, exact), "");
+        // The level counts on each path the processor runs, whole and in
+        // two pieces.
+        double range = 0.0;
+        if (classes::FastClassesTake(n, classes::SurveySeries(rr), {}, &range) && range > 0.0) {
+          for (const classes::LevelPath path : classes::LevelPaths()) {
+            SCOPED_TRACE("level path " + std::to_string(static_cast<int>(path)));
+            std::vector<BeatFlag> onPath(n);
+            classes::ClassifyFromLevels(rr, range, {}, onPath, 0, n, path);
+            ASSERT_EQ(FirstDifference(onPath, exact), "");
+            std::vector<BeatFlag> halves(n);
+            classes::ClassifyFromLevels(rr, range, {}, halves, 0, n / 2, path);
+            classes::ClassifyFromLevels(rr, range, {}, halves, n / 2, n, path);
+            ASSERT_EQ(FirstDifference(halves, exact), "");
+          }
+        }
         for (const BeatFlag& f : exact) classed += f.AnyClass() ? 1 : 0;
       }
     }

@@ -1,0 +1,291 @@
+// The level counts of the fast beat classes, on every path the processor
+// runs (plain C++ and the x86 vector versions): each kernel against a
+// direct count of its definition, and the thresholds the counts give
+// against those of sorted windows.
+
+#include "engine/level_counts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/beat_decision.h"
+
+namespace vesk::classes {
+namespace {
+
+std::string PathName(LevelPath path) {
+  switch (path) {
+    case LevelPath::kPortable: return "portable";
+    case LevelPath::kSse2: return "SSE2";
+  }
+  return "?";
+}
+
+// The definition of a value's place: the least level l (0 .. 62) with
+// x <= l * w, plus 64 where x is not l * w; above level 62, 63.
+unsigned PlaceOf(double x, const LevelScale& scale) {
+  for (unsigned l = 0; l < kLevels; ++l) {
+    if (x <= scale.Level(l)) return l | (x == scale.Level(l) ? 0u : 64u);
+  }
+  return kLevels;
+}
+
+// The definition of the counts: lane l the values at or below level l, the
+// last lane those at or below level 62 and on none.
+LevelCounts CountsOf(const double* x, std::size_t count, const LevelScale& scale) {
+  LevelCounts c;
+  for (std::size_t t = 0; t < count; ++t) {
+    for (unsigned l = 0; l < kLevels; ++l) c.lane[l] += x[t] <= scale.Level(l) ? 1 : 0;
+    c.lane[kBetweenLane] += PlaceOf(x[t], scale) >= 64 ? 1 : 0;
+  }
+  return c;
+}
+
+// numpy.quantile's linear interpolation on a sorted copy, and the
+// threshold of the definition.
+double Quantile(const std::vector<double>& sorted, double p) {
+  const double h = static_cast<double>(sorted.size() - 1) * p;
+  const auto k = static_cast<std::size_t>(std::floor(h));
+  const double t = h - std::floor(h);
+  const double a = sorted[k], b = sorted[k + 1];
+  return t >= 0.5 ? b - (b - a) * (1.0 - t) : a + (b - a) * t;
+}
+
+constexpr double kAlpha = 5.2;
+
+double SortedThreshold(const double* x) {
+  std::vector<double> sorted(x, x + kWindow);
+  std::sort(sorted.begin(), sorted.end());
+  return ThresholdOf(Quantile(sorted, 0.25), Quantile(sorted, 0.75), kAlpha);
+}
+
+// The kinds of windows the counts must get right, each a series of
+// non-negative values (|dRRs| or |mRRs|) and the spacing of its levels.
+struct Kind {
+  const char* what;
+  int exponent;  // of the levels' spacing
+  double (*draw)(std::mt19937_64& rng);
+};
+
+const Kind kKinds[] = {
+    {"whole numbers at a spacing of 1: every value on a level", 0,
+     [](std::mt19937_64& rng) {
+       return std::floor(std::fabs(std::normal_distribution<>(0, 25)(rng)));
+     }},
+    {"whole numbers at a spacing of 2: half of them between", 1,
+     [](std::mt19937_64& rng) {
+       return std::floor(std::fabs(std::normal_distribution<>(0, 45)(rng)));
+     }},
+    {"unrounded values", -5,
+     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 0.5)(rng)); }},
+    {"three values only (ties at every quartile)", 0,
+     [](std::mt19937_64& rng) {
+       const auto u = rng() % 10;
+       return u < 5 ? 0.0 : u < 8 ? 25.0 : 50.0;
+     }},
+    {"levels too close: most values above the last", -2,
+     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 40)(rng)); }},
+    {"levels too far apart: every value at level 0 or 1", 8,
+     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 40)(rng)); }},
+    {"differences of a millionth or two", -25,
+     [](std::mt19937_64& rng) { return std::uniform_real_distribution<>(0.0, 2e-6)(rng); }},
+};
+
+std::vector<double> Series(const Kind& kind, std::size_t n, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::vector<double> x(n);
+  for (double& v : x) v = kind.draw(rng);
+  return x;
+}
+
+TEST(LevelCounts, PlacesAreThoseOfTheDefinition) {
+  LevelScale scale;
+  for (const int exponent : {-3, 0, 1, 5}) {
+    scale.Set(exponent);
+    const double w = scale.Level(1);
+    // On each level, just above and below it, between, beyond the last.
+    std::vector<double> x = {0.0, w, 62 * w, 62.5 * w, 63 * w, 64 * w, 1e300};
+    for (unsigned l = 1; l < kLevels; ++l) {
+      x.push_back(l * w);
+      x.push_back(std::nextafter(l * w, 0.0));
+      x.push_back(std::nextafter(l * w, 1e308));
+      x.push_back((l - 0.5) * w);
+    }
+    for (const LevelPath path : LevelPaths()) {
+      SCOPED_TRACE(PathName(path) + ", spacing 2^" + std::to_string(exponent));
+      std::vector<std::uint8_t> place(x.size() + 1, 0xEE);
+      PlaceAll(scale, x.data(), x.size(), place.data(), path);
+      for (std::size_t t = 0; t < x.size(); ++t) {
+        const unsigned want = PlaceOf(x[t], scale);
+        if (want == kLevels) {
+          EXPECT_EQ(place[t] & 63, kLevels) << x[t];  // above them all, either way
+        } else {
+          EXPECT_EQ(place[t], want) << x[t];
+        }
+        EXPECT_EQ(place[t], scale.Place(x[t])) << x[t];
+      }
+      EXPECT_EQ(place[x.size()], 0xEE);  // nothing written beyond
+    }
+  }
+}
+
+// Every window of each kind's series, counted from scratch and slid on
+// one value at a time, on every path: the counts of the definition, and
+// what the counts tell (the levels of the quartiles, the levels between
+// them, the levels above a count).
+TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
+  for (const Kind& kind : kKinds) {
+    const std::vector<double> x = Series(kind, 400, 17);
+    LevelScale scale;
+    scale.Set(kind.exponent);
+    for (const LevelPath path : LevelPaths()) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + PathName(path));
+      std::vector<std::uint8_t> place(x.size());
+      PlaceAll(scale, x.data(), x.size(), place.data(), path);
+      const std::size_t windows = x.size() - kWindow + 1;
+      LevelCounts slid = CountPlaces(place.data(), kWindow, path);
+      LevelCounts kept = slid;
+      std::vector<LevelCounts> each(windows - 1);
+      std::vector<std::uint8_t> gap(windows - 1);
+      SlideKeeping(kept, place.data(), windows - 1, each.data(), gap.data(), path);
+      for (std::size_t s = 0; s < windows; ++s) {
+        if (s > 0) Slide(slid, place.data() + s - 1, 1, path);
+        const LevelCounts want = CountsOf(&x[s], kWindow, scale);
+        ASSERT_EQ(slid.lane, want.lane) << "window " << s;
+        ASSERT_EQ(CountPlaces(&place[s], kWindow, path).lane, want.lane) << "window " << s;
+        if (s > 0) {
+          ASSERT_EQ(each[s - 1].lane, want.lane) << "window " << s;
+        }
+
+        unsigned between = 0;
+        for (unsigned l = 0; l < kLevels; ++l) between += want.At(l) > 23 && want.At(l) <= 67;
+        ASSERT_EQ(LevelsBetweenQuartiles(want, path), between) << "window " << s;
+        if (s > 0) {
+          ASSERT_EQ(gap[s - 1], between) << "window " << s;
+        }
+        for (const unsigned k : {0u, 22u, 23u, 67u, 68u, 90u, 91u}) {
+          std::uint64_t bits = 0;
+          unsigned first = kLevels;
+          for (unsigned l = kLevels; l-- > 0;) {
+            if (want.At(l) > k) bits |= std::uint64_t{1} << l, first = l;
+          }
+          ASSERT_EQ(Above(want, k, path), bits) << "window " << s << ", count " << k;
+          ASSERT_EQ(FirstAbove(want, k, path), first) << "window " << s << ", count " << k;
+        }
+        const QuartileLevels l = Locate(want, path);
+        EXPECT_EQ(l.a, FirstAbove(want, 22, path));
+        EXPECT_EQ(l.r, FirstAbove(want, 68, path));
+      }
+      EXPECT_EQ(kept.lane, slid.lane);
+    }
+  }
+}
+
+// The thresholds the counts allow hold each window's threshold (and are
+// it, where they say they are exact); the least threshold of the levels
+// between the quartiles is below it; the exact thresholds from values and
+// from places are its double, bit for bit.
+TEST(LevelCounts, ThresholdsBoundAndFindTheSortedWindowsThreshold) {
+  for (const Kind& kind : kKinds) {
+    const std::vector<double> x = Series(kind, 300, 29);
+    const double largest = *std::max_element(x.begin(), x.end());
+    LevelScale scale;
+    scale.Set(kind.exponent);
+    const LeastThresholds least(scale, kAlpha);
+    std::size_t exact = 0;
+    for (const LevelPath path : LevelPaths()) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + PathName(path));
+      std::vector<std::uint8_t> place(x.size());
+      PlaceAll(scale, x.data(), x.size(), place.data(), path);
+      for (std::size_t s = 0; s + kWindow <= x.size(); ++s) {
+        const double want = SortedThreshold(&x[s]);
+        const LevelCounts c = CountPlaces(&place[s], kWindow, path);
+        const ThresholdRange b = ThresholdBounds(c, scale, largest, kAlpha, path);
+        ASSERT_LE(b.lo, want) << "window " << s;
+        ASSERT_GE(b.hi, want) << "window " << s;
+        if (b.lo == b.hi) ++exact;
+        ASSERT_LE(least(LevelsBetweenQuartiles(c, path)), want) << "window " << s;
+        // The window alone, so that a read beyond it is one beyond the
+        // allocation (which the sanitised build stops at).
+        const std::vector<double> window(x.begin() + static_cast<std::ptrdiff_t>(s),
+                                         x.begin() + static_cast<std::ptrdiff_t>(s + kWindow));
+        const std::vector<std::uint8_t> places(
+            place.begin() + static_cast<std::ptrdiff_t>(s),
+            place.begin() + static_cast<std::ptrdiff_t>(s + kWindow));
+        ASSERT_EQ(ExactThreshold(window.data(), c, scale, kAlpha, path), want) << "window " << s;
+        ASSERT_EQ(ExactThresholdFromPlaces(places.data(), window.data(), c, kAlpha, path), want)
+            << "window " << s;
+      }
+    }
+    // Whole numbers on levels are counted exactly.
+    if (kind.exponent == 0) {
+      EXPECT_GT(exact, 0u);
+    }
+  }
+}
+
+TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
+  for (const Kind& kind : kKinds) {
+    SCOPED_TRACE(kind.what);
+    const std::vector<double> x = Series(kind, kWindow, 5);
+    std::array<double, kWindow> values;
+    std::copy(x.begin(), x.end(), values.begin());
+    LevelScale scale = ScaleFor(values, 1.0);
+    std::vector<std::uint8_t> place(kWindow);
+    PlaceAll(scale, x.data(), kWindow, place.data());
+    const unsigned q = FirstAbove(CountPlaces(place.data(), kWindow), kRank3);
+    if (q > 0) {  // a Q3 of 0 leaves every spacing alike
+      EXPECT_GE(q, kLevels / 2);
+      EXPECT_LT(q, kLevels);
+    }
+    EXPECT_EQ(ScaleChange(0, q, 1, scale), 0);
+  }
+  LevelScale scale;
+  scale.Set(0);
+  EXPECT_EQ(ScaleChange(2, 62, 8, scale), 1);   // a quarter above the levels
+  EXPECT_EQ(ScaleChange(1, 62, 8, scale), 0);   // an eighth: not more than one
+  EXPECT_EQ(ScaleChange(0, 30, 8, scale), -1);  // every Q3 low
+  EXPECT_EQ(ScaleChange(0, 0, 8, scale), 0);    // every Q3 0: any spacing
+}
+
+TEST(LevelCounts, SurveysAgreeOnEveryPath) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* what;
+    std::vector<double> rr;
+    bool finite;
+    double least, greatest, leastMagnitude;
+  };
+  const Case cases[] = {
+      {"empty", {}, false, inf, -inf, inf},
+      {"one value", {800.0}, true, 800.0, 800.0, 800.0},
+      {"odd length, the extremes last", {3.0, 2.0, 5.0, -7.0, 11.0}, true, -7.0, 11.0, 2.0},
+      {"zeros are no magnitude", {0.0, -0.0, 4.0, 0.0}, true, -0.0, 4.0, 4.0},
+      {"only zeros", {0.0, 0.0}, true, 0.0, 0.0, inf},
+      {"a NaN first", {nan, 1.0, 2.0}, false, 1.0, 2.0, 1.0},
+      {"a NaN last, alone", {1.0, 2.0, nan}, false, 1.0, 2.0, 1.0},
+      {"infinite", {1.0, inf, 2.0, 3.0}, false, 1.0, inf, 1.0},
+      {"minus infinite", {1.0, 2.0, -inf, 3.0}, false, -inf, 3.0, 1.0},
+  };
+  for (const Case& c : cases) {
+    for (const LevelPath path : LevelPaths()) {
+      SCOPED_TRACE(std::string(c.what) + ", " + PathName(path));
+      const SeriesSurvey s = SurveySeries(c.rr, path);
+      EXPECT_EQ(s.finite, c.finite);
+      EXPECT_EQ(s.least, c.least);
+      EXPECT_EQ(s.greatest, c.greatest);
+      EXPECT_EQ(s.leastMagnitude, c.leastMagnitude);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vesk::classes
