@@ -4,8 +4,9 @@
 #               (Clang with ASan+UBSan and the fuzz targets, Clang with
 #               TSan on the threaded code, the Windows build under Wine,
 #               then GCC)
-# And for Windows users:
+# And for Windows users, and those who can install nothing:
 #   make windows  cross-build with mingw-w64 and pack build/windows/vesk-win64.zip
+#   make web      build/web/vesk.html, the command in one page (emscripten)
 # CI=true (as CI sets it) turns compiler warnings into errors, and makes a
 # missing public data folder (VESK_DATA_DIR, by default ../shared/data) an
 # error instead of skipped tests.
@@ -13,7 +14,7 @@
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test test-asan test-tsan test-windows test-dev windows bench clean
+.PHONY: all deps build run test test-asan test-tsan test-windows test-web test-dev windows web bench clean
 
 all: build
 
@@ -38,7 +39,17 @@ test-tsan: deps
 	cmake --build --preset tsan
 	ctest --preset tsan
 
-windows: deps
+# The page, which the Windows zip carries too.
+web: deps
+	cmake --preset web -DVESK_WERROR=$(WERROR)
+	cmake --build --preset web
+	@echo "Made build/web/vesk.html"
+
+# The page in headless Chromium, against the Linux command.
+test-web: web build
+	ctest --preset web
+
+windows: deps web
 	cmake --preset windows -DVESK_WERROR=$(WERROR)
 	cmake --build --preset windows
 	@echo "Packed build/windows/vesk-win64.zip"
@@ -50,18 +61,20 @@ test-dev: build
 	ctest --preset dev
 
 # GCC last, so the run ends with ctest's summary of the main build.
-test: test-asan test-tsan test-windows test-dev
+test: test-asan test-tsan test-windows test-web test-dev
 
-bench: build
+bench: build web
 	build/dev/bench/vesk_engine_bench
 	build/dev/bench/vesk_classes_bench
 	build/dev/bench/vesk_files_bench
 	build/dev/bench/vesk_formats_bench
+	build/dev/bench/vesk_qrs_bench
 	build/dev/bench/vesk_spectrum_bench
 	build/dev/bench/vesk_plot_bench
 	taskset -c 0 build/dev/bench/vesk_hrv_bench
 	/usr/bin/python3 bench/compare_python.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/batch_bench.py --exe build/dev/cli/vesk-resample
+	/usr/bin/python3 bench/page_bench.py --page build/web/vesk.html
 
 clean:
 	rm -rf build

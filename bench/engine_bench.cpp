@@ -106,6 +106,44 @@ BENCHMARK(BM_ResampledSeries_4Hz)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 
+// The two halves of that work on a day (110000 beats): the fit alone (the
+// beat times and the knot slopes), and the evaluation of every sample by
+// ranges of 512 from a series fitted once.
+void BM_FitOnly_Day(benchmark::State& state) {
+  const std::vector<double> rr = vesk::bench::NoisyIntervals(110000);
+  std::size_t samples = 0;
+  for (auto _ : state) {
+    vesk::ResampledSeries series;
+    if (series.Fit(rr, 1000, 4, INT64_MAX).verdict != vesk::SeriesVerdict::Ok) {
+      state.SkipWithError("refused");
+    }
+    samples = series.size();
+    benchmark::DoNotOptimize(series.Slopes().data());
+    benchmark::ClobberMemory();
+  }
+  SetPerSampleCounter(state, static_cast<std::int64_t>(samples));
+}
+BENCHMARK(BM_FitOnly_Day)->Unit(benchmark::kMicrosecond);
+
+void BM_EvaluateOnly_Day(benchmark::State& state) {
+  const std::vector<double> rr = vesk::bench::NoisyIntervals(110000);
+  vesk::ResampledSeries series;
+  if (series.Fit(rr, 1000, 4, INT64_MAX).verdict != vesk::SeriesVerdict::Ok) {
+    state.SkipWithError("refused");
+  }
+  const std::size_t samples = series.size();
+  std::vector<double> piece(512);
+  for (auto _ : state) {
+    for (std::size_t first = 0; first < samples; first += piece.size()) {
+      series.Evaluate(first, std::span(piece).first(std::min(piece.size(), samples - first)));
+      benchmark::DoNotOptimize(piece.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  SetPerSampleCounter(state, static_cast<std::int64_t>(samples));
+}
+BENCHMARK(BM_EvaluateOnly_Day)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

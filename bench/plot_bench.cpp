@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -47,7 +48,15 @@ struct Input {
     data.marks = marks;
     data.resampled = {0.0, 0.25, samples};
     data.rate = 4.0;
-    data.spectrum = {"welch", "linear", frequency, power, 1.0, 2.0, 3.0, 2.0 / 3.0};
+    data.spectrum.method = "welch";
+    data.spectrum.detrend = "linear";
+    data.spectrum.frequency = frequency;
+    data.spectrum.power = power;
+    data.spectrum.bands[0] = {0.0, 0.04, 1.0, std::nullopt};
+    data.spectrum.bands[1] = {0.04, 0.15, 2.0, 40.0};
+    data.spectrum.bands[2] = {0.15, 0.4, 3.0, 60.0};
+    data.spectrum.total = 6.0;
+    data.spectrum.lfHf = 2.0 / 3.0;
     data.poincare.intervals = intervals;
   }
 };

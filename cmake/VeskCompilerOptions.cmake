@@ -18,6 +18,13 @@ if(VESK_WERROR)
   add_compile_options(-Werror)
 endif()
 
+if(EMSCRIPTEN)
+  # The page's module (web/): C++ exceptions are caught as on the other
+  # systems (emscripten leaves them uncatchable by default).
+  add_compile_options(-fexceptions)
+  add_link_options(-fexceptions)
+endif()
+
 if(VESK_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

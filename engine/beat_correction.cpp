@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "engine/order_window.h"
+#include "engine/spline.h"
 
 namespace vesk {
 namespace {
@@ -65,16 +66,13 @@ bool Interpolate(std::vector<Entry>& entries) {
       y.push_back(entries[i].value);
       ++after;
     }
-    for (std::size_t i = a; i <= b; ++i) {
-      // No extrapolation: before the first kept beat and after the last the
-      // nearest kept interval stands in.
-      if (before.empty()) {
-        entries[i].value = y.front();
-      } else if (x.size() == before.size()) {
-        entries[i].value = y.back();
-      } else {
-        entries[i].value = NaturalSpline(x, y)(times[i]);
-      }
+    // No extrapolation: before the first kept beat and after the last the
+    // nearest kept interval stands in.
+    if (before.empty() || x.size() == before.size()) {
+      for (std::size_t i = a; i <= b; ++i) entries[i].value = before.empty() ? y.front() : y.back();
+    } else {
+      const CubicSpline spline(x, y, SplineEnd::kNatural);
+      for (std::size_t i = a; i <= b; ++i) entries[i].value = spline(times[i]);
     }
     a = b + 1;
   }
@@ -82,38 +80,6 @@ bool Interpolate(std::vector<Entry>& entries) {
 }
 
 }  // namespace
-
-NaturalSpline::NaturalSpline(std::span<const double> x, std::span<const double> y)
-    : x_(x.begin(), x.end()), y_(y.begin(), y.end()), m_(x.size(), 0.0) {
-  const std::size_t n = x_.size();
-  assert(n >= 2 && y_.size() == n);
-  if (n < 3) return;
-  // The tridiagonal system of the inner second derivatives (m[0] = m[n-1]
-  // = 0), by the Thomas algorithm: c holds the eliminated super-diagonal.
-  std::vector<double> c(n, 0.0);
-  for (std::size_t i = 1; i + 1 < n; ++i) {
-    const double h0 = x_[i] - x_[i - 1];
-    const double h1 = x_[i + 1] - x_[i];
-    const double rhs = 6.0 * ((y_[i + 1] - y_[i]) / h1 - (y_[i] - y_[i - 1]) / h0);
-    const double diag = 2.0 * (h0 + h1) - h0 * c[i - 1];
-    c[i] = h1 / diag;
-    m_[i] = (rhs - h0 * m_[i - 1]) / diag;
-  }
-  for (std::size_t i = n - 2; i >= 1; --i) m_[i] -= c[i] * m_[i + 1];
-}
-
-double NaturalSpline::operator()(double t) const {
-  const std::size_t n = x_.size();
-  const auto it = std::upper_bound(x_.begin(), x_.end(), t);
-  std::size_t i = it == x_.begin() ? 0 : static_cast<std::size_t>(it - x_.begin()) - 1;
-  i = std::min(i, n - 2);
-  const double h = x_[i + 1] - x_[i];
-  const double s = t - x_[i];
-  const double b = (y_[i + 1] - y_[i]) / h - h * (2.0 * m_[i] + m_[i + 1]) / 6.0;
-  const double c = m_[i] / 2.0;
-  const double d = (m_[i + 1] - m_[i]) / (6.0 * h);
-  return y_[i] + s * (b + s * (c + s * d));
-}
 
 double CorrectionThreshold(std::span<const double> rr, std::int32_t unitsPerSecond,
                            const CorrectionSettings& settings) {

@@ -13,10 +13,10 @@
 //      the 5 kept intervals before and the 5 after each run of replaced
 //      ones, each at its beat time (the running sum of the intervals after
 //      steps 1 and 2, as the resampler places beats), evaluated at the
-//      replaced one's beat time. (The paper says cubic spline, not over
-//      how many neighbours; five a side span a few breaths, so the
-//      respiratory rhythm the HF band measures carries on through the
-//      gap.) Before the first kept beat or after the last, where a spline
+//      replaced one's beat time (spline.h's CubicSpline with natural
+//      ends). (The paper says cubic spline, not over how many neighbours;
+//      five a side span a few breaths, so the respiratory rhythm the HF
+//      band measures carries on through the gap.) Before the first kept beat or after the last, where a spline
 //      would only extrapolate, the nearest kept interval is taken.
 // An interval given several classes is corrected by the first step that
 // takes one of them.
@@ -101,19 +101,6 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
 // The threshold of threshold:LEVEL for `rr`, in the series' unit.
 double CorrectionThreshold(std::span<const double> rr, std::int32_t unitsPerSecond,
                            const CorrectionSettings& settings);
-
-// The natural cubic spline through (x[i], y[i]) (x strictly increasing,
-// n >= 2), evaluated at t: the spline of scipy's
-// CubicSpline(x, y, bc_type="natural"). For t outside [x[0], x[n-1]] the
-// end polynomial is extended. Precomputes its second derivatives.
-class NaturalSpline {
- public:
-  NaturalSpline(std::span<const double> x, std::span<const double> y);
-  double operator()(double t) const;
-
- private:
-  std::vector<double> x_, y_, m_;  // m: second derivatives at the knots
-};
 
 }  // namespace vesk
 

@@ -155,6 +155,10 @@ __attribute__((target("avx"))) void MediansOf11Avx(const double* x, std::size_t 
 #undef LOAD
 #undef MIN
 #undef MAX
+  // Before the calls below: the compiler leaves this out on that path, and
+  // the upper halves left dirty slow down every SSE instruction after it,
+  // in this thread, for as long as they stay so.
+  _mm256_zeroupper();
   for (; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
 }
 #endif

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
-#include <optional>
 #include <utility>
 
 #include "engine/sample_grid.h"
@@ -63,7 +62,7 @@ SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t
 }
 
 SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                                 std::int64_t maxSamples) {
+                                 std::int64_t maxSamples, SplineEnd end) {
   const SeriesCheck check = CheckSeries(rr, u, f, maxSamples);
   if (check.verdict != SeriesVerdict::Ok) return check;
   const std::int64_t m = check.sampleCount;
@@ -77,7 +76,7 @@ SeriesCheck ResampledSeries::Fit(std::span<const double> rr, std::int32_t u, std
   PrepareForWriting(beatTimes.get(), n * sizeof(double));
   PrepareForWriting(slopes.get(), n * sizeof(double));
   BuildBeatTimes(rr, {beatTimes.get(), n});
-  SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n});
+  SplineSlopesOverwriting({beatTimes.get(), n}, rr, {slopes.get(), n}, end);
   BuildBeatTimes(rr, {beatTimes.get(), n});
 
   rr_ = rr;
@@ -106,6 +105,7 @@ void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
   assert(first + out.size() <= samples_);
   const std::span<const double> x(beatTimes_.get(), rr_.size());
   const std::span<const double> y = rr_;
+  const std::span<const double> d(slopes_.get(), rr_.size());
   const std::size_t n = x.size();
   const std::size_t last = samples_ - 1;
   const auto instant = [this](std::size_t j) {
@@ -124,8 +124,11 @@ void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
     i = static_cast<std::size_t>(std::upper_bound(x.begin() + 1, x.end(), instant(first)) -
                                  (x.begin() + 1));
   }
-  std::optional<SplineInterval> interval;
-  if (i + 1 < n) interval.emplace(x[i], x[i + 1], y[i], y[i + 1], slopes_[i], slopes_[i + 1]);
+  // The polynomials of intervals base .. base + count - 1, a block at a
+  // time (SplineInterval's coefficients, the same bits).
+  constexpr std::size_t kBlock = 32;
+  double a[kBlock], b[kBlock];
+  std::size_t base = 0, count = 0;
   for (std::size_t k = 0; k < out.size(); ++k) {
     const std::size_t j = first + k;
     if (j == last) {
@@ -133,12 +136,18 @@ void ResampledSeries::Evaluate(std::size_t first, std::span<double> out) const {
       continue;
     }
     const double s = instant(j);
-    if (i + 1 < n && !(x[i + 1] > s)) {
-      do ++i;
-      while (i + 1 < n && !(x[i + 1] > s));
-      if (i + 1 < n) interval.emplace(x[i], x[i + 1], y[i], y[i + 1], slopes_[i], slopes_[i + 1]);
+    while (i + 1 < n && !(x[i + 1] > s)) ++i;
+    if (i + 1 == n) {
+      out[k] = 0.0;
+      continue;
     }
-    out[k] = i + 1 < n ? interval->At(s) : 0.0;
+    if (i - base >= count) {  // also before the first block: i - 0 >= 0
+      base = i;
+      count = std::min(kBlock, n - 1 - i);
+      IntervalCoefficients(x, y, d, base, count, a, b);
+    }
+    const double t = s - x[i];
+    out[k] = ((t * a[i - base] + b[i - base]) * t + d[i]) * t + y[i];
   }
 }
 
@@ -194,9 +203,9 @@ std::size_t ResampledSeries::FirstNotFinite() const {
 }
 
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                     std::int64_t maxSamples, Resampling& out) {
+                     std::int64_t maxSamples, Resampling& out, SplineEnd end) {
   ResampledSeries series;
-  SeriesCheck check = series.Fit(rr, u, f, maxSamples);
+  SeriesCheck check = series.Fit(rr, u, f, maxSamples, end);
   if (check.verdict != SeriesVerdict::Ok) return check;
   // Finite knots can still carry the arithmetic past the range of a double
   // (values near 1e300, intervals near 1e-300).

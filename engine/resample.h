@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "engine/spline.h"
+
 namespace vesk {
 
 enum class SeriesVerdict {
@@ -73,7 +75,8 @@ SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t
 //
 // The arrays, bit for bit:
 //   T[i]  the running sum rr[0] + ... + rr[i], in file order (BuildBeatTimes)
-//   d[i]  the knot slopes of SplineSlopes (d[n-1] = -1)
+//   d[i]  the knot slopes of SplineSlopes with the ends given to Fit
+//         (kLegacy: d[n-1] = -1)
 //   S[j]  j * step + T[0], step = (T[n-1] - T[0]) / (m - 1), not accumulated,
 //         as BuildSampleGrid computes them (with m = 1: not a number)
 //   Y[j]  for j = m - 1: rr[n-1], whatever S[m-1] is (rounding can leave it
@@ -89,11 +92,13 @@ SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t
 // Every const member may be called from several threads at once.
 class ResampledSeries {
  public:
-  // CheckSeries, then on Ok fits the spline; returns what CheckSeries
-  // found. `rr` must outlive the use of this object. On a refusal the
-  // object is left as it was. NotFinite is FirstNotFinite's to find.
+  // CheckSeries, then on Ok fits the spline with the given ends (the
+  // legacy ones for every written result; natural ones for figures that
+  // must not see the legacy end's swing); returns what CheckSeries found.
+  // `rr` must outlive the use of this object. On a refusal the object is
+  // left as it was. NotFinite is FirstNotFinite's to find.
   SeriesCheck Fit(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                  std::int64_t maxSamples);
+                  std::int64_t maxSamples, SplineEnd end = SplineEnd::kLegacy);
 
   // m, the number of samples; 0 before a successful Fit.
   std::size_t size() const { return samples_; }
@@ -138,12 +143,13 @@ struct Resampling {
   std::vector<double> resampled;    // m entries
 };
 
-// Fits a ResampledSeries; on Ok, and when every sample is finite (else
+// Fits a ResampledSeries with the given ends; on Ok, and when every sample is finite (else
 // NotFinite with the first sample that is not), fills `out` (resized to n
 // and m) with its arrays. On a refusal the contents of `out` are
 // unspecified. Returns what Fit found, or NotFinite.
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
-                     std::int64_t maxSamples, Resampling& out);
+                     std::int64_t maxSamples, Resampling& out,
+                     SplineEnd end = SplineEnd::kLegacy);
 
 }  // namespace vesk
 

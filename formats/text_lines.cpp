@@ -183,7 +183,8 @@ bool MultiWordLineFinder::Step(char c) {
 // one word at most, so only the count of lines and where the last one
 // stands change: what Step would find, byte by byte, in a file of one
 // number a line.
-std::size_t MultiWordLineFinder::SkipOneWordLines(std::string_view piece, std::size_t i) {
+std::size_t MultiWordLineFinder::SkipOneWordLines([[maybe_unused]] std::string_view piece,
+                                                  std::size_t i) {
 #if defined(__SSE2__)
   const __m128i lfs = _mm_set1_epi8('\n'), crs = _mm_set1_epi8('\r');
   const __m128i blanks[] = {_mm_set1_epi8(' '), _mm_set1_epi8('\t'), _mm_set1_epi8('\v'),

@@ -50,7 +50,7 @@ void SetPermissions(int fd, const std::string&, unsigned mode) {
 }
 
 void StartWriteback(int fd, unsigned long long from, unsigned long long size) {
-#ifdef SYNC_FILE_RANGE_WRITE
+#if defined(SYNC_FILE_RANGE_WRITE) && defined(__linux__)  // declared, not there, in emscripten
   ::sync_file_range(fd, static_cast<off_t>(from), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 #else
   (void)fd, (void)from, (void)size;

@@ -2,8 +2,9 @@
 // alike on Linux and Windows: the arguments in UTF-8 and standard streams
 // that pass bytes through unchanged.
 //
-// platform_io_posix.cpp implements this for Linux (nothing to do there),
-// platform_io_win.cpp for Windows.
+// process_posix.cpp implements this for Linux, process_win.cpp for Windows
+// and process_web.cpp for the browser page (web/), where the page hands
+// the module its arguments and collects its streams.
 
 #ifndef VESK_OS_PROCESS_H_
 #define VESK_OS_PROCESS_H_

@@ -197,8 +197,9 @@ std::uint16_t MarksOf(const BeatFlag& flag) {
       (flag.missed ? plot::kMarkMissed : 0) | (flag.extra ? plot::kMarkExtra : 0));
 }
 
-// The spectrum as the picture shows it: `method` and `detrend` as the JSON
-// names them.
+// The spectrum as the picture shows it, with the band figures the JSON
+// writes (the picture computes none of its own): `method` and `detrend` as
+// the JSON names them.
 plot::PictureSpectrum PictureSpectrumOf(const Spectrum& s, const BandFigures& b,
                                         std::string_view method, std::string_view detrend) {
   plot::PictureSpectrum p;
@@ -206,9 +207,10 @@ plot::PictureSpectrum PictureSpectrumOf(const Spectrum& s, const BandFigures& b,
   p.detrend = detrend;
   p.frequency = s.frequency;
   p.power = s.power;
-  p.vlf = b.vlf;
-  p.lf = b.lf;
-  p.hf = b.hf;
+  p.bands[0] = {kVlf.lo, kVlf.hi, b.vlf, std::nullopt};
+  p.bands[1] = {kLf.lo, kLf.hi, b.lf, b.lfNu};
+  p.bands[2] = {kHf.lo, kHf.hi, b.hf, b.hfNu};
+  p.total = b.total;
   p.lfHf = b.lfHf;
   return p;
 }

@@ -3,21 +3,16 @@
 //
 //   title      the input's name, the beats, their span and the rate, how
 //              many are flagged; the legend beside it, or inside the
-//              tachogram when the two would meet
-//   tachogram  the intervals as dots at their beats, the corrected curve
-//              (--correct), the resampled curve over them, a red ring for
-//              each flagged beat and a mark of its own for each beat class
-//   spectrum   the density of the method used with the VLF, LF and HF bands
-//              shaded up to their exact edges, each band's power (and LF and
-//              HF in normalised units) above it, LF/HF and the total; the
-//              method and the detrend named under the frequency axis
-//   Poincaré   each interval against the next, square and at equal scales,
-//              with the SD1/SD2 ellipse and its axes when they are given
+//              tachogram when the two would meet (legend.h)
+//   tachogram  above, the whole width (tachogram_panel.h)
+//   spectrum   below at the left (spectrum_panel.h)
+//   Poincaré   below at the right, square (poincare_panel.h)
 //
-// Its cost is bounded by the pixels, not by the beats: of the marks of one
-// kind (dots, rings of one class) that fall within a fraction of their size
-// of one already drawn only the first is kept, and a curve keeps at most
-// four points a pixel column (its first, lowest, highest and last).
+// Each panel draws on a shared canvas (canvas.h): its text sizes follow the
+// picture's size, and the panels on the left share one left edge, wide
+// enough for the longest of their tick labels. Numbers are written as
+// axis_text.h writes them, and marks and curves are thinned as marks.h
+// describes, so that the cost is bounded by the pixels, not by the beats.
 //
 // Every number written on the picture and every position is computed with
 // exactly rounded operations only (no library mathematics), so that the
@@ -27,9 +22,6 @@
 #ifndef VESK_PLOT_LAYOUT_H_
 #define VESK_PLOT_LAYOUT_H_
 
-#include <string>
-#include <vector>
-
 #include "plot/display_list.h"
 #include "plot/picture.h"
 
@@ -38,18 +30,6 @@ namespace vesk::plot {
 // Lays out `data`, which must pass PictureProblem, at width x height
 // pixels (at least 640 x 360).
 DisplayList LayOut(const PictureData& data, int width, int height);
-
-// The ticks of an axis over [lo, hi] (lo < hi): about `count` of them, at
-// whole multiples of 1, 2, 2.5 or 5 times a power of ten. When the values
-// reach 10^4 or stay below 10^-2 they are written divided by a power of a
-// thousand, which `factor` names ("10⁶", "10⁻³"; "" otherwise), so that no
-// label grows longer than five digits and a sign.
-struct AxisTicks {
-  std::vector<double> values;
-  std::vector<std::string> labels;  // one per value
-  std::string factor;
-};
-AxisTicks TicksFor(double lo, double hi, int count);
 
 }  // namespace vesk::plot
 

@@ -47,15 +47,25 @@ struct EvenValues {
   std::span<const double> values;
 };
 
+// One band of the spectrum and its figures, as the spectrum's figures give
+// them: the picture writes them and recomputes none.
+struct PictureBand {
+  double lo = 0.0, hi = 0.0;  // hertz, lo <= f < hi
+  double power = 0.0;         // unit^2
+  std::optional<double> nu;   // normalised units (LF and HF; none when LF + HF is 0)
+};
+
 // The spectrum of the method used: any density over ascending frequencies,
-// with its band powers (the Task Force's VLF, LF, HF).
+// with its bands (the Task Force's VLF, LF, HF, in this order) and their
+// figures.
 struct PictureSpectrum {
   std::string_view method;   // for a reader: "Welch", "Lomb-Scargle", "Burg AR(16)"
   std::string_view detrend;  // for a reader: "linear per segment", "smoothness priors λ = 500"
-  std::span<const double> frequency;     // hertz, ascending
-  std::span<const double> power;         // unit^2 / Hz, one per frequency
-  double vlf = 0.0, lf = 0.0, hf = 0.0;  // unit^2
-  std::optional<double> lfHf;            // none when HF is 0
+  std::span<const double> frequency;  // hertz, ascending
+  std::span<const double> power;      // unit^2 / Hz, one per frequency
+  PictureBand bands[3];               // VLF, LF, HF
+  double total = 0.0;                 // unit^2
+  std::optional<double> lfHf;         // none when HF is 0
 };
 
 // The Poincaré plot: each interval against the next, and the ellipse of

@@ -1,6 +1,6 @@
 # Packs vesk-win64.zip (run by windows/CMakeLists.txt with cmake -P):
 #   -DSTAGE=dir -DZIP=zip -DOUTPUT=file.zip -DVESK=vesk.exe
-#   -DRESAMPLE=vesk-resample.exe -DREADME=readme.txt -DLICENSE=LICENSE
+#   -DRESAMPLE=vesk-resample.exe -DPAGE=vesk.html -DREADME=readme.txt -DLICENSE=LICENSE
 #   -DLICENCES=NAME=SOURCE;...
 # Text files get CR LF line ends, the readme a UTF-8 byte order mark, so
 # that Notepad on every Windows shows them as written.
@@ -18,7 +18,10 @@ endfunction()
 
 file(REMOVE_RECURSE ${STAGE})
 file(MAKE_DIRECTORY ${STAGE}/licences)
-file(COPY ${VESK} ${RESAMPLE} DESTINATION ${STAGE})
+if(NOT EXISTS ${PAGE})
+  message(FATAL_ERROR "${PAGE} not found: make web builds the page")
+endif()
+file(COPY ${VESK} ${RESAMPLE} ${PAGE} DESTINATION ${STAGE})  # the page as it is
 copy_text(${README} ${STAGE}/readme.txt TRUE)
 copy_text(${LICENSE} ${STAGE}/LICENSE.txt FALSE)  # Vesk's own
 foreach(pair IN LISTS LICENCES)

@@ -107,19 +107,6 @@ TEST(AutoCorrection, MergesThenSplitsThenInterpolatesKeepingTheIndices) {
   }
 }
 
-TEST(AutoCorrection, InterpolatesWithTheNaturalSpline) {
-  // Three points of (0, 0), (1, 1), (2, 0): scipy's natural CubicSpline
-  // gives 0.6875 at 0.5 and 1.0 at the middle knot.
-  const std::vector<double> x = {0, 1, 2}, y = {0, 1, 0};
-  const NaturalSpline s(x, y);
-  EXPECT_DOUBLE_EQ(s(0.5), 0.6875);
-  EXPECT_DOUBLE_EQ(s(1.0), 1.0);
-  EXPECT_DOUBLE_EQ(s(1.5), 0.6875);
-  // Two points: the line.
-  const std::vector<double> x2 = {0, 2}, y2 = {1, 3};
-  EXPECT_DOUBLE_EQ(NaturalSpline(x2, y2)(0.5), 1.5);
-}
-
 TEST(ThresholdCorrection, ScalesTheLevelsWithTheHeartRate) {
   struct Case {
     const char* what;

@@ -1,9 +1,11 @@
-// The worked examples of the resampler and the knot slopes to the last bit.
+// The worked examples of the resampler, the knot slopes to the last bit,
+// and the natural ends.
 
 #include "engine/spline.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -152,7 +154,8 @@ TEST(SplineSlopes, ExactToTheLastBit) {
 TEST(SplineSlopes, SameBitsAsTheSystemSolvedWhole) {
   std::mt19937_64 rng(11);
   std::uniform_real_distribution<double> interval(0.3, 1.7);
-  for (const std::size_t n : {2u, 3u, 5u, 1000u}) {
+  // Around the blocks of 256 rows whose terms are found four at a time.
+  for (const std::size_t n : {2u, 3u, 5u, 6u, 257u, 258u, 259u, 262u, 1000u}) {
     std::vector<double> x(n), y(n);
     double t = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -170,6 +173,115 @@ TEST(SplineSlopes, SameBitsAsTheSystemSolvedWhole) {
           << n << " knots, slope " << i;
     }
   }
+}
+
+// The coefficients found four intervals at a time evaluate as
+// SplineInterval does, to the last bit, for blocks of every length.
+TEST(IntervalCoefficients, SameBitsAsSplineInterval) {
+  std::mt19937_64 rng(17);
+  std::uniform_real_distribution<double> interval(0.3, 1.7), where(0.0, 1.0);
+  const std::size_t n = 40;
+  std::vector<double> x(n), y(n), d(n);
+  double t = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    y[i] = interval(rng);
+    t += y[i];
+    x[i] = t;
+  }
+  SplineSlopes(x, y, d);
+  for (std::size_t first = 0; first < 6; ++first) {
+    for (std::size_t count = 0; first + count < n; ++count) {
+      std::vector<double> a(count), b(count);
+      IntervalCoefficients(x, y, d, first, count, a.data(), b.data());
+      for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = first + k;
+        const double s = x[i] + where(rng) * (x[i + 1] - x[i]), u = s - x[i];
+        const double mine = ((u * a[k] + b[k]) * u + d[i]) * u + y[i];
+        const double theirs = SplineInterval(x[i], x[i + 1], y[i], y[i + 1], d[i], d[i + 1]).At(s);
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(mine), std::bit_cast<std::uint64_t>(theirs))
+            << "interval " << i << " of a block of " << count << " from " << first;
+      }
+    }
+  }
+}
+
+// Natural ends: scipy's CubicSpline(x, y, bc_type="natural") gives 0.6875
+// at 0.5 and 1.5 through (0, 0), (1, 1), (2, 0); through two knots it is
+// the line.
+TEST(CubicSpline, NaturalEndsAsScipyHasThem) {
+  const std::vector<double> x = {0, 1, 2}, y = {0, 1, 0};
+  const CubicSpline s(x, y, SplineEnd::kNatural);
+  EXPECT_DOUBLE_EQ(s(0.5), 0.6875);
+  EXPECT_EQ(s(1.0), 1.0);
+  EXPECT_DOUBLE_EQ(s(1.5), 0.6875);
+  const std::vector<double> x2 = {0, 2}, y2 = {1, 3};
+  const CubicSpline line(x2, y2, SplineEnd::kNatural);
+  EXPECT_DOUBLE_EQ(line(0.5), 1.5);
+  EXPECT_DOUBLE_EQ(line(2.0), 3.0);
+  // The legacy ends through the same knots: the last slope is -1.
+  EXPECT_EQ(CubicSpline(x, y, SplineEnd::kLegacy).Slopes().back(), -1.0);
+}
+
+// The second derivative of a Hermite interval at its two ends, from the
+// values and slopes: 6Δ/w² - (4p + 2q)/w at the left, -6Δ/w² + (2p + 4q)/w
+// at the right.
+double SecondAtLeft(double w, double dy, double p, double q) {
+  return 6.0 * dy / (w * w) - (4.0 * p + 2.0 * q) / w;
+}
+double SecondAtRight(double w, double dy, double p, double q) {
+  return -6.0 * dy / (w * w) + (2.0 * p + 4.0 * q) / w;
+}
+
+// On irregular knots of every length, across blocks: with natural ends the
+// curve is straight at both ends, and it is twice differentiable at every
+// inner knot; with the legacy ends only at the first, and the last slope
+// is -1. The second derivatives are of the scale of the values over the
+// squared intervals, so 1e-9 of that is far above rounding and far below a
+// wrong row.
+TEST(SplineSlopes, EndsAndInnerKnotsHoldTheirConditions) {
+  std::mt19937_64 rng(5);
+  std::uniform_real_distribution<double> interval(0.3, 1.7);
+  for (const SplineEnd end : {SplineEnd::kNatural, SplineEnd::kLegacy}) {
+    for (const std::size_t n : {2u, 3u, 4u, 7u, 258u, 600u}) {
+      std::vector<double> x(n), y(n), d(n);
+      double t = 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        y[i] = interval(rng);
+        t += y[i];
+        x[i] = t;
+      }
+      SplineSlopes(x, y, d, end);
+      const auto w = [&](std::size_t i) { return x[i + 1] - x[i]; };
+      const auto dy = [&](std::size_t i) { return y[i + 1] - y[i]; };
+      const double tolerance = 1e-9 * 4.0 / (0.3 * 0.3);
+      EXPECT_NEAR(SecondAtLeft(w(0), dy(0), d[0], d[1]), 0.0, tolerance) << n;
+      const std::size_t l = n - 2;
+      if (end == SplineEnd::kNatural) {
+        EXPECT_NEAR(SecondAtRight(w(l), dy(l), d[l], d[l + 1]), 0.0, tolerance) << n;
+      } else {
+        EXPECT_EQ(d[n - 1], -1.0) << n;
+      }
+      for (std::size_t i = 1; i + 1 < n; ++i) {
+        ASSERT_NEAR(SecondAtRight(w(i - 1), dy(i - 1), d[i - 1], d[i]),
+                    SecondAtLeft(w(i), dy(i), d[i], d[i + 1]), tolerance)
+            << n << " knots, knot " << i;
+      }
+    }
+  }
+}
+
+// The legacy end makes a constant series swing into its last knot; the
+// natural end leaves it constant, sample for sample.
+TEST(ResampledSeries, NaturalEndsKeepAConstantSeriesConstant) {
+  const std::vector<double> rr(100, 800.0);
+  ResampledSeries natural, legacy;
+  ASSERT_EQ(natural.Fit(rr, 1000, 4, kMaxSamples, SplineEnd::kNatural).verdict, SeriesVerdict::Ok);
+  ASSERT_EQ(legacy.Fit(rr, 1000, 4, kMaxSamples).verdict, SeriesVerdict::Ok);
+  std::vector<double> a(natural.size()), b(legacy.size());
+  natural.Evaluate(0, a);
+  legacy.Evaluate(0, b);
+  for (std::size_t j = 0; j < a.size(); ++j) ASSERT_EQ(a[j], 800.0) << "sample " << j;
+  EXPECT_GT(*std::max_element(b.begin(), b.end()), 900.0);
 }
 
 }  // namespace

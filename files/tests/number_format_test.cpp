@@ -9,11 +9,14 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -164,12 +167,8 @@ void RoundDigits(Decimal& d, std::size_t n, bool tiesToEven) {
   ++d.exponent;
 }
 
-std::string Reference(double value, int p) {
-  std::string sign = std::signbit(value) ? "-" : "";
-  if (value == 0.0) return sign + "0";
-  Decimal d = ExactDecimal(std::fabs(value));
-  RoundDigits(d, 17, /*tiesToEven=*/true);
-  RoundDigits(d, static_cast<std::size_t>(p), /*tiesToEven=*/false);
+// The text of d, rounded to p digits, in the legacy layout.
+std::string LaidOut(const std::string& sign, const Decimal& d, int p) {
   std::string kept = d.digits;
   while (kept.size() > 1 && kept.back() == '0') kept.pop_back();
   const int x = d.exponent;
@@ -184,6 +183,31 @@ std::string Reference(double value, int p) {
   std::string intPart = d.digits.substr(0, whole);
   std::string frac = kept.size() > whole ? kept.substr(whole) : "";
   return sign + intPart + (frac.empty() ? "" : "." + frac);
+}
+
+std::string Reference(double value, int p) {
+  std::string sign = std::signbit(value) ? "-" : "";
+  if (value == 0.0) return sign + "0";
+  Decimal d = ExactDecimal(std::fabs(value));
+  RoundDigits(d, 17, /*tiesToEven=*/true);
+  RoundDigits(d, static_cast<std::size_t>(p), /*tiesToEven=*/false);
+  return LaidOut(sign, d, p);
+}
+
+// The same form with the C library's printf for the 17 digits ("%.16e",
+// the nearest decimal, ties to even), and the rounding to p digits half
+// away from zero from them: a second reference, independent of the model's
+// big-integer expansion, that can be run on millions of values.
+std::string PrintfReference(double value, int p) {
+  std::string sign = std::signbit(value) ? "-" : "";
+  if (value == 0.0) return sign + "0";
+  char text[40];
+  std::snprintf(text, sizeof text, "%.16e", std::fabs(value));
+  Decimal d;
+  d.digits = std::string(1, text[0]) + std::string(text + 2, 16);
+  d.exponent = std::atoi(text + 19);
+  RoundDigits(d, static_cast<std::size_t>(p), /*tiesToEven=*/false);
+  return LaidOut(sign, d, p);
 }
 
 TEST(ReferenceModel, AgreesWithKnownExpansions) {
@@ -288,6 +312,54 @@ TEST(FormatNumber, IntegerRangeMatchesTheReferenceAtEveryDigitCount) {
           ADD_FAILURE() << std::hexfloat << signed_value << " at " << p << " digits: " << actual
                         << " != " << expected;
         }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+// A million doubles against printf, each at 6, 17 and one digit count in
+// turn (the sweeps above take every count on fewer values): random bit
+// patterns over the whole finite range (subnormals among them), values
+// spread evenly over every decade from 1e-310 to 1e20, the neighbours of
+// every power of ten, and resampled-looking values with ties of every
+// length behind them.
+TEST(FormatNumber, MillionValuesMatchPrintf) {
+  std::mt19937_64 rng(20260103);
+  std::vector<double> values;
+  values.reserve(1'000'000);
+  while (values.size() < 300'000) {
+    const double v = std::bit_cast<double>(rng());
+    if (std::isfinite(v)) values.push_back(v);
+  }
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> decade(-310, 20);
+  while (values.size() < 600'000) {
+    values.push_back(mantissa(rng) * std::pow(10.0, decade(rng)));
+  }
+  for (int x = -323; x <= 308; ++x) {
+    double v = std::pow(10.0, x);
+    for (int step = 0; step < 8; ++step) v = std::nextafter(v, 0.0);
+    for (int step = 0; step < 16; ++step, v = std::nextafter(v, HUGE_VAL)) values.push_back(v);
+  }
+  std::uniform_real_distribution<double> interval(300.0, 2000.0);
+  while (values.size() < 1'000'000) {
+    // A whole tie (..5) behind 1 to 16 digits, or a plain interval.
+    const int digits = 1 + static_cast<int>(rng() % 16);
+    const double v = interval(rng);
+    const double scale = std::pow(10.0, digits - 4);
+    values.push_back(rng() % 2 ? (std::floor(v * scale) + 0.5) / scale : v);
+  }
+  int mismatches = 0;
+  char out[kMaxFormattedLength];
+  for (const double v : values) {
+    // The default and the longest digit counts, and one other in turn.
+    for (const int p : {kDefaultDigits, kMaxDigits, 1 + static_cast<int>(rng() % kMaxDigits)}) {
+      const std::size_t n = FormatNumber(v, p, out);
+      const std::string expected = PrintfReference(v, p);
+      if (std::string_view(out, n) != expected && ++mismatches <= 10) {
+        ADD_FAILURE() << std::hexfloat << v << " at " << p << " digits: "
+                      << std::string_view(out, n) << " != " << expected;
       }
     }
   }

@@ -1,6 +1,7 @@
 // Every reader stops at its limit of values (kMaxRecordingValues, the plain
 // reader's, unless told otherwise), at the place of the first value beyond
-// it.
+// it; the signal readers at theirs of samples (kMaxSignalSamples), before
+// they decode or hold any.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
 #include "formats/wfdb_reader.h"
+#include "formats/wfdb_signal_reader.h"
 
 namespace vesk {
 namespace {
@@ -44,6 +46,34 @@ TEST(ReaderBounds, EveryReaderStopsAtTheValueBeyondItsLimit) {
   ASSERT_TRUE(ReadTable("rr\n8\n8\n8\n", Limit(3)).recording);
   ASSERT_TRUE(ReadWfdbAnnotations(annotations, 250, 4).recording);
   EXPECT_EQ(TableOptions().maxValues, std::size_t{10'000'000});
+}
+
+TEST(ReaderBounds, EverySignalReaderStopsAtTheSampleBeyondItsLimit) {
+  const auto header = [](const char* hea) { return *ReadWfdbHeader(hea).header; };
+  struct Case {
+    const char* what;
+    WfdbSignalRead read;
+    std::int64_t byte;
+  };
+  const std::string twelve(12, '\0');
+  const Case cases[] = {
+      {"wfdb 16", ReadWfdbSignal(header("r 1\nr.dat 16\n"), 0, twelve.substr(0, 10), 3), 6},
+      // sample 2 of signal 1 is sample 5 of the stream, in byte 7
+      {"wfdb 212, second signal", ReadWfdbSignal(header("r 2\nr.dat 212\nr.dat 212\n"), 1, twelve, 2), 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(c.read.samples.empty());
+    EXPECT_EQ(c.read.error.byte, c.byte);
+    EXPECT_NE(c.read.error.message.find("more than"), std::string::npos) << c.read.error.message;
+  }
+  EXPECT_EQ(ReadWfdbSignal(header("r 1\nr.dat 16\n"), 0, twelve.substr(0, 10), 5).samples.size(), 5u);
+  // A header that states more samples than the file holds reserves nothing
+  // for them: it is refused by the file's size.
+  WfdbSignalDecoder huge(header("r 1 250 4000000000000\nr.dat 16\n"), 0, 10);
+  EXPECT_FALSE(huge.ok());
+  EXPECT_EQ(huge.sampleCount(), 0u);
+  EXPECT_EQ(kMaxSignalSamples, std::size_t{300'000'000});
 }
 
 }  // namespace

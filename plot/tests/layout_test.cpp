@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "plot/axis_text.h"
 #include "plot/layout.h"
 #include "plot/svg.h"
 #include "plot/tests/pictures.h"
@@ -123,6 +124,17 @@ TEST(TicksTest, StepsLabelsAndFactors) {
   }
 }
 
+// The time axis' unit by the span of the beats: seconds up to 5 minutes
+// and minutes up to 3 hours, both ends included.
+TEST(TicksTest, TimeUnitBySpan) {
+  const struct {
+    double seconds;
+    const char* unit;
+  } cases[] = {{60.0, "s"},           {300.0, "s"},          {300.5, "min"},
+               {3.0 * 3600.0, "min"}, {3.0 * 3600.0 + 1, "h"}, {86400.0, "h"}};
+  for (const auto& c : cases) EXPECT_STREQ(TimeUnitFor(c.seconds).name, c.unit) << c.seconds;
+}
+
 // ---- What the list holds ---------------------------------------------------
 
 struct TextBox {
@@ -202,9 +214,9 @@ TEST_P(TextPlacementTest, NoTwoTextsMeetAndAllLieOnThePicture) {
 void Scaled(Picture& p, double factor) {
   testing::Recording(p, "rest_rri.txt");
   for (double& w : p.power) w *= factor;
-  p.data.spectrum.vlf *= factor;
-  p.data.spectrum.lf *= factor;
-  p.data.spectrum.hf *= factor;
+  const PictureBand* b = p.data.spectrum.bands;
+  testing::SetBands(p.data.spectrum, b[0].power * factor, b[1].power * factor,
+                    b[2].power * factor);
 }
 
 void InSeconds(Picture& p) {
@@ -213,9 +225,8 @@ void InSeconds(Picture& p) {
   for (double& x : p.samples) x /= 1000.0;
   for (double& w : p.power) w /= 1e6;
   p.data.unit = "s";
-  p.data.spectrum.vlf /= 1e6;
-  p.data.spectrum.lf /= 1e6;
-  p.data.spectrum.hf /= 1e6;
+  const PictureBand* b = p.data.spectrum.bands;
+  testing::SetBands(p.data.spectrum, b[0].power / 1e6, b[1].power / 1e6, b[2].power / 1e6);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,6 +327,23 @@ TEST(TachogramLayoutTest, MarksEveryKindAndNamesIt) {
   for (const VeskPlotItem* item : ItemsOf(plain, VESK_PLOT_MARKS)) EXPECT_EQ(item->line, 0);
   EXPECT_EQ(AllText(plain).find("flagged"), std::string::npos);
   EXPECT_EQ(AllText(plain).find("corrected"), std::string::npos);
+}
+
+// A tachogram of exactly 5 minutes is drawn on a seconds axis, and its
+// span written in seconds; a beat more and it is in minutes.
+TEST(TachogramLayoutTest, FiveMinutesOnASecondsAxis) {
+  const struct {
+    std::size_t beats;  // of 600 and 900 ms in turn
+    const char *axis, *span;
+  } cases[] = {{400, "Time (s)", "400 beats over 300.0 s"},
+               {402, "Time (min)", "402 beats over 5.0 min"}};
+  for (const auto& c : cases) {
+    Picture p;
+    testing::Crowded(p, c.beats);
+    const std::string text = AllText(LayOut(p.data, 1600, 900));
+    EXPECT_NE(text.find(std::string(c.axis) + "\n"), std::string::npos) << c.beats << "\n" << text;
+    EXPECT_NE(text.find(c.span), std::string::npos) << c.beats << "\n" << text;
+  }
 }
 
 // The corrected series is its own curve, in its own colour, only when given.
@@ -430,6 +458,12 @@ TEST(PictureProblemTest, RefusesWhatCannotBeDrawn) {
       {"not finite", [](Picture& p) { p.samples[7] = std::numeric_limits<double>::quiet_NaN(); }},
       {"no spectrum", [](Picture& p) { p.data.spectrum.power = {}; }},
       {"frequencies", [](Picture& p) { std::swap(p.frequency[3], p.frequency[4]); }},
+      // The panel shows 0 to 0.5 Hz: a spectrum from there on has nothing
+      // in it.
+      {"above 0.5 Hz",
+       [](Picture& p) {
+         for (std::size_t k = 0; k < p.frequency.size(); ++k) p.frequency[k] = 0.5 + k / 600.0;
+       }},
       {"corrected", [](Picture& p) { p.data.corrected.values = p.data.corrected.values.first(5); }},
   };
   for (const auto& c : cases) {

@@ -59,6 +59,17 @@ void Flags(Picture& p, bool classes = false) {
 
 }  // namespace
 
+void SetBands(PictureSpectrum& s, double vlf, double lf, double hf) {
+  s.bands[0] = {0.0, 0.04, vlf, std::nullopt};
+  s.bands[1] = {0.04, 0.15, lf, std::nullopt};
+  s.bands[2] = {0.15, 0.4, hf, std::nullopt};
+  s.total = vlf + lf + hf;
+  if (lf + hf > 0.0) {
+    s.bands[1].nu = 100.0 * lf / (lf + hf);
+    s.bands[2].nu = 100.0 * hf / (lf + hf);
+  }
+}
+
 void Features(Picture& p) {
   // A slow wave, a breathing wave and a little noise from a fixed LCG.
   std::uint32_t state = 12345;
@@ -114,9 +125,7 @@ void Features(Picture& p) {
   s.detrend = "smoothness priors \u03bb = 500";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = 1234.5;
-  s.lf = 456.75;
-  s.hf = 789.0;
+  SetBands(s, 1234.5, 456.75, 789.0);
   s.lfHf = 456.75 / 789.0;
 }
 
@@ -153,9 +162,7 @@ void Recording(Picture& p, const std::string& name) {
   s.detrend = "linear per segment";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = vlf;
-  s.lf = lf;
-  s.hf = hf;
+  SetBands(s, vlf, lf, hf);
   s.lfHf = ratio;
   // The Poincaré figures, in ms as the recording is.
   p.data.poincare.mean = mean;
@@ -180,7 +187,7 @@ void Crowded(Picture& p, std::size_t n) {
   s.detrend = "linear per segment";
   s.frequency = p.frequency;
   s.power = p.power;
-  s.vlf = s.lf = s.hf = 1.0;
+  SetBands(s, 1.0, 1.0, 1.0);
   s.lfHf = 1.0;
 }
 

@@ -28,6 +28,10 @@ struct Picture {
   Picture& operator=(const Picture&) = delete;
 };
 
+// The Task Force's bands with these powers, and the total and the
+// normalised units as the spectrum's figures give them.
+void SetBands(PictureSpectrum& s, double vlf, double lf, double hf);
+
 // 600 synthetic beats (only exact arithmetic, so the same bits
 // everywhere) with flags of all three rules, one beat of each class, a
 // corrected series, a Japanese title, the Poincaré ellipse, and a

@@ -1,7 +1,8 @@
-# CLI11 for the Windows build. CLI11 is header-only; Debian's package config
-# points at /usr/include, which must not reach the cross compiler (it holds
-# the Linux C library's headers), so the target sees a folder of its own
-# that holds only a link to /usr/include/CLI.
+# CLI11 for the cross builds: Windows, and the page (the web preset). CLI11
+# is header-only; Debian's package config points at /usr/include, which must
+# not reach a cross compiler (it holds the Linux C library's headers), so
+# the target sees a folder of its own that holds only a link to
+# /usr/include/CLI.
 
 if(NOT TARGET CLI11::CLI11)
   set(_vesk_cli11_include ${CMAKE_BINARY_DIR}/cli11-include)

@@ -4,7 +4,7 @@
 # Each executable imports only DLLs that every 64-bit Windows 10 has, has
 # the right subsystem and its resources (vesk.exe: dialogs 101 and 104, icon
 # group 107; both: the manifest with the UTF-8 code page); the zip holds the
-# programs, the readme and the licences at its top.
+# programs, the page, the readme and the licences at its top.
 
 cmake_policy(VERSION 3.25)
 
@@ -69,10 +69,11 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP_FILE}
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cannot list ${ZIP_FILE}")
 endif()
-foreach(entry vesk.exe vesk-resample.exe readme.txt LICENSE.txt licences/README.txt
+foreach(entry vesk.exe vesk-resample.exe vesk.html readme.txt LICENSE.txt licences/README.txt
         licences/gcc-runtime-libraries.txt licences/GPL-3.txt
         licences/mingw-w64-runtime-and-winpthreads.txt licences/CLI11.txt
-        licences/DejaVu-fonts.txt licences/pocketfft.txt)
+        licences/DejaVu-fonts.txt licences/pocketfft.txt licences/emscripten.txt
+        licences/fmt.txt licences/fast_float.txt)
   if(NOT listing MATCHES "(^|\n)${entry}(\n|$)")
     message(FATAL_ERROR "${ZIP_FILE} lacks ${entry}:\n${listing}")
   endif()
