@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -39,7 +40,7 @@ constexpr double kDynamicRange = 0x1p900;
 // The classes of beats [first, last) of a long series (n >= 2 * 91), in
 // blocks of beats. For each block, one pass counts each beat's window of
 // |dRRs| among levels and takes the beats whose |dRRs| exceeds the least
-// threshold its counts allow (LeastThresholds). Each of those is decided
+// threshold its counts allow (SpreadOf). Each of those is decided
 // from the thresholds its and its neighbours' counts allow, and where they
 // leave the decision open, from exact figures, one at a time, as many as it
 // takes.
@@ -61,7 +62,7 @@ class FastClassifier {
       ++block_;
       MoveDeviations();
       for (std::size_t k = 0; k < candidates_; ++k) {
-        const std::size_t j = candidate_[k];
+        const std::size_t j = candidateFrom_ + candidate_[k];
         Apply(DecideCandidate(j), flags, j, first_, last_);
       }
       if (change != 0 && to < last_) {
@@ -79,7 +80,7 @@ class FastClassifier {
   static constexpr std::size_t kDeviations = 512;
   static constexpr std::size_t kChunk = 8;  // medians found together
   static constexpr std::size_t kCache = 16;
-  static constexpr std::size_t kSlide = 64;  // Th2's window slides this far, else is recounted
+  static constexpr std::size_t kSlide = 96;  // Th2's window slides this far, else is recounted
   static constexpr std::size_t kSample = 8;  // every 8th window tells the next block's scale
 
   double Difference(std::size_t t) const { return t == 0 ? 0.0 : rr_[t] - rr_[t - 1]; }
@@ -107,7 +108,7 @@ class FastClassifier {
   // Counts the windows of beats [lo_, hi_), from - 1 to to + 2 (those the
   // decisions of beats [from, to) read), and notes the candidates among
   // [from, to). The counts of beat to - 1 are kept for the next block.
-  // Returns the change of scale for the next block (ScaleChange).
+  // Returns the change of scale for the next block (ScaleTally).
   int CountBlock(std::size_t from, std::size_t to) {
     lo_ = from >= 1 ? from - 1 : 0;
     hi_ = std::min(to + 3, n_);
@@ -126,64 +127,77 @@ class FastClassifier {
     const std::size_t end = WindowStart(hi_ - 1, n_, kWindow) + kWindow;
     if (end > filled1_) {
       assert(end - base1_ <= kSpan);
-      for (std::size_t t = filled1_; t < end; ++t) d1_[t - base1_] = std::fabs(rr[t] - rr[t - 1]);
+      AbsDifferences(rr + filled1_ - 1, end - filled1_, &d1_[filled1_ - base1_], path_);
       PlaceAll(scale1_, &d1_[filled1_ - base1_], end - filled1_, &place1_[filled1_ - base1_],
                path_);
       filled1_ = end;
     }
 
-    // 2. The counts of each window, and the levels between its quartiles
-    // (LevelsBetweenQuartiles). The window of beat i starts one after that
-    // of beat i - 1 for beats 46 .. n - 46, and is the one before against
-    // the ends (WindowStart).
+    // 2. The counts of each window, and a first test of its |dRRs|: the
+    // beats whose |dRRs| exceeds the least threshold of a coarse spread
+    // (SlideTesting) may be candidates, the others are not. The window of
+    // beat i starts one after that of beat i - 1 for beats 46 .. n - 46,
+    // and is the one before against the ends (WindowStart).
+    const SpreadThresholds least(scale1_, s_.alpha);
     const std::size_t slideFrom = std::clamp<std::size_t>(kWindow / 2 + 1, lo_ + 1, hi_);
     const std::size_t slideTo = std::clamp<std::size_t>(n_ - kWindow / 2, slideFrom, hi_);
     LevelCounts c = counts_;
+    std::size_t maybe = 0;
     const auto keepUnslid = [&](std::size_t i0, std::size_t i1) {
-      if (i0 >= i1) return;
-      const auto gap = static_cast<std::uint8_t>(LevelsBetweenQuartiles(c, path_));
-      for (std::size_t i = i0; i < i1; ++i) blockCounts_[i - lo_] = c, gap_[i - lo_] = gap;
+      for (std::size_t i = i0; i < i1; ++i) {
+        blockCounts_[i - lo_] = c;
+        maybe_[maybe++] = static_cast<std::uint32_t>(i - lo_);
+      }
     };
     keepUnslid(lo_, slideFrom);
     if (slideTo > slideFrom) {
       const std::size_t s = WindowStart(slideFrom - 1, n_, kWindow);
-      SlideKeeping(c, &place1_[s - base1_], slideTo - slideFrom, &blockCounts_[slideFrom - lo_],
-                   &gap_[slideFrom - lo_], path_);
+      const std::size_t found =
+          SlideTesting(c, &place1_[s - base1_], slideTo - slideFrom, &blockCounts_[slideFrom - lo_],
+                       &d1_[slideFrom - base1_], least, &maybe_[maybe], path_);
+      for (std::size_t k = maybe; k < maybe + found; ++k) {
+        maybe_[k] += static_cast<std::uint32_t>(slideFrom - lo_);
+      }
+      maybe += found;
     }
     keepUnslid(slideTo, hi_);
     counts_ = blockCounts_[to - 1 - lo_];
     start_ = WindowStart(to - 1, n_, kWindow);
 
     // 3. The windows sampled for the scale of the next block.
-    std::size_t aboveAll = 0, sampled = 0;
-    unsigned highest = 0;
+    ScaleTally tally;
     for (std::size_t i = (from + kSample - 1) / kSample * kSample; i < to; i += kSample) {
-      if (i == 0) continue;
-      const unsigned q = FirstAbove(blockCounts_[i - lo_], kRank3, path_);
-      aboveAll += q == kLevels ? 1 : 0;
-      highest = std::max(highest, q);
-      ++sampled;
+      if (i > 0) tally.Add(blockCounts_[i - lo_]);
     }
 
-    // 4. The candidates: the beats whose |dRRs| exceeds the least threshold
-    // of their window's levels.
-    const LeastThresholds least(scale1_, s_.alpha);
-    std::size_t found = 0;
-    for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
-      candidate_[found] = i;
-      found += std::fabs(rr[i] - rr[i - 1]) > least(gap_[i - lo_]);
+    // 4. The candidates: of the beats [from, to) the first test left, those
+    // whose |dRRs| exceeds the least threshold of their own window's
+    // spread.
+    const std::size_t i0 = std::max<std::size_t>(from, 1);
+    candidates_ = 0;
+    candidateFrom_ = i0;
+    for (std::size_t m = 0; m < maybe; ++m) {
+      const std::size_t i = lo_ + maybe_[m];
+      if (i < i0 || i >= to) continue;
+      candidate_[candidates_] = static_cast<std::uint32_t>(i - i0);
+      candidates_ += d1_[i - base1_] > least(SpreadOf(blockCounts_[i - lo_], 0, path_));
     }
-    candidates_ = found;
-    return ScaleChange(aboveAll, highest, sampled, scale1_);
+    return tally.Change(scale1_);
   }
 
-  // The thresholds beat i's window's counts allow, found once a block: the
-  // decisions of neighbouring candidates read many of the same beats.
-  Range Th1Bounds(std::size_t i) {
+  // The thresholds beat i's window's counts allow (exactly, where its
+  // spread says so), found once a block: the decisions of neighbouring
+  // candidates read many of the same beats.
+  const Range& Th1Bounds(std::size_t i) {
     const std::size_t k = i - lo_;
     if (boundsBlock_[k] != block_) {
-      const ThresholdRange b = ThresholdBounds(blockCounts_[k], scale1_, range_, s_.alpha, path_);
-      th1Bounds_[k] = {b.lo, b.hi};
+      const std::uint16_t spread = SpreadOf(blockCounts_[k], 0, path_);
+      if (spread & kExact) {
+        th1Bounds_[k] = Exactly(SpreadThresholds(scale1_, s_.alpha)(spread));
+      } else {
+        const ThresholdRange b = ThresholdBounds(blockCounts_[k], scale1_, range_, s_.alpha, path_);
+        th1Bounds_[k] = {b.lo, b.hi};
+      }
       boundsBlock_[k] = block_;
     }
     return th1Bounds_[k];
@@ -209,7 +223,7 @@ class FastClassifier {
     // The places of Th2's window counted last are kept where the block's
     // windows may slide on from it.
     std::size_t from = WindowStart(lo_, n_, kWindow);
-    if (counted2_ && start2_ < from && from - start2_ <= kSlide) from = start2_;
+    if (held2_ && start2_ < from && from - start2_ <= kSlide) from = start2_;
     const std::size_t base = from / kChunk * kChunk;
     if (base == base_) return;
     const std::size_t shift = (base - base_) / kChunk;
@@ -258,12 +272,17 @@ class FastClassifier {
     for (std::size_t i = std::max(inTo, from); i < to; ++i) {
       med[i - base_] = MedianOf11(&rr_[n_ - 11]);
     }
-    for (std::size_t i = from; i < to; ++i) {
-      // |mRRs|, as fabs(Deviation(i, med)) but without a branch: d + d
-      // is 2 d exactly, and min(d, 0) is d itself where d is 0 or -0.
-      const double d = rr_[i] - med[i - base_];
-      deviation_[i - base_] = std::fabs(d + std::min(d, 0.0));
+    AbsDeviations(&rr_[from], &med[from - base_], to - from, &deviation_[from - base_], path_);
+    if (placed2_) {
+      PlaceAll(scale2_, &deviation_[from - base_], to - from, &place2_[from - base_], path_);
     }
+  }
+
+  // Places every |mRRs| held among Th2's levels (those not found yet are
+  // placed again as they are found).
+  void PlaceDeviations() {
+    PlaceAll(scale2_, deviation_.data(), kDeviations, place2_.data(), path_);
+    placed2_ = true;
   }
 
   // mRRs: the difference from the median, doubled where it is negative.
@@ -280,34 +299,30 @@ class FastClassifier {
 
   // The counts of the window of |mRRs| that starts at s, in levels of
   // their own, slid on from the window counted before where that is near,
-  // and with a spacing that follows the windows (ScaleChange).
+  // and with a spacing that follows the windows (ScaleTally).
   void Count2(std::size_t s) {
     EnsureDeviations(s, s + kWindow);
-    const double* x = deviation_.data() + (s - base_);  // beat s
-    std::uint8_t* place = place2_.data() + (s - base_);
-    if (!counted2_) {
+    if (!placed2_) {
       std::array<double, kWindow> values;
-      std::copy(x, x + kWindow, values.begin());
+      std::copy_n(&deviation_[s - base_], kWindow, values.begin());
       scale2_ = ScaleFor(values, 2.0 * range_);
-    } else if (held2_ && s >= start2_ && s - start2_ <= kSlide) {
-      // The places of the values that enter, found before the slide (as
-      // in CountBlock); the buffer keeps the window's beside them.
-      const std::size_t steps = s - start2_;
-      PlaceAll(scale2_, x + kWindow - steps, steps, place + kWindow - steps, path_);
-      Slide(counts2_, place - steps, steps, path_);
-      start2_ = s;
-      const unsigned q = FirstAbove(counts2_, kRank3, path_);
-      if (ScaleChange(q == kLevels ? 1 : 0, q, 1, scale2_) == 0) return;
+      PlaceDeviations();
     }
-    counted2_ = held2_ = true;
+    if (held2_ && s >= start2_ && s - start2_ <= kSlide) {
+      Slide(counts2_, &place2_[start2_ - base_], s - start2_, path_);
+    } else {
+      counts2_ = CountPlaces(&place2_[s - base_], kWindow, path_);
+    }
     start2_ = s;
+    held2_ = true;
     for (;;) {
-      PlaceAll(scale2_, x, kWindow, place, path_);
-      counts2_ = CountPlaces(place, kWindow, path_);
-      const unsigned q = FirstAbove(counts2_, kRank3, path_);
-      const int change = ScaleChange(q == kLevels ? 1 : 0, q, 1, scale2_);
+      ScaleTally tally;
+      tally.Add(counts2_);
+      const int change = tally.Change(scale2_);
       if (change == 0) return;
       scale2_.Set(scale2_.exponent() + change);
+      PlaceDeviations();
+      counts2_ = CountPlaces(&place2_[s - base_], kWindow, path_);
     }
   }
 
@@ -328,8 +343,13 @@ class FastClassifier {
     Count2(WindowStart(k, n_, kWindow));
     f.counts = counts2_;
     f.scale = scale2_;
-    const ThresholdRange b = ThresholdBounds(f.counts, f.scale, 2.0 * range_, s_.alpha, path_);
-    f.bounds = {b.lo, b.hi};
+    const std::uint16_t spread = SpreadOf(f.counts, 0, path_);
+    if (spread & kExact) {
+      f.bounds = Exactly(SpreadThresholds(f.scale, s_.alpha)(spread));
+    } else {
+      const ThresholdRange b = ThresholdBounds(f.counts, f.scale, 2.0 * range_, s_.alpha, path_);
+      f.bounds = {b.lo, b.hi};
+    }
     f.exact = false;
     f.key = k + 1;
     return f;
@@ -454,15 +474,15 @@ class FastClassifier {
   LevelCounts counts_;
   std::size_t start_ = 0;
   std::size_t lo_ = 0, hi_ = 0;
-  std::array<LevelCounts, kBlock + 4> blockCounts_;
-  std::array<std::uint8_t, kBlock + 4> gap_;  // LevelsBetweenQuartiles of each
+  alignas(64) std::array<LevelCounts, kBlock + 4> blockCounts_;
+  std::array<std::uint32_t, kBlock + 4> maybe_;  // beats lo_ + maybe_[k] (CountBlock)
   // Th1Bounds of the block's beats, where boundsBlock_ is block_ (the
   // number of blocks begun).
   std::size_t block_ = 0;
   std::array<std::size_t, kBlock + 4> boundsBlock_{};
   std::array<Range, kBlock + 4> th1Bounds_;
-  std::array<std::size_t, kBlock> candidate_;
-  std::size_t candidates_ = 0;
+  std::array<std::uint32_t, kBlock> candidate_;  // beats candidateFrom_ + candidate_[k]
+  std::size_t candidates_ = 0, candidateFrom_ = 0;
   std::array<Cached, kCache> th1Cache_{};
 
   // The medians, |mRRs| and places among Th2's levels of beats [base_,
@@ -471,13 +491,14 @@ class FastClassifier {
   std::size_t base_ = 0;
   std::uint64_t ready_ = 0;
   std::array<double, kDeviations> median_;
-  std::array<double, kDeviations> deviation_;
+  std::array<double, kDeviations> deviation_{};
   std::array<std::uint8_t, kDeviations> place2_;
 
-  // Th2's levels, and the counts of the window of |mRRs| [start2_, start2_ +
-  // 91) counted last (held2_: its places are still among place2_'s).
+  // Th2's levels (placed2_: chosen, and the |mRRs| held placed among them),
+  // and the counts of the window of |mRRs| [start2_, start2_ + 91) counted
+  // last (held2_: its places are still among place2_'s).
   LevelScale scale2_;
-  bool counted2_ = false, held2_ = false;
+  bool placed2_ = false, held2_ = false;
   std::size_t start2_ = 0;
   LevelCounts counts2_;
   std::array<Th2Figure, kCache> th2Cache_{};

@@ -1,12 +1,14 @@
 // Level counts of the beat classes' windows. See level_counts.h.
 //
-// Each kernel is written twice: plainly, lane by lane, and where the
-// processor has them with x86 vector instructions. The plain version is
-// the reference; the others must give the same bytes and doubles.
+// Each kernel is written plainly, lane by lane, and where the processor has
+// them with x86 vector instructions (SSE2: 16 lanes a register, AVX2: 32).
+// The plain version is the reference; the others give the same bytes and
+// doubles.
 
 #include "engine/level_counts.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -24,29 +26,53 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-// The row of ones a value at each place adds to the counts: lanes k .. 62
-// for a value at level k (k = place & 63), and the between lane where the
-// value lies between levels (place >= 64, below the top).
+// The row of ones a value at each place adds to the counts: lanes k .. 126
+// for a value at level k (k = place & 127), and the between lane where the
+// value lies between levels (place & 128, below the top).
 struct LevelRows {
-  alignas(64) std::uint8_t row[128][kLanes];
+  alignas(64) std::uint8_t row[256][kLanes];
 };
 
 constexpr LevelRows MakeLevelRows() {
   LevelRows rows{};
-  for (std::size_t place = 0; place < 128; ++place) {
-    const std::size_t k = place & 63;
+  for (std::size_t place = 0; place < 256; ++place) {
+    const std::size_t k = place & 127;
     for (std::size_t l = 0; l < kLevels; ++l) rows.row[place][l] = l >= k ? 1 : 0;
-    rows.row[place][kBetweenLane] = place >= 64 && k < kLevels ? 1 : 0;
+    rows.row[place][kBetweenLane] = (place & 128) != 0 && k < kLevels ? 1 : 0;
   }
   return rows;
 }
 constexpr LevelRows kLevelRows = MakeLevelRows();
+
+// The quartiles' levels from the bits above each of their ranks' counts
+// (bit l set where lane l holds more values than the rank): the first set
+// bit of each, or kLevels.
+struct AboveBits {
+  std::uint64_t low, high;  // levels 0 .. 63, 64 .. 126
+};
+
+std::uint8_t FirstSet(AboveBits bits) {
+  const std::uint64_t high = (bits.high & ~(std::uint64_t{1} << 63)) | std::uint64_t{1} << 63;
+  return static_cast<std::uint8_t>(bits.low != 0 ? std::countr_zero(bits.low)
+                                                 : 64 + std::countr_zero(high));
+}
 
 // ---- Plain C++ -----------------------------------------------------------
 
 void PlaceAllPortable(const LevelScale& scale, const double* x, std::size_t count,
                       std::uint8_t* place) {
   for (std::size_t t = 0; t < count; ++t) place[t] = scale.Place(x[t]);
+}
+
+void AbsDifferencesPortable(const double* x, std::size_t count, double* d) {
+  for (std::size_t t = 0; t < count; ++t) d[t] = std::fabs(x[t + 1] - x[t]);
+}
+
+void AbsDeviationsPortable(const double* x, const double* med, std::size_t count, double* m) {
+  for (std::size_t t = 0; t < count; ++t) {
+    const double d = x[t] - med[t];
+    m[t] = std::fabs(d + std::min(d, 0.0));
+  }
 }
 
 void AddRow(LevelCounts& c, const std::uint8_t* row) {
@@ -63,38 +89,77 @@ LevelCounts CountPlacesPortable(const std::uint8_t* place, std::size_t count) {
   return c;
 }
 
+std::uint16_t SpreadPortable(const LevelCounts& c, unsigned slack) {
+  const unsigned k1 = kRank1 + slack, k3 = kRank3 - slack;
+  unsigned g = 0;
+  for (unsigned l = 0; l < kLevels; ++l) {
+    const unsigned v = c.At(l);
+    g += (v > k1 && v <= k3) + (v > k1 + 1 && v <= k3 + 1);
+  }
+  const bool exact = slack == 0 && c.Between() == 0 && c.At(kLevels - 1) > kRank3 + 1;
+  return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
+}
+
 void SlidePortable(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
-                   LevelCounts* each, std::uint8_t* gap) {
+                   LevelCounts* each) {
   for (std::size_t t = 0; t < steps; ++t) {
     AddRow(c, kLevelRows.row[leaving[t + kWindow]]);
     SubtractRow(c, kLevelRows.row[leaving[t]]);
-    if (each != nullptr) {
-      each[t] = c;
-      gap[t] = static_cast<std::uint8_t>(LevelsBetweenQuartiles(c, LevelPath::kPortable));
+    if (each != nullptr) each[t] = c;
+  }
+}
+
+// The step whose spread, with the coarse slack, bounds those of a group of
+// kCoarse steps from g (n of them): the second, or the only one.
+constexpr std::size_t SampleOfGroup(std::size_t n) { return n > 1 ? 1 : 0; }
+
+std::size_t SlideTestingPortable(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
+                                 LevelCounts* each, const double* d, const SpreadThresholds& least,
+                                 std::uint32_t* maybe) {
+  std::size_t found = 0;
+  for (std::size_t g = 0; g < steps; g += kCoarse) {
+    const std::size_t n = std::min(kCoarse, steps - g);
+    for (std::size_t k = g; k < g + n; ++k) {
+      AddRow(c, kLevelRows.row[leaving[k + kWindow]]);
+      SubtractRow(c, kLevelRows.row[leaving[k]]);
+      each[k] = c;
+    }
+    const double th = least(SpreadPortable(each[g + SampleOfGroup(n)], kCoarseSlack));
+    for (std::size_t k = g; k < g + n; ++k) {
+      maybe[found] = static_cast<std::uint32_t>(k);
+      found += d[k] > th ? 1 : 0;
     }
   }
+  return found;
 }
 
-unsigned LevelsBetweenQuartilesPortable(const LevelCounts& c) {
-  unsigned between = 0;
-  for (unsigned l = 0; l < kLevels; ++l) {
-    const unsigned v = c.At(l);
-    between += v > kRank1 + 1 && v <= kRank3 ? 1 : 0;
+std::size_t BeyondLeastPortable(const double* d, const std::uint16_t* spread, std::size_t count,
+                                const SpreadThresholds& least, std::uint32_t* beyond) {
+  std::size_t found = 0;
+  for (std::size_t t = 0; t < count; ++t) {
+    beyond[found] = static_cast<std::uint32_t>(t);
+    found += d[t] > least(spread[t]) ? 1 : 0;
   }
-  return between;
+  return found;
 }
 
-std::uint64_t AbovePortable(const LevelCounts& c, unsigned k) {
-  std::uint64_t bits = 0;
-  for (unsigned l = 0; l < kLevels; ++l) bits |= std::uint64_t{c.At(l) > k} << l;
+AboveBits AbovePortable(const LevelCounts& c, unsigned k) {
+  AboveBits bits{0, 0};
+  for (unsigned l = 0; l < 64; ++l) bits.low |= std::uint64_t{c.At(l) > k} << l;
+  for (unsigned l = 64; l < kLevels; ++l) bits.high |= std::uint64_t{c.At(l) > k} << (l - 64);
   return bits;
+}
+
+QuartileLevels LocatePortable(const LevelCounts& c) {
+  return {FirstSet(AbovePortable(c, kRank1)), FirstSet(AbovePortable(c, kRank1 + 1)),
+          FirstSet(AbovePortable(c, kRank3)), FirstSet(AbovePortable(c, kRank3 + 1))};
 }
 
 // Bit t of in1 (in3) set where place[t] is at level a .. b (q .. r).
 void QuartileMembersPortable(const std::uint8_t* place, const QuartileLevels& l,
                              std::uint64_t (&in1)[2], std::uint64_t (&in3)[2]) {
   for (std::size_t t = 0; t < kWindow; ++t) {
-    const unsigned k = place[t] & 63;
+    const unsigned k = place[t] & 127;
     in1[t / 64] |= std::uint64_t{k >= l.a && k <= l.b} << (t % 64);
     in3[t / 64] |= std::uint64_t{k >= l.q && k <= l.r} << (t % 64);
   }
@@ -128,14 +193,14 @@ SeriesSurvey SurveyPortable(std::span<const double> rr) {
 
 #if defined(__x86_64__)
 
-// The same operations four values at a time (the quotients are at most 63,
-// so that their truncation to 32 bits is the scalar one; each comparison's
-// mask, 0 or -1, adds the 1 and, masked, the 64 of `between`).
+// Place four values at a time (the quotients are at most 127, so that
+// their truncation to 32 bits is the scalar one; each comparison's mask, 0
+// or -1, adds the 1 and, masked, the 128 of `between`).
 void PlaceAllSse2(const LevelScale& scale, const double* x, std::size_t count,
                   std::uint8_t* place) {
   std::size_t t = 0;
   const __m128d inverse = _mm_set1_pd(scale.inverse()), top = _mm_set1_pd(kLevels);
-  const __m128i sixtyFour = _mm_set1_epi32(64);
+  const __m128i oneTwentyEight = _mm_set1_epi32(128);
   for (; t + 4 <= count; t += 4) {
     const __m128d t0 = _mm_min_pd(_mm_mul_pd(_mm_loadu_pd(x + t), inverse), top);
     const __m128d t1 = _mm_min_pd(_mm_mul_pd(_mm_loadu_pd(x + t + 2), inverse), top);
@@ -146,7 +211,7 @@ void PlaceAllSse2(const LevelScale& scale, const double* x, std::size_t count,
     const __m128i between = _mm_castps_si128(
         _mm_shuffle_ps(_mm_castpd_ps(m0), _mm_castpd_ps(m1), _MM_SHUFFLE(2, 0, 2, 0)));
     const __m128i p =
-        _mm_or_si128(_mm_sub_epi32(below, between), _mm_and_si128(between, sixtyFour));
+        _mm_or_si128(_mm_sub_epi32(below, between), _mm_and_si128(between, oneTwentyEight));
     const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(p, p), _mm_setzero_si128());
     const auto four = static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes));
     std::memcpy(place + t, &four, sizeof four);
@@ -154,107 +219,205 @@ void PlaceAllSse2(const LevelScale& scale, const double* x, std::size_t count,
   PlaceAllPortable(scale, x + t, count - t, place + t);
 }
 
-// The counts in four registers of 16 lanes.
-struct Counts4 {
-  __m128i r0, r1, r2, r3;
+void AbsDifferencesSse2(const double* x, std::size_t count, double* d) {
+  const __m128d sign = _mm_set1_pd(-0.0);
+  std::size_t t = 0;
+  for (; t + 2 <= count; t += 2) {
+    const __m128d v = _mm_sub_pd(_mm_loadu_pd(x + t + 1), _mm_loadu_pd(x + t));
+    _mm_storeu_pd(d + t, _mm_andnot_pd(sign, v));
+  }
+  AbsDifferencesPortable(x + t, count - t, d + t);
+}
+
+void AbsDeviationsSse2(const double* x, const double* med, std::size_t count, double* m) {
+  const __m128d sign = _mm_set1_pd(-0.0), zero = _mm_setzero_pd();
+  std::size_t t = 0;
+  for (; t + 2 <= count; t += 2) {
+    const __m128d d = _mm_sub_pd(_mm_loadu_pd(x + t), _mm_loadu_pd(med + t));
+    // min(d, 0) as std::min takes it: d where d < 0, else 0.
+    const __m128d low = _mm_min_pd(d, zero);
+    _mm_storeu_pd(m + t, _mm_andnot_pd(sign, _mm_add_pd(d, low)));
+  }
+  AbsDeviationsPortable(x + t, med + t, count - t, m + t);
+}
+
+// The counts in eight registers of 16 lanes.
+struct Counts8 {
+  __m128i r[8];
 };
 
-Counts4 Load(const LevelCounts& c) {
+Counts8 Load8(const LevelCounts& c) {
+  Counts8 v;
   const auto* p = reinterpret_cast<const __m128i*>(c.lane.data());
-  return {_mm_load_si128(p), _mm_load_si128(p + 1), _mm_load_si128(p + 2), _mm_load_si128(p + 3)};
+  for (int i = 0; i < 8; ++i) v.r[i] = _mm_load_si128(p + i);
+  return v;
 }
 
-void Store(const Counts4& v, LevelCounts& c) {
+void Store8(const Counts8& v, LevelCounts& c) {
   auto* p = reinterpret_cast<__m128i*>(c.lane.data());
-  _mm_store_si128(p, v.r0), _mm_store_si128(p + 1, v.r1);
-  _mm_store_si128(p + 2, v.r2), _mm_store_si128(p + 3, v.r3);
+  for (int i = 0; i < 8; ++i) _mm_store_si128(p + i, v.r[i]);
 }
 
-__m128i Row(const std::uint8_t* row, int i) {
+__m128i Row16(const std::uint8_t* row, int i) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(row) + i);
 }
 
 LevelCounts CountPlacesSse2(const std::uint8_t* place, std::size_t count) {
-  Counts4 c{_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+  Counts8 c;
+  for (int i = 0; i < 8; ++i) c.r[i] = _mm_setzero_si128();
   for (std::size_t t = 0; t < count; ++t) {
     const std::uint8_t* row = kLevelRows.row[place[t]];
-    c.r0 = _mm_add_epi8(c.r0, Row(row, 0)), c.r1 = _mm_add_epi8(c.r1, Row(row, 1));
-    c.r2 = _mm_add_epi8(c.r2, Row(row, 2)), c.r3 = _mm_add_epi8(c.r3, Row(row, 3));
+    for (int i = 0; i < 8; ++i) c.r[i] = _mm_add_epi8(c.r[i], Row16(row, i));
   }
   LevelCounts out;
-  Store(c, out);
+  Store8(c, out);
   return out;
 }
 
-// 1 in the lanes where c > 23 and not c > 67, summed over the levels (the
-// between lane left out).
-unsigned LevelsBetweenQuartilesSse2(const Counts4& c) {
-  const __m128i k1 = _mm_set1_epi8(static_cast<char>(kRank1 + 1));
-  const __m128i k3 = _mm_set1_epi8(static_cast<char>(kRank3));
-  const auto in = [&](__m128i v) {
-    return _mm_sub_epi8(_mm_cmpgt_epi8(v, k3), _mm_cmpgt_epi8(v, k1));
-  };
-  const __m128i levels =
-      _mm_set_epi8(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-  const __m128i sum = _mm_add_epi8(_mm_add_epi8(in(c.r0), in(c.r1)),
-                                   _mm_add_epi8(in(c.r2), _mm_and_si128(in(c.r3), levels)));
-  const __m128i sums = _mm_sad_epu8(sum, _mm_setzero_si128());
-  return static_cast<unsigned>(_mm_cvtsi128_si32(sums) +
-                               _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+// [k1 < c <= k3] + [k1 + 1 < c <= k3 + 1] in each lane, by saturating
+// arithmetic: min(c - k1, 2) - min(c - k3, 2), each difference floored at 0.
+__m128i SpreadLanes(__m128i c, __m128i k1, __m128i k3) {
+  const __m128i two = _mm_set1_epi8(2);
+  const __m128i low = _mm_min_epu8(_mm_subs_epu8(c, k1), two);
+  const __m128i high = _mm_min_epu8(_mm_subs_epu8(c, k3), two);
+  return _mm_sub_epi8(low, high);
 }
 
+std::uint16_t SpreadSse2(const Counts8& c, unsigned slack) {
+  // The lanes' sums, at most 2 * 8 each, then over the lanes; the between
+  // lane (the last) left out.
+  const __m128i k1 = _mm_set1_epi8(static_cast<char>(kRank1 + slack));
+  const __m128i k3 = _mm_set1_epi8(static_cast<char>(kRank3 - slack));
+  __m128i sum = SpreadLanes(c.r[0], k1, k3);
+  for (int i = 1; i < 7; ++i) sum = _mm_add_epi8(sum, SpreadLanes(c.r[i], k1, k3));
+  const __m128i levels = _mm_srli_si128(_mm_set1_epi8(-1), 1);  // all but the last lane
+  sum = _mm_add_epi8(sum, _mm_and_si128(SpreadLanes(c.r[7], k1, k3), levels));
+  const __m128i sums = _mm_sad_epu8(sum, _mm_setzero_si128());
+  const auto g = static_cast<unsigned>(_mm_cvtsi128_si32(sums) +
+                                       _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  // Exact: no value between levels (lane 127) and more than 68 at or below
+  // level 126 (lane 126).
+  const int zero = _mm_movemask_epi8(_mm_cmpeq_epi8(c.r[7], _mm_setzero_si128()));
+  const int above = _mm_movemask_epi8(_mm_cmpgt_epi8(c.r[7], _mm_set1_epi8(kRank3 + 1)));
+  const bool exact = slack == 0 && (zero >> 15 & 1) && (above >> 14 & 1);
+  return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
+}
+
+template <bool kKeep>
 void SlideSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
-               LevelCounts* each, std::uint8_t* gap) {
-  Counts4 c = Load(counts);
+               LevelCounts* each) {
+  Counts8 c = Load8(counts);
   for (std::size_t t = 0; t < steps; ++t) {
     const std::uint8_t* up = kLevelRows.row[leaving[t + kWindow]];
     const std::uint8_t* down = kLevelRows.row[leaving[t]];
-    c.r0 = _mm_sub_epi8(_mm_add_epi8(c.r0, Row(up, 0)), Row(down, 0));
-    c.r1 = _mm_sub_epi8(_mm_add_epi8(c.r1, Row(up, 1)), Row(down, 1));
-    c.r2 = _mm_sub_epi8(_mm_add_epi8(c.r2, Row(up, 2)), Row(down, 2));
-    c.r3 = _mm_sub_epi8(_mm_add_epi8(c.r3, Row(up, 3)), Row(down, 3));
-    if (each != nullptr) {
-      Store(c, each[t]);
-      gap[t] = static_cast<std::uint8_t>(LevelsBetweenQuartilesSse2(c));
+    for (int i = 0; i < 8; ++i) {
+      // The change first, so that each step adds to the counts once.
+      c.r[i] = _mm_add_epi8(c.r[i], _mm_sub_epi8(Row16(up, i), Row16(down, i)));
     }
+    if constexpr (kKeep) Store8(c, each[t]);
   }
-  Store(c, counts);
+  Store8(c, counts);
 }
 
-std::uint64_t AboveSse2(const LevelCounts& counts, unsigned k) {
-  const Counts4 c = Load(counts);
-  const __m128i kk = _mm_set1_epi8(static_cast<char>(k));
-  const auto part = [&](__m128i v) {
-    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, kk)))};
+std::size_t SlideTestingSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
+                             LevelCounts* each, const double* d, const SpreadThresholds& least,
+                             std::uint32_t* maybe) {
+  Counts8 c = Load8(counts);
+  std::size_t found = 0;
+  for (std::size_t g = 0; g < steps; g += kCoarse) {
+    const std::size_t n = std::min(kCoarse, steps - g), sample = g + SampleOfGroup(n);
+    Counts8 at = c;
+    for (std::size_t k = g; k < g + n; ++k) {
+      const std::uint8_t* up = kLevelRows.row[leaving[k + kWindow]];
+      const std::uint8_t* down = kLevelRows.row[leaving[k]];
+      for (int i = 0; i < 8; ++i) {
+        c.r[i] = _mm_add_epi8(c.r[i], _mm_sub_epi8(Row16(up, i), Row16(down, i)));
+      }
+      Store8(c, each[k]);
+      if (k == sample) at = c;
+    }
+    const double th = least(SpreadSse2(at, kCoarseSlack));
+    for (std::size_t k = g; k < g + n; ++k) {
+      maybe[found] = static_cast<std::uint32_t>(k);
+      found += d[k] > th ? 1 : 0;
+    }
+  }
+  Store8(c, counts);
+  return found;
+}
+
+// The least thresholds of two spreads at once, as SpreadThresholds finds
+// them: the spread less 2 where inexact, floored at 0.
+inline __m128d LeastOfTwo(const std::uint16_t* spread, __m128d w, __m128d alpha) {
+  const auto g = [&](int i) {
+    const unsigned s = spread[i], v = s & 255;
+    return static_cast<double>(s & kExact ? v : v < 2 ? 0 : v - 2);
   };
-  return part(c.r0) | part(c.r1) << 16 | part(c.r2) << 32 | part(c.r3) << 48;
+  const __m128d gg = _mm_set_pd(g(1), g(0));
+  return _mm_mul_pd(alpha, _mm_mul_pd(_mm_mul_pd(gg, w), _mm_set1_pd(0.25)));
+}
+
+std::size_t BeyondLeastSse2(const double* d, const std::uint16_t* spread, std::size_t count,
+                            const SpreadThresholds& least, std::uint32_t* beyond) {
+  const __m128d w = _mm_set1_pd(least.spacing()), alpha = _mm_set1_pd(least.alpha());
+  std::size_t found = 0, t = 0;
+  for (; t + 2 <= count; t += 2) {
+    const int bits =
+        _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(d + t), LeastOfTwo(spread + t, w, alpha)));
+    beyond[found] = static_cast<std::uint32_t>(t);
+    found += bits & 1;
+    beyond[found] = static_cast<std::uint32_t>(t + 1);
+    found += bits >> 1;
+  }
+  const std::size_t rest = BeyondLeastPortable(d + t, spread + t, count - t, least, beyond + found);
+  for (std::size_t k = found; k < found + rest; ++k) beyond[k] += static_cast<std::uint32_t>(t);
+  return found + rest;
+}
+
+AboveBits AboveSse2(const LevelCounts& counts, unsigned k) {
+  const Counts8 c = Load8(counts);
+  const __m128i kk = _mm_set1_epi8(static_cast<char>(k));
+  std::uint64_t part[8];
+  for (int i = 0; i < 8; ++i) {
+    part[i] = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpgt_epi8(c.r[i], kk)));
+  }
+  return {part[0] | part[1] << 16 | part[2] << 32 | part[3] << 48,
+          part[4] | part[5] << 16 | part[6] << 32 | part[7] << 48};
+}
+
+QuartileLevels LocateSse2(const LevelCounts& c) {
+  return {FirstSet(AboveSse2(c, kRank1)), FirstSet(AboveSse2(c, kRank1 + 1)),
+          FirstSet(AboveSse2(c, kRank3)), FirstSet(AboveSse2(c, kRank3 + 1))};
+}
+
+// Bits 0 .. 90 set where mask(chunk) is set in the window's bytes, read 16
+// at a time at 0, 16, 32, 48, 64 and 75 (the last chunk overlaps the one
+// before by five bytes, whose bits it drops): no byte beyond the window is
+// read.
+template <class Mask>
+std::array<std::uint64_t, 2> WindowBitsSse2(const std::uint8_t* place, Mask mask) {
+  const auto chunk = [&](std::size_t at) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(place + at));
+    return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(mask(v)))};
+  };
+  return {chunk(0) | chunk(16) << 16 | chunk(32) << 32 | chunk(48) << 48,
+          chunk(64) | (chunk(75) >> 5) << 16};
 }
 
 void QuartileMembersSse2(const std::uint8_t* place, const QuartileLevels& l,
                          std::uint64_t (&in1)[2], std::uint64_t (&in3)[2]) {
-  alignas(16) std::uint8_t bytes[96] = {};
-  std::memcpy(bytes, place, kWindow);
-  const __m128i levels = _mm_set1_epi8(63);
-  const __m128i a = _mm_set1_epi8(static_cast<char>(l.a));
-  const __m128i spread1 = _mm_set1_epi8(static_cast<char>(l.b - l.a));
-  const __m128i q = _mm_set1_epi8(static_cast<char>(l.q));
-  const __m128i spread3 = _mm_set1_epi8(static_cast<char>(l.r - l.q));
-  const __m128i zero = _mm_setzero_si128();
-  for (unsigned chunk = 0; chunk < 6; ++chunk) {
-    const __m128i k =
-        _mm_and_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(bytes + 16 * chunk)), levels);
-    // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
-    const auto within = [&](__m128i from, __m128i spread) {
-      return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, from), spread), zero))));
-    };
-    in1[chunk / 4] |= within(a, spread1) << (16 * (chunk % 4));
-    in3[chunk / 4] |= within(q, spread3) << (16 * (chunk % 4));
-  }
-  // The bytes past the window are 0, which may be at level a or q.
-  const std::uint64_t valid = (std::uint64_t{1} << (kWindow - 64)) - 1;
-  in1[1] &= valid;
-  in3[1] &= valid;
+  const __m128i levels = _mm_set1_epi8(127), zero = _mm_setzero_si128();
+  // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
+  const auto within = [&](unsigned from, unsigned to) {
+    const __m128i f = _mm_set1_epi8(static_cast<char>(from));
+    const __m128i spread = _mm_set1_epi8(static_cast<char>(to - from));
+    return WindowBitsSse2(place, [&](__m128i v) {
+      const __m128i k = _mm_and_si128(v, levels);
+      return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(k, f), spread), zero);
+    });
+  };
+  const std::array<std::uint64_t, 2> a = within(l.a, l.b), q = within(l.q, l.r);
+  in1[0] = a[0], in1[1] = a[1], in3[0] = q[0], in3[1] = q[1];
 }
 
 // Two values at a time; a NaN is noted on its own (the minima and maxima
@@ -285,7 +448,290 @@ SeriesSurvey SurveySse2(std::span<const double> rr) {
   return Surveyed(out, tailNan || _mm_movemask_pd(unordered) != 0);
 }
 
+// ---- AVX2 ----------------------------------------------------------------
+
+// The same kernels with registers of 32 lanes, for the processors that have
+// them (LevelPaths asks the processor). GCC clears the registers' upper
+// halves on leaving each function (vzeroupper).
+
+#define VESK_AVX2 __attribute__((target("avx2")))
+
+VESK_AVX2 void PlaceAllAvx2(const LevelScale& scale, const double* x, std::size_t count,
+                            std::uint8_t* place) {
+  std::size_t t = 0;
+  const __m256d inverse = _mm256_set1_pd(scale.inverse()), top = _mm256_set1_pd(kLevels);
+  const __m256i oneTwentyEight = _mm256_set1_epi32(128);
+  // The low halves of the four 64-bit masks, in order.
+  const __m256i even = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  for (; t + 8 <= count; t += 8) {
+    const __m256d t0 = _mm256_min_pd(_mm256_mul_pd(_mm256_loadu_pd(x + t), inverse), top);
+    const __m256d t1 = _mm256_min_pd(_mm256_mul_pd(_mm256_loadu_pd(x + t + 4), inverse), top);
+    const __m128i b0 = _mm256_cvttpd_epi32(t0), b1 = _mm256_cvttpd_epi32(t1);
+    const __m256d m0 = _mm256_cmp_pd(_mm256_cvtepi32_pd(b0), t0, _CMP_LT_OQ);
+    const __m256d m1 = _mm256_cmp_pd(_mm256_cvtepi32_pd(b1), t1, _CMP_LT_OQ);
+    const __m128i n0 =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(m0), even));
+    const __m128i n1 =
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_castpd_si256(m1), even));
+    const __m256i below = _mm256_set_m128i(b1, b0);
+    const __m256i between = _mm256_set_m128i(n1, n0);
+    const __m256i p = _mm256_or_si256(_mm256_sub_epi32(below, between),
+                                      _mm256_and_si256(between, oneTwentyEight));
+    // Eight 32-bit places to eight bytes.
+    const __m128i words =
+        _mm_packs_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(place + t), _mm_packus_epi16(words, words));
+  }
+  PlaceAllSse2(scale, x + t, count - t, place + t);
+}
+
+VESK_AVX2 void AbsDifferencesAvx2(const double* x, std::size_t count, double* d) {
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  std::size_t t = 0;
+  for (; t + 4 <= count; t += 4) {
+    const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(x + t + 1), _mm256_loadu_pd(x + t));
+    _mm256_storeu_pd(d + t, _mm256_andnot_pd(sign, v));
+  }
+  AbsDifferencesPortable(x + t, count - t, d + t);
+}
+
+VESK_AVX2 void AbsDeviationsAvx2(const double* x, const double* med, std::size_t count, double* m) {
+  const __m256d sign = _mm256_set1_pd(-0.0), zero = _mm256_setzero_pd();
+  std::size_t t = 0;
+  for (; t + 4 <= count; t += 4) {
+    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(x + t), _mm256_loadu_pd(med + t));
+    const __m256d low = _mm256_min_pd(d, zero);
+    _mm256_storeu_pd(m + t, _mm256_andnot_pd(sign, _mm256_add_pd(d, low)));
+  }
+  AbsDeviationsPortable(x + t, med + t, count - t, m + t);
+}
+
+// The counts in four registers of 32 lanes.
+struct Counts4 {
+  __m256i r0, r1, r2, r3;
+};
+
+VESK_AVX2 inline Counts4 Load4(const LevelCounts& c) {
+  const auto* p = reinterpret_cast<const __m256i*>(c.lane.data());
+  return {_mm256_loadu_si256(p), _mm256_loadu_si256(p + 1), _mm256_loadu_si256(p + 2),
+          _mm256_loadu_si256(p + 3)};
+}
+
+VESK_AVX2 inline void Store4(const Counts4& v, LevelCounts& c) {
+  auto* p = reinterpret_cast<__m256i*>(c.lane.data());
+  _mm256_storeu_si256(p, v.r0);
+  _mm256_storeu_si256(p + 1, v.r1);
+  _mm256_storeu_si256(p + 2, v.r2);
+  _mm256_storeu_si256(p + 3, v.r3);
+}
+
+VESK_AVX2 inline __m256i Row32(const std::uint8_t* row, int i) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(row) + i);
+}
+
+VESK_AVX2 LevelCounts CountPlacesAvx2(const std::uint8_t* place, std::size_t count) {
+  Counts4 c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
+            _mm256_setzero_si256()};
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::uint8_t* row = kLevelRows.row[place[t]];
+    c.r0 = _mm256_add_epi8(c.r0, Row32(row, 0));
+    c.r1 = _mm256_add_epi8(c.r1, Row32(row, 1));
+    c.r2 = _mm256_add_epi8(c.r2, Row32(row, 2));
+    c.r3 = _mm256_add_epi8(c.r3, Row32(row, 3));
+  }
+  LevelCounts out;
+  Store4(c, out);
+  return out;
+}
+
+// SpreadLanes on 32 lanes.
+VESK_AVX2 inline __m256i SpreadLanes32(__m256i c, __m256i k1, __m256i k3) {
+  const __m256i two = _mm256_set1_epi8(2);
+  const __m256i low = _mm256_min_epu8(_mm256_subs_epu8(c, k1), two);
+  const __m256i high = _mm256_min_epu8(_mm256_subs_epu8(c, k3), two);
+  return _mm256_sub_epi8(low, high);
+}
+
+VESK_AVX2 inline std::uint16_t SpreadOfRegisters(const Counts4& c, unsigned slack) {
+  const __m256i k1 = _mm256_set1_epi8(static_cast<char>(kRank1 + slack));
+  const __m256i k3 = _mm256_set1_epi8(static_cast<char>(kRank3 - slack));
+  // All but the last lane, the between lane.
+  const __m256i levels = _mm256_set_epi64x(0x00ffffffffffffff, -1, -1, -1);
+  const __m256i sum =
+      _mm256_add_epi8(_mm256_add_epi8(SpreadLanes32(c.r0, k1, k3), SpreadLanes32(c.r1, k1, k3)),
+                      _mm256_add_epi8(SpreadLanes32(c.r2, k1, k3),
+                                      _mm256_and_si256(SpreadLanes32(c.r3, k1, k3), levels)));
+  const __m256i sums = _mm256_sad_epu8(sum, _mm256_setzero_si256());
+  const __m128i half =
+      _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  const auto g = static_cast<unsigned>(_mm_cvtsi128_si32(half) +
+                                       _mm_cvtsi128_si32(_mm_unpackhi_epi64(half, half)));
+  const auto zero = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi8(c.r3, _mm256_setzero_si256())));
+  const auto above = static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_cmpgt_epi8(c.r3, _mm256_set1_epi8(kRank3 + 1))));
+  const bool exact = slack == 0 && (zero >> 31 & 1) && (above >> 30 & 1);
+  return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
+}
+
+VESK_AVX2 std::uint16_t SpreadAvx2(const LevelCounts& counts, unsigned slack) {
+  return SpreadOfRegisters(Load4(counts), slack);
+}
+
+template <bool kKeep>
+VESK_AVX2 void SlideAvx2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
+                         LevelCounts* each) {
+  Counts4 c = Load4(counts);
+  for (std::size_t t = 0; t < steps; ++t) {
+    const std::uint8_t* up = kLevelRows.row[leaving[t + kWindow]];
+    const std::uint8_t* down = kLevelRows.row[leaving[t]];
+    // The change first, so that each step adds to the counts once.
+    c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
+    c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
+    c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
+    c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
+    if constexpr (kKeep) Store4(c, each[t]);
+  }
+  Store4(c, counts);
+}
+
+VESK_AVX2 std::size_t SlideTestingAvx2(LevelCounts& counts, const std::uint8_t* leaving,
+                                       std::size_t steps, LevelCounts* each, const double* d,
+                                       const SpreadThresholds& least, std::uint32_t* maybe) {
+  Counts4 c = Load4(counts);
+  std::size_t found = 0;
+  for (std::size_t g = 0; g < steps; g += kCoarse) {
+    const std::size_t n = std::min(kCoarse, steps - g), sample = g + SampleOfGroup(n);
+    Counts4 at = c;
+    for (std::size_t k = g; k < g + n; ++k) {
+      const std::uint8_t* up = kLevelRows.row[leaving[k + kWindow]];
+      const std::uint8_t* down = kLevelRows.row[leaving[k]];
+      c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
+      c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
+      c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
+      c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
+      Store4(c, each[k]);
+      if (k == sample) at = c;
+    }
+    const double th = least(SpreadOfRegisters(at, kCoarseSlack));
+    for (std::size_t k = g; k < g + n; ++k) {
+      maybe[found] = static_cast<std::uint32_t>(k);
+      found += d[k] > th ? 1 : 0;
+    }
+  }
+  Store4(c, counts);
+  return found;
+}
+
+VESK_AVX2 std::size_t BeyondLeastAvx2(const double* d, const std::uint16_t* spread,
+                                      std::size_t count, const SpreadThresholds& least,
+                                      std::uint32_t* beyond) {
+  const __m256d w = _mm256_set1_pd(least.spacing()), alpha = _mm256_set1_pd(least.alpha());
+  const __m256d quarter = _mm256_set1_pd(0.25);
+  const __m128i levels = _mm_set1_epi32(255), exactBit = _mm_set1_epi32(kExact);
+  const __m128i two = _mm_set1_epi32(2);
+  std::size_t found = 0, t = 0;
+  for (; t + 4 <= count; t += 4) {
+    const __m128i s =
+        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spread + t)));
+    const __m128i g = _mm_and_si128(s, levels);
+    // The spread where exact, else the spread less 2, floored at 0.
+    const __m128i inexact = _mm_cmpeq_epi32(_mm_and_si128(s, exactBit), _mm_setzero_si128());
+    const __m128i less = _mm_max_epi32(_mm_sub_epi32(g, two), _mm_setzero_si128());
+    const __m128i used = _mm_blendv_epi8(g, less, inexact);
+    const __m256d lo =
+        _mm256_mul_pd(alpha, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(used), w), quarter));
+    const auto bits = static_cast<unsigned>(
+        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + t), lo, _CMP_GT_OQ)));
+    for (unsigned k = 0; k < 4; ++k) {
+      beyond[found] = static_cast<std::uint32_t>(t + k);
+      found += bits >> k & 1;
+    }
+  }
+  const std::size_t rest = BeyondLeastPortable(d + t, spread + t, count - t, least, beyond + found);
+  for (std::size_t k = found; k < found + rest; ++k) beyond[k] += static_cast<std::uint32_t>(t);
+  return found + rest;
+}
+
+VESK_AVX2 AboveBits AboveAvx2(const LevelCounts& counts, unsigned k) {
+  const Counts4 c = Load4(counts);
+  const __m256i kk = _mm256_set1_epi8(static_cast<char>(k));
+  // (No lambda: it would not take the function's target.)
+  const auto p0 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(c.r0, kk)));
+  const auto p1 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(c.r1, kk)));
+  const auto p2 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(c.r2, kk)));
+  const auto p3 = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpgt_epi8(c.r3, kk)));
+  return {std::uint64_t{p0} | std::uint64_t{p1} << 32, std::uint64_t{p2} | std::uint64_t{p3} << 32};
+}
+
+VESK_AVX2 QuartileLevels LocateAvx2(const LevelCounts& c) {
+  return {FirstSet(AboveAvx2(c, kRank1)), FirstSet(AboveAvx2(c, kRank1 + 1)),
+          FirstSet(AboveAvx2(c, kRank3)), FirstSet(AboveAvx2(c, kRank3 + 1))};
+}
+
+// The bytes whose level (place & 127) is from .. to, as a mask of bits 0 ..
+// 90 of the window's bytes, read 32 at a time at 0, 32 and 59 (the last 5
+// of the second chunk read again, and dropped).
+VESK_AVX2 std::array<std::uint64_t, 2> LevelsWithin(const std::uint8_t* place, unsigned from,
+                                                    unsigned to) {
+  const __m256i f = _mm256_set1_epi8(static_cast<char>(from));
+  const __m256i spread = _mm256_set1_epi8(static_cast<char>(to - from));
+  const __m256i levels = _mm256_set1_epi8(127), zero = _mm256_setzero_si256();
+  std::uint32_t m[3];
+  const std::size_t at[3] = {0, 32, 59};
+  for (int i = 0; i < 3; ++i) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(place + at[i]));
+    const __m256i k = _mm256_and_si256(v, levels);
+    // k - from <= spread, unsigned: (k - from) minus spread saturates at 0.
+    m[i] = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_subs_epu8(_mm256_sub_epi8(k, f), spread), zero)));
+  }
+  return {std::uint64_t{m[0]} | std::uint64_t{m[1]} << 32, std::uint64_t{m[2] >> 5}};
+}
+
+VESK_AVX2 void QuartileMembersAvx2(const std::uint8_t* place, const QuartileLevels& l,
+                                   std::uint64_t (&in1)[2], std::uint64_t (&in3)[2]) {
+  const std::array<std::uint64_t, 2> a = LevelsWithin(place, l.a, l.b);
+  const std::array<std::uint64_t, 2> q = LevelsWithin(place, l.q, l.r);
+  in1[0] = a[0], in1[1] = a[1], in3[0] = q[0], in3[1] = q[1];
+}
+
+VESK_AVX2 SeriesSurvey SurveyAvx2(std::span<const double> rr) {
+  const __m256d sign = _mm256_set1_pd(-0.0), inf = _mm256_set1_pd(kInf);
+  const __m256d zero = _mm256_setzero_pd();
+  __m256d least = inf, greatest = _mm256_set1_pd(-kInf), magnitude = inf, unordered = zero;
+  std::size_t i = 0;
+  for (; i + 4 <= rr.size(); i += 4) {
+    const __m256d v = _mm256_loadu_pd(&rr[i]);
+    least = _mm256_min_pd(v, least);
+    greatest = _mm256_max_pd(v, greatest);
+    const __m256d a = _mm256_andnot_pd(sign, v);
+    const __m256d nonzero = _mm256_cmp_pd(a, zero, _CMP_GT_OQ);
+    magnitude = _mm256_min_pd(_mm256_blendv_pd(inf, a, nonzero), magnitude);
+    unordered = _mm256_or_pd(unordered, _mm256_cmp_pd(v, v, _CMP_UNORD_Q));
+  }
+  double lanes[4];
+  SeriesSurvey out;
+  _mm256_storeu_pd(lanes, least);
+  out.least = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+  _mm256_storeu_pd(lanes, greatest);
+  out.greatest = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
+  _mm256_storeu_pd(lanes, magnitude);
+  out.leastMagnitude = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+  const bool tailNan = SurveyInto(rr.subspan(i), out);
+  return Surveyed(out, tailNan || _mm256_movemask_pd(unordered) != 0);
+}
+
+#undef VESK_AVX2
+
 #endif  // __x86_64__
+
+#if defined(__x86_64__)
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
 
 }  // namespace
 
@@ -293,16 +739,17 @@ SeriesSurvey SurveySse2(std::span<const double> rr) {
 
 std::span<const LevelPath> LevelPaths() {
 #if defined(__x86_64__)
-  static constexpr LevelPath kPaths[] = {LevelPath::kPortable, LevelPath::kSse2};
+  static constexpr LevelPath kAll[] = {LevelPath::kPortable, LevelPath::kSse2, LevelPath::kAvx2};
+  return std::span<const LevelPath>(kAll, HasAvx2() ? 3 : 2);
 #else
-  static constexpr LevelPath kPaths[] = {LevelPath::kPortable};
+  static constexpr LevelPath kAll[] = {LevelPath::kPortable};
+  return kAll;
 #endif
-  return kPaths;
 }
 
 LevelPath FastestLevelPath() {
 #if defined(__x86_64__)
-  return LevelPath::kSse2;
+  return HasAvx2() ? LevelPath::kAvx2 : LevelPath::kSse2;
 #else
   return LevelPath::kPortable;
 #endif
@@ -311,9 +758,10 @@ LevelPath FastestLevelPath() {
 // Each call below takes its path; a path this processor does not run is
 // never asked for (LevelPaths).
 #if defined(__x86_64__)
-#define VESK_ON_PATH(path, portable, sse2) ((path) == LevelPath::kSse2 ? (sse2) : (portable))
+#define VESK_ON_PATH(path, portable, sse2, avx2) \
+  ((path) == LevelPath::kAvx2 ? (avx2) : (path) == LevelPath::kSse2 ? (sse2) : (portable))
 #else
-#define VESK_ON_PATH(path, portable, sse2) (portable)
+#define VESK_ON_PATH(path, portable, sse2, avx2) (portable)
 #endif
 
 void LevelScale::Set(int exponent) {
@@ -324,60 +772,75 @@ void LevelScale::Set(int exponent) {
 
 void PlaceAll(const LevelScale& scale, const double* x, std::size_t count, std::uint8_t* place,
               LevelPath path) {
-  VESK_ON_PATH(path, PlaceAllPortable(scale, x, count, place),
-               PlaceAllSse2(scale, x, count, place));
+  VESK_ON_PATH(path, PlaceAllPortable(scale, x, count, place), PlaceAllSse2(scale, x, count, place),
+               PlaceAllAvx2(scale, x, count, place));
+}
+
+void AbsDifferences(const double* x, std::size_t count, double* d, LevelPath path) {
+  VESK_ON_PATH(path, AbsDifferencesPortable(x, count, d), AbsDifferencesSse2(x, count, d),
+               AbsDifferencesAvx2(x, count, d));
+}
+
+void AbsDeviations(const double* x, const double* med, std::size_t count, double* m,
+                   LevelPath path) {
+  VESK_ON_PATH(path, AbsDeviationsPortable(x, med, count, m), AbsDeviationsSse2(x, med, count, m),
+               AbsDeviationsAvx2(x, med, count, m));
 }
 
 LevelCounts CountPlaces(const std::uint8_t* place, std::size_t count, LevelPath path) {
-  return VESK_ON_PATH(path, CountPlacesPortable(place, count), CountPlacesSse2(place, count));
+  return VESK_ON_PATH(path, CountPlacesPortable(place, count), CountPlacesSse2(place, count),
+                      CountPlacesAvx2(place, count));
 }
 
 void Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelPath path) {
-  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, nullptr, nullptr),
-               SlideSse2(c, leaving, steps, nullptr, nullptr));
+  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, nullptr),
+               SlideSse2<false>(c, leaving, steps, nullptr),
+               SlideAvx2<false>(c, leaving, steps, nullptr));
 }
 
 void SlideKeeping(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelCounts* each,
-                  std::uint8_t* gap, LevelPath path) {
-  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, each, gap),
-               SlideSse2(c, leaving, steps, each, gap));
+                  LevelPath path) {
+  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, each),
+               SlideSse2<true>(c, leaving, steps, each), SlideAvx2<true>(c, leaving, steps, each));
 }
 
-unsigned LevelsBetweenQuartiles(const LevelCounts& c, LevelPath path) {
-  return VESK_ON_PATH(path, LevelsBetweenQuartilesPortable(c), LevelsBetweenQuartilesSse2(Load(c)));
+std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
+                         LevelCounts* each, const double* d, const SpreadThresholds& least,
+                         std::uint32_t* maybe, LevelPath path) {
+  return VESK_ON_PATH(path, SlideTestingPortable(c, leaving, steps, each, d, least, maybe),
+                      SlideTestingSse2(c, leaving, steps, each, d, least, maybe),
+                      SlideTestingAvx2(c, leaving, steps, each, d, least, maybe));
 }
 
-std::uint64_t Above(const LevelCounts& c, unsigned k, LevelPath path) {
-  const std::uint64_t bits = VESK_ON_PATH(path, AbovePortable(c, k), AboveSse2(c, k));
-  return bits & ~(std::uint64_t{1} << kBetweenLane);
+std::uint16_t SpreadOf(const LevelCounts& c, unsigned slack, LevelPath path) {
+  assert(slack <= 20);
+  return VESK_ON_PATH(path, SpreadPortable(c, slack), SpreadSse2(Load8(c), slack),
+                      SpreadAvx2(c, slack));
+}
+
+std::size_t BeyondLeast(const double* d, const std::uint16_t* spread, std::size_t count,
+                        const SpreadThresholds& least, std::uint32_t* beyond, LevelPath path) {
+  return VESK_ON_PATH(path, BeyondLeastPortable(d, spread, count, least, beyond),
+                      BeyondLeastSse2(d, spread, count, least, beyond),
+                      BeyondLeastAvx2(d, spread, count, least, beyond));
 }
 
 unsigned FirstAbove(const LevelCounts& c, unsigned k, LevelPath path) {
-  // The counts rise with the level: the first set bit.
-  return static_cast<unsigned>(std::countr_zero(Above(c, k, path) | std::uint64_t{1} << kLevels));
+  return FirstSet(VESK_ON_PATH(path, AbovePortable(c, k), AboveSse2(c, k), AboveAvx2(c, k)));
 }
 
 QuartileLevels Locate(const LevelCounts& c, LevelPath path) {
-  return {FirstAbove(c, kRank1, path), FirstAbove(c, kRank1 + 1, path), FirstAbove(c, kRank3, path),
-          FirstAbove(c, kRank3 + 1, path)};
-}
-
-LeastThresholds::LeastThresholds(const LevelScale& scale, double alpha) {
-  const double halfW = scale.Level(1) / 2.0;
-  for (std::size_t g = 0; g <= kLevels; ++g) {
-    least_[g] = std::max(0.0, alpha * ((static_cast<double>(g) - 1.0) * halfW));
-  }
+  return VESK_ON_PATH(path, LocatePortable(c), LocateSse2(c), LocateAvx2(c));
 }
 
 // Where no value lies between levels and the value of rank 68 is at or
 // below the last, the value of each rank up to 68 is the level the counts
-// put it at, and the threshold is exact (as whole milliseconds are, at a
-// spacing of 1 or less). Otherwise the value of each rank lies above the
-// level below the one the counts put it at (or is at least 0) and at or
-// below that level (or `largest`, which every value is at most): each
-// quartile lies between the Halfways of those bounds of its two ranks, as
-// Halfway rises with each of its operands (the smaller first), and the
-// threshold between ThresholdOf those.
+// put it at, and the threshold is exact (SpreadOf). Otherwise the value of
+// each rank lies above the level below the one the counts put it at (or is
+// at least 0) and at or below that level (or `largest`, which every value
+// is at most): each quartile lies between the Halfways of those bounds of
+// its two ranks, as Halfway rises with each of its operands (the smaller
+// first), and the threshold between ThresholdOf those.
 ThresholdRange ThresholdBounds(const LevelCounts& c, const LevelScale& scale, double largest,
                                double alpha, LevelPath path) {
   const QuartileLevels l = Locate(c, path);
@@ -452,7 +915,7 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, cons
   const QuartileLevels l = Locate(c, path);
   std::uint64_t in1[2] = {0, 0}, in3[2] = {0, 0};
   VESK_ON_PATH(path, QuartileMembersPortable(place, l, in1, in3),
-               QuartileMembersSse2(place, l, in1, in3));
+               QuartileMembersSse2(place, l, in1, in3), QuartileMembersAvx2(place, l, in1, in3));
   const auto gather = [&](const std::uint64_t(&in)[2], double* out) {
     std::size_t n = 0;
     for (unsigned half = 0; half < 2; ++half) {
@@ -469,28 +932,22 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, cons
                              l.q > 0 ? c.At(l.q - 1) : 0, alpha);
 }
 
-// Q3 above level 62 is above level 31 at twice the spacing, and Q3 at or
-// below level 30 at or below level 60 at half of it: neither change undoes
-// the other.
-int ScaleChange(std::size_t aboveAll, unsigned highest, std::size_t windows,
-                const LevelScale& scale) {
-  if (aboveAll * 8 > windows && scale.CanGrow()) return 1;
-  if (highest > 0 && highest < kLevels / 2 && scale.CanShrink()) return -1;
-  return 0;
-}
-
 LevelScale ScaleFor(std::array<double, kWindow> values, double fallback) {
   std::nth_element(values.begin(), values.begin() + kRank3, values.end());
   double typical = values[kRank3];
   if (typical == 0.0) typical = *std::max_element(values.begin(), values.end());
   if (typical == 0.0) typical = fallback;
+  // The least spacing w with typical <= 126 w (so that 63 w < typical).
+  const double least = typical / (kLevels - 1);
+  int exponent = std::ilogb(least);
+  if (std::ldexp(1.0, exponent) < least) ++exponent;
   LevelScale scale;
-  scale.Set(std::ilogb(typical / (kLevels / 2)));
+  scale.Set(exponent);
   return scale;
 }
 
 SeriesSurvey SurveySeries(std::span<const double> rr, LevelPath path) {
-  return VESK_ON_PATH(path, SurveyPortable(rr), SurveySse2(rr));
+  return VESK_ON_PATH(path, SurveyPortable(rr), SurveySse2(rr), SurveyAvx2(rr));
 }
 
 #undef VESK_ON_PATH

@@ -24,28 +24,37 @@ std::string PathName(LevelPath path) {
   switch (path) {
     case LevelPath::kPortable: return "portable";
     case LevelPath::kSse2: return "SSE2";
+    case LevelPath::kAvx2: return "AVX2";
   }
   return "?";
 }
 
-// The definition of a value's place: the least level l (0 .. 62) with
-// x <= l * w, plus 64 where x is not l * w; above level 62, 63.
+// The definition of a value's place: the least level l (0 .. 126) with
+// x <= l * w, plus 128 where x is not l * w; above level 126, 127.
 unsigned PlaceOf(double x, const LevelScale& scale) {
   for (unsigned l = 0; l < kLevels; ++l) {
-    if (x <= scale.Level(l)) return l | (x == scale.Level(l) ? 0u : 64u);
+    if (x <= scale.Level(l)) return l | (x == scale.Level(l) ? 0u : 128u);
   }
   return kLevels;
 }
 
 // The definition of the counts: lane l the values at or below level l, the
-// last lane those at or below level 62 and on none.
+// last lane those at or below level 126 and on none.
 LevelCounts CountsOf(const double* x, std::size_t count, const LevelScale& scale) {
   LevelCounts c;
   for (std::size_t t = 0; t < count; ++t) {
     for (unsigned l = 0; l < kLevels; ++l) c.lane[l] += x[t] <= scale.Level(l) ? 1 : 0;
-    c.lane[kBetweenLane] += PlaceOf(x[t], scale) >= 64 ? 1 : 0;
+    c.lane[kBetweenLane] += PlaceOf(x[t], scale) >= 128 ? 1 : 0;
   }
   return c;
+}
+
+// The first level with more than k values at or below it, by looking.
+unsigned FirstLevelAbove(const LevelCounts& c, unsigned k) {
+  for (unsigned l = 0; l < kLevels; ++l) {
+    if (c.At(l) > k) return l;
+  }
+  return kLevels;
 }
 
 // numpy.quantile's linear interpolation on a sorted copy, and the
@@ -71,30 +80,35 @@ double SortedThreshold(const double* x) {
 struct Kind {
   const char* what;
   int exponent;  // of the levels' spacing
+  bool exact;    // every window's threshold exact from its counts
   double (*draw)(std::mt19937_64& rng);
 };
 
 const Kind kKinds[] = {
-    {"whole numbers at a spacing of 1: every value on a level", 0,
+    {"whole numbers at a spacing of 1: every value on a level", 0, true,
      [](std::mt19937_64& rng) {
-       return std::floor(std::fabs(std::normal_distribution<>(0, 25)(rng)));
+       return std::min(std::floor(std::fabs(std::normal_distribution<>(0, 45)(rng))), 120.0);
      }},
-    {"whole numbers at a spacing of 2: half of them between", 1,
+    {"whole numbers at a spacing of 1, a few above the levels", 0, false,
      [](std::mt19937_64& rng) {
-       return std::floor(std::fabs(std::normal_distribution<>(0, 45)(rng)));
+       return std::floor(std::fabs(std::normal_distribution<>(0, 70)(rng)));
      }},
-    {"unrounded values", -5,
-     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 0.5)(rng)); }},
-    {"three values only (ties at every quartile)", 0,
+    {"whole numbers at a spacing of 2: half of them between", 1, false,
+     [](std::mt19937_64& rng) {
+       return std::floor(std::fabs(std::normal_distribution<>(0, 80)(rng)));
+     }},
+    {"unrounded values", -5, false,
+     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 1.0)(rng)); }},
+    {"three values only (ties at every quartile)", 0, true,
      [](std::mt19937_64& rng) {
        const auto u = rng() % 10;
        return u < 5 ? 0.0 : u < 8 ? 25.0 : 50.0;
      }},
-    {"levels too close: most values above the last", -2,
+    {"levels too close: most values above the last", -2, false,
+     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 80)(rng)); }},
+    {"levels too far apart: every value at level 0 or 1", 9, false,
      [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 40)(rng)); }},
-    {"levels too far apart: every value at level 0 or 1", 8,
-     [](std::mt19937_64& rng) { return std::fabs(std::normal_distribution<>(0, 40)(rng)); }},
-    {"differences of a millionth or two", -25,
+    {"differences of a millionth or two", -26, false,
      [](std::mt19937_64& rng) { return std::uniform_real_distribution<>(0.0, 2e-6)(rng); }},
 };
 
@@ -111,7 +125,7 @@ TEST(LevelCounts, PlacesAreThoseOfTheDefinition) {
     scale.Set(exponent);
     const double w = scale.Level(1);
     // On each level, just above and below it, between, beyond the last.
-    std::vector<double> x = {0.0, w, 62 * w, 62.5 * w, 63 * w, 64 * w, 1e300};
+    std::vector<double> x = {0.0, w, 126 * w, 126.5 * w, 127 * w, 128 * w, 1e300};
     for (unsigned l = 1; l < kLevels; ++l) {
       x.push_back(l * w);
       x.push_back(std::nextafter(l * w, 0.0));
@@ -125,7 +139,7 @@ TEST(LevelCounts, PlacesAreThoseOfTheDefinition) {
       for (std::size_t t = 0; t < x.size(); ++t) {
         const unsigned want = PlaceOf(x[t], scale);
         if (want == kLevels) {
-          EXPECT_EQ(place[t] & 63, kLevels) << x[t];  // above them all, either way
+          EXPECT_EQ(place[t] & 127, kLevels) << x[t];  // above them all, either way
         } else {
           EXPECT_EQ(place[t], want) << x[t];
         }
@@ -138,8 +152,8 @@ TEST(LevelCounts, PlacesAreThoseOfTheDefinition) {
 
 // Every window of each kind's series, counted from scratch and slid on
 // one value at a time, on every path: the counts of the definition, and
-// what the counts tell (the levels of the quartiles, the levels between
-// them, the levels above a count).
+// what the counts tell (the levels of the quartiles, their spread, the
+// levels above a count).
 TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
   for (const Kind& kind : kKinds) {
     const std::vector<double> x = Series(kind, 400, 17);
@@ -153,65 +167,81 @@ TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
       LevelCounts slid = CountPlaces(place.data(), kWindow, path);
       LevelCounts kept = slid;
       std::vector<LevelCounts> each(windows - 1);
-      std::vector<std::uint8_t> gap(windows - 1);
-      SlideKeeping(kept, place.data(), windows - 1, each.data(), gap.data(), path);
+      SlideKeeping(kept, place.data(), windows - 1, each.data(), path);
+      std::vector<unsigned> spreads(windows);
       for (std::size_t s = 0; s < windows; ++s) {
         if (s > 0) Slide(slid, place.data() + s - 1, 1, path);
         const LevelCounts want = CountsOf(&x[s], kWindow, scale);
         ASSERT_EQ(slid.lane, want.lane) << "window " << s;
         ASSERT_EQ(CountPlaces(&place[s], kWindow, path).lane, want.lane) << "window " << s;
+
+        const QuartileLevels l = Locate(want, path);
+        const unsigned a = FirstLevelAbove(want, 22), b = FirstLevelAbove(want, 23);
+        const unsigned q = FirstLevelAbove(want, 67), r = FirstLevelAbove(want, 68);
+        ASSERT_EQ(l.a, a) << "window " << s;
+        ASSERT_EQ(l.b, b) << "window " << s;
+        ASSERT_EQ(l.q, q) << "window " << s;
+        ASSERT_EQ(l.r, r) << "window " << s;
+        for (const unsigned k : {0u, 22u, 67u, 90u, 91u}) {
+          ASSERT_EQ(FirstAbove(want, k, path), FirstLevelAbove(want, k)) << "count " << k;
+        }
+        const bool exact = want.Between() == 0 && r < kLevels;
+        const unsigned spreadWanted = (q + r - a - b) | (exact ? kExact : 0);
+        ASSERT_EQ(SpreadOf(want, 0, path), spreadWanted) << "window " << s;
+        spreads[s] = q + r - a - b;
         if (s > 0) {
           ASSERT_EQ(each[s - 1].lane, want.lane) << "window " << s;
         }
-
-        unsigned between = 0;
-        for (unsigned l = 0; l < kLevels; ++l) between += want.At(l) > 23 && want.At(l) <= 67;
-        ASSERT_EQ(LevelsBetweenQuartiles(want, path), between) << "window " << s;
-        if (s > 0) {
-          ASSERT_EQ(gap[s - 1], between) << "window " << s;
-        }
-        for (const unsigned k : {0u, 22u, 23u, 67u, 68u, 90u, 91u}) {
-          std::uint64_t bits = 0;
-          unsigned first = kLevels;
-          for (unsigned l = kLevels; l-- > 0;) {
-            if (want.At(l) > k) bits |= std::uint64_t{1} << l, first = l;
-          }
-          ASSERT_EQ(Above(want, k, path), bits) << "window " << s << ", count " << k;
-          ASSERT_EQ(FirstAbove(want, k, path), first) << "window " << s << ", count " << k;
-        }
-        const QuartileLevels l = Locate(want, path);
-        EXPECT_EQ(l.a, FirstAbove(want, 22, path));
-        EXPECT_EQ(l.r, FirstAbove(want, 68, path));
       }
       EXPECT_EQ(kept.lane, slid.lane);
+      // With a slack, the spread of the ranks moved inward: the definition's
+      // sum, and no more than the spread of any window that many away.
+      for (const unsigned slack : {1u, 2u, 4u}) {
+        for (std::size_t s = 0; s < windows; ++s) {
+          const LevelCounts c = CountsOf(&x[s], kWindow, scale);
+          const unsigned k1 = 22 + slack, k3 = 67 - slack;
+          const unsigned want = FirstLevelAbove(c, k3) + FirstLevelAbove(c, k3 + 1) -
+                                FirstLevelAbove(c, k1) - FirstLevelAbove(c, k1 + 1);
+          ASSERT_EQ(SpreadOf(c, slack, path), want) << "window " << s << ", slack " << slack;
+          for (std::size_t t = s >= slack ? s - slack : 0; t <= std::min(windows - 1, s + slack);
+               ++t) {
+            ASSERT_LE(want, spreads[t]) << "window " << s << " against " << t;
+          }
+        }
+      }
     }
   }
 }
 
 // The thresholds the counts allow hold each window's threshold (and are
-// it, where they say they are exact); the least threshold of the levels
-// between the quartiles is below it; the exact thresholds from values and
-// from places are its double, bit for bit.
+// it, where they say they are exact), as does the spread's; the exact
+// thresholds from values and from places are its double, bit for bit.
 TEST(LevelCounts, ThresholdsBoundAndFindTheSortedWindowsThreshold) {
   for (const Kind& kind : kKinds) {
     const std::vector<double> x = Series(kind, 300, 29);
     const double largest = *std::max_element(x.begin(), x.end());
     LevelScale scale;
     scale.Set(kind.exponent);
-    const LeastThresholds least(scale, kAlpha);
-    std::size_t exact = 0;
+    const SpreadThresholds spreadThreshold(scale, kAlpha);
     for (const LevelPath path : LevelPaths()) {
       SCOPED_TRACE(std::string(kind.what) + ", " + PathName(path));
       std::vector<std::uint8_t> place(x.size());
       PlaceAll(scale, x.data(), x.size(), place.data(), path);
+      std::size_t exact = 0;
       for (std::size_t s = 0; s + kWindow <= x.size(); ++s) {
         const double want = SortedThreshold(&x[s]);
         const LevelCounts c = CountPlaces(&place[s], kWindow, path);
         const ThresholdRange b = ThresholdBounds(c, scale, largest, kAlpha, path);
         ASSERT_LE(b.lo, want) << "window " << s;
         ASSERT_GE(b.hi, want) << "window " << s;
-        if (b.lo == b.hi) ++exact;
-        ASSERT_LE(least(LevelsBetweenQuartiles(c, path)), want) << "window " << s;
+        const std::uint16_t spread = SpreadOf(c, 0, path);
+        if (spread & kExact) {
+          ++exact;
+          ASSERT_EQ(spreadThreshold(spread), want) << "window " << s;
+          ASSERT_EQ(b.lo, b.hi) << "window " << s;
+        } else {
+          ASSERT_LE(spreadThreshold(spread), want) << "window " << s;
+        }
         // The window alone, so that a read beyond it is one beyond the
         // allocation (which the sanitised build stops at).
         const std::vector<double> window(x.begin() + static_cast<std::ptrdiff_t>(s),
@@ -223,10 +253,46 @@ TEST(LevelCounts, ThresholdsBoundAndFindTheSortedWindowsThreshold) {
         ASSERT_EQ(ExactThresholdFromPlaces(places.data(), window.data(), c, kAlpha, path), want)
             << "window " << s;
       }
+      // Whole numbers on levels are counted exactly: every window of the
+      // kinds that say so, some of the others.
+      if (kind.exact) {
+        EXPECT_EQ(exact, x.size() - kWindow + 1);
+      }
     }
-    // Whole numbers on levels are counted exactly.
-    if (kind.exponent == 0) {
-      EXPECT_GT(exact, 0u);
+  }
+}
+
+// The differences the windows count, and the beats whose difference the
+// least thresholds of their spreads leave open, on every path: those of the
+// plain definitions, at every count (the vector loops' tails included).
+TEST(LevelCounts, DifferencesAndCandidatesAreThoseOfTheDefinition) {
+  std::mt19937_64 rng(31);
+  std::vector<double> x(70);
+  for (double& v : x) v = std::floor(std::normal_distribution<>(800, 45)(rng));
+  std::vector<std::uint16_t> spread(x.size());
+  for (std::uint16_t& g : spread) {
+    g = static_cast<std::uint16_t>(rng() % 253 | (rng() % 2 ? kExact : 0));
+  }
+  spread[3] = 0, spread[4] = 1, spread[5] = kExact;  // the least floored at 0
+  LevelScale scale;
+  scale.Set(-1);
+  const SpreadThresholds least(scale, kAlpha);
+  for (const LevelPath path : LevelPaths()) {
+    for (std::size_t count = 0; count < x.size(); ++count) {
+      SCOPED_TRACE(PathName(path) + ", " + std::to_string(count) + " values");
+      std::vector<double> d(count + 1, 99.0);
+      AbsDifferences(x.data(), count, d.data(), path);
+      std::vector<std::uint32_t> want;
+      for (std::size_t t = 0; t < count; ++t) {
+        ASSERT_EQ(d[t], std::fabs(x[t + 1] - x[t])) << t;
+        const unsigned g = spread[t] & 255;
+        const double levels = spread[t] & kExact ? g : g < 2 ? 0.0 : g - 2.0;
+        if (d[t] > kAlpha * ((levels * 0.5) / 4.0)) want.push_back(static_cast<std::uint32_t>(t));
+      }
+      EXPECT_EQ(d[count], 99.0);  // nothing written beyond
+      std::vector<std::uint32_t> beyond(count + 1);
+      beyond.resize(BeyondLeast(d.data(), spread.data(), count, least, beyond.data(), path));
+      EXPECT_EQ(beyond, want);
     }
   }
 }
@@ -242,17 +308,32 @@ TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
     PlaceAll(scale, x.data(), kWindow, place.data());
     const unsigned q = FirstAbove(CountPlaces(place.data(), kWindow), kRank3);
     if (q > 0) {  // a Q3 of 0 leaves every spacing alike
-      EXPECT_GE(q, kLevels / 2);
+      EXPECT_GT(q, kLevels / 2);
       EXPECT_LT(q, kLevels);
     }
-    EXPECT_EQ(ScaleChange(0, q, 1, scale), 0);
+    ScaleTally tally;
+    tally.Add(CountPlaces(place.data(), kWindow));
+    EXPECT_EQ(tally.Change(scale), 0);
   }
-  LevelScale scale;
-  scale.Set(0);
-  EXPECT_EQ(ScaleChange(2, 62, 8, scale), 1);   // a quarter above the levels
-  EXPECT_EQ(ScaleChange(1, 62, 8, scale), 0);   // an eighth: not more than one
-  EXPECT_EQ(ScaleChange(0, 30, 8, scale), -1);  // every Q3 low
-  EXPECT_EQ(ScaleChange(0, 0, 8, scale), 0);    // every Q3 0: any spacing
+  // Tallies of windows whose Q3 lies at given levels (every value at or
+  // below level q from there on).
+  const auto change = [](std::vector<unsigned> q3Levels) {
+    ScaleTally tally;
+    for (const unsigned q : q3Levels) {
+      LevelCounts c;
+      for (unsigned l = q; l < kLevels; ++l) c.lane[l] = kWindow;
+      tally.Add(c);
+    }
+    LevelScale scale;
+    scale.Set(0);
+    return tally.Change(scale);
+  };
+  EXPECT_EQ(change({127, 127, 100, 100, 100, 100, 100, 100}), 1);  // a quarter above the levels
+  EXPECT_EQ(change({127, 100, 100, 100, 100, 100, 100, 100}), 0);  // an eighth: not more
+  EXPECT_EQ(change({63, 63, 63, 63, 63, 63, 63, 63}), -1);         // every Q3 low
+  EXPECT_EQ(change({63, 63, 63, 64, 63, 63, 63, 63}), 0);
+  EXPECT_EQ(change({0, 0, 0, 0, 0, 0, 0, 0}), 0);  // every Q3 0: any spacing
+  EXPECT_EQ(change({0, 0, 0, 0, 0, 0, 0, 5}), -1);
 }
 
 TEST(LevelCounts, SurveysAgreeOnEveryPath) {
@@ -267,11 +348,16 @@ TEST(LevelCounts, SurveysAgreeOnEveryPath) {
   const Case cases[] = {
       {"empty", {}, false, inf, -inf, inf},
       {"one value", {800.0}, true, 800.0, 800.0, 800.0},
-      {"odd length, the extremes last", {3.0, 2.0, 5.0, -7.0, 11.0}, true, -7.0, 11.0, 2.0},
+      {"odd length, the extremes last",
+       {3.0, 2.0, 5.0, 4.0, -7.0, 11.0, 6.0},
+       true,
+       -7.0,
+       11.0,
+       2.0},
       {"zeros are no magnitude", {0.0, -0.0, 4.0, 0.0}, true, -0.0, 4.0, 4.0},
       {"only zeros", {0.0, 0.0}, true, 0.0, 0.0, inf},
       {"a NaN first", {nan, 1.0, 2.0}, false, 1.0, 2.0, 1.0},
-      {"a NaN last, alone", {1.0, 2.0, nan}, false, 1.0, 2.0, 1.0},
+      {"a NaN last, alone", {1.0, 2.0, 3.0, 4.0, nan}, false, 1.0, 4.0, 1.0},
       {"infinite", {1.0, inf, 2.0, 3.0}, false, 1.0, inf, 1.0},
       {"minus infinite", {1.0, 2.0, -inf, 3.0}, false, -inf, 3.0, 1.0},
   };
