@@ -3,8 +3,10 @@
 // the one every figure in them would give, or "unsure". The exact classes
 // (beat_classes.cpp) run it on exact figures, where it is always sure; the
 // fast classes (fast_classes.cpp) on the bounds their level counts allow,
-// making figures exact only where it is unsure. One procedure for both, so
-// that the two can only differ in the figures they read.
+// making figures exact only where it is unsure, or on exact figures (plain
+// doubles, which the same operations take: a double is a range of one that
+// the compiler knows to be one, and never unsure). One procedure for all,
+// so that they can only differ in the figures they read.
 //
 // Internal to the beat classes.
 
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <limits>
 #include <span>
+#include <type_traits>
 
 #include "engine/beat_classes.h"
 #include "engine/beat_flags.h"
@@ -44,6 +47,16 @@ struct Range {
 
 inline Range Exactly(double v) { return {v, v}; }
 
+// A constant as a figure of type F: a Range of one, or the double.
+template <class F>
+F ExactlyAs(double v) {
+  if constexpr (std::is_same_v<F, double>) {
+    return v;
+  } else {
+    return Exactly(v);
+  }
+}
+
 enum class Tri : std::uint8_t { No, Yes, Unsure };
 
 // a < b for every value of the ranges, for none, or for some. On ranges of
@@ -54,6 +67,8 @@ inline Tri Less(Range a, Range b) {
   return Tri::Unsure;
 }
 inline Tri Greater(Range a, Range b) { return Less(b, a); }
+inline Tri Less(double a, double b) { return a < b ? Tri::Yes : Tri::No; }
+inline Tri Greater(double a, double b) { return Less(b, a); }
 
 inline Tri And(Tri a, Tri b) {
   if (a == Tri::No || b == Tri::No) return Tri::No;
@@ -71,6 +86,11 @@ inline Range Abs(Range a) {
 }
 inline Range Max(Range a, Range b) { return {std::max(a.lo, b.lo), std::max(a.hi, b.hi)}; }
 inline Range Min(Range a, Range b) { return {std::min(a.lo, b.lo), std::min(a.hi, b.hi)}; }
+// The same of exact figures (which are never NaN in the fast classes: a
+// range of one NaN would have an Abs of [0, NaN]).
+inline double Abs(double a) { return std::fabs(a); }
+inline double Max(double a, double b) { return std::max(a, b); }
+inline double Min(double a, double b) { return std::min(a, b); }
 
 // x / threshold for a threshold in [th.lo, th.hi] (th.lo >= 0): the
 // quotient falls with the threshold for x > 0 and rises for x < 0, and each
@@ -84,6 +104,7 @@ inline Range NormalisedRange(double x, Range th) {
 // The ectopic boundaries -c1 * s - c2 and -c1 * s + c2, which fall as s
 // rises.
 inline Range Boundary(Range s, double c1, double c2) { return {-c1 * s.hi + c2, -c1 * s.lo + c2}; }
+inline double Boundary(double s, double c1, double c2) { return -c1 * s + c2; }
 
 // The classes of one decision.
 enum ClassBit : std::uint8_t {
@@ -101,23 +122,25 @@ struct Decision {
 };
 
 // The decision of beat j (beat_classes.h), reading the figures from `view`:
-//   Range DRR(i), MRR(i), Th2(i); double Difference(i) (dRRs, whose sign
-//   is the sign of dRR), Median(i), Interval(i); std::size_t size().
+//   F DRR(i), MRR(i), Th2(i), for F Range or double; double Difference(i)
+//   (dRRs, whose sign is the sign of dRR), Median(i), Interval(i);
+//   std::size_t size().
 // The view is asked only for the figures the decision reads, in the order
 // of the steps below.
 template <class View>
 Decision Decide(const View& v, std::size_t j, const ClassSettings& s) {
+  using F = decltype(v.DRR(j));
   Decision out;
   const std::size_t n = v.size();
   const auto unsure = [&out] {
     out.sure = false;
     return out;
   };
-  const Range one = Exactly(1.0);
-  const Range minusOne = Exactly(-1.0);
+  const F one = ExactlyAs<F>(1.0);
+  const F minusOne = ExactlyAs<F>(-1.0);
 
   // 1. Within the threshold: normal.
-  const Range d = v.DRR(j);
+  const F d = v.DRR(j);
   const Tri beyond = Greater(Abs(d), one);
   if (beyond == Tri::No) return out;
   if (beyond == Tri::Unsure) return unsure();
@@ -127,11 +150,11 @@ Decision Decide(const View& v, std::size_t j, const ClassSettings& s) {
     if (hasA && hasB) return takeMax ? Max(v.DRR(a), v.DRR(b)) : Min(v.DRR(a), v.DRR(b));
     if (hasA) return v.DRR(a);
     if (hasB) return v.DRR(b);
-    return Exactly(0.0);
+    return ExactlyAs<F>(0.0);
   };
 
   // 2. The first subspace: ectopic.
-  const Range s12 = pick(j - 1, j >= 1, j + 1, j + 1 < n, v.Difference(j) > 0.0);
+  const F s12 = pick(j - 1, j >= 1, j + 1, j + 1 < n, v.Difference(j) > 0.0);
   const Tri ectopic = Or(And(Greater(d, one), Less(s12, Boundary(d, s.c1, -s.c2))),
                          And(Less(d, minusOne), Greater(s12, Boundary(d, s.c1, s.c2))));
   if (ectopic == Tri::Unsure) return unsure();
@@ -142,11 +165,11 @@ Decision Decide(const View& v, std::size_t j, const ClassSettings& s) {
 
   // 3. The second subspace and the median rule.
   const auto longOrShort = [&](std::size_t k, std::uint8_t& classes) {
-    const Range dk = v.DRR(k);
-    const Range s22 = pick(k + 1, k + 1 < n, k + 2, k + 2 < n, !(v.Difference(k) >= 0.0));
+    const F dk = v.DRR(k);
+    const F s22 = pick(k + 1, k + 1 < n, k + 2, k + 2 < n, !(v.Difference(k) >= 0.0));
     const Tri longBySubspace = And(Greater(dk, one), Less(s22, minusOne));
     const Tri shortBySubspace = And(Less(dk, minusOne), Greater(s22, one));
-    const Tri byMedian = Greater(Abs(v.MRR(k)), Exactly(s.medianLimit));
+    const Tri byMedian = Greater(Abs(v.MRR(k)), ExactlyAs<F>(s.medianLimit));
     if (longBySubspace == Tri::Unsure || shortBySubspace == Tri::Unsure ||
         byMedian == Tri::Unsure) {
       return false;
@@ -155,9 +178,9 @@ Decision Decide(const View& v, std::size_t j, const ClassSettings& s) {
       return true;
     }
     const double med = v.Median(k);
-    const Range th2 = v.Th2(k);
+    const F th2 = v.Th2(k);
     if (shortBySubspace == Tri::Yes && k + 1 < n) {
-      const Tri extra = Less(Exactly(std::fabs(v.Interval(k) + v.Interval(k + 1) - med)), th2);
+      const Tri extra = Less(ExactlyAs<F>(std::fabs(v.Interval(k) + v.Interval(k + 1) - med)), th2);
       if (extra == Tri::Unsure) return false;
       if (extra == Tri::Yes) {
         classes = kExtra;
@@ -165,7 +188,7 @@ Decision Decide(const View& v, std::size_t j, const ClassSettings& s) {
       }
     }
     if (longBySubspace == Tri::Yes) {
-      const Tri missed = Less(Exactly(std::fabs(v.Interval(k) / 2.0 - med)), th2);
+      const Tri missed = Less(ExactlyAs<F>(std::fabs(v.Interval(k) / 2.0 - med)), th2);
       if (missed == Tri::Unsure) return false;
       if (missed == Tri::Yes) {
         classes = kMissed;

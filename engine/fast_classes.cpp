@@ -278,10 +278,13 @@ class FastClassifier {
     }
   }
 
-  // Places every |mRRs| held among Th2's levels (those not found yet are
-  // placed again as they are found).
-  void PlaceDeviations() {
-    PlaceAll(scale2_, deviation_.data(), kDeviations, place2_.data(), path_);
+  // Places the |mRRs| found from beat s on among Th2's levels (those found
+  // later are placed as they are found; those before s are not read again).
+  void PlaceDeviations(std::size_t s) {
+    const std::size_t found = (64 - static_cast<std::size_t>(std::countl_zero(ready_))) * kChunk;
+    if (base_ + found > s) {
+      PlaceAll(scale2_, &deviation_[s - base_], base_ + found - s, &place2_[s - base_], path_);
+    }
     placed2_ = true;
   }
 
@@ -306,7 +309,7 @@ class FastClassifier {
       std::array<double, kWindow> values;
       std::copy_n(&deviation_[s - base_], kWindow, values.begin());
       scale2_ = ScaleFor(values, 2.0 * range_);
-      PlaceDeviations();
+      PlaceDeviations(s);
     }
     if (held2_ && s >= start2_ && s - start2_ <= kSlide) {
       Slide(counts2_, &place2_[start2_ - base_], s - start2_, path_);
@@ -321,7 +324,7 @@ class FastClassifier {
       const int change = tally.Change(scale2_);
       if (change == 0) return;
       scale2_.Set(scale2_.exponent() + change);
-      PlaceDeviations();
+      PlaceDeviations(s);
       counts2_ = CountPlaces(&place2_[s - base_], kWindow, path_);
     }
   }
@@ -420,11 +423,46 @@ class FastClassifier {
     Figures& f_;
   };
 
+  // The exact figures, as the decision reads them: Th1 and Th2 from their
+  // windows' spreads where those give them exactly, else from the values
+  // about the quartiles; dRR found once a block.
+  double ExactDRR(std::size_t i) {
+    const std::size_t k = i - lo_;
+    if (exactBlock_[k] != block_) {
+      const Range& th1 = Th1Bounds(i);
+      exactDRR_[k] = Normalised(Difference(i), th1.lo == th1.hi ? th1.lo : Th1Exact(i));
+      exactBlock_[k] = block_;
+    }
+    return exactDRR_[k];
+  }
+  double ExactTh2(std::size_t k) {
+    const Th2Figure& f = Th2Of(k);
+    return f.bounds.lo == f.bounds.hi ? f.bounds.lo : Th2Exact(k);
+  }
+
+  class ExactFiguresView {
+   public:
+    explicit ExactFiguresView(FastClassifier& c) : c_(c) {}
+    std::size_t size() const { return c_.n_; }
+    double DRR(std::size_t i) const { return i == 0 ? 0.0 : c_.ExactDRR(i); }
+    double MRR(std::size_t i) const { return Normalised(c_.DeviationAt(i), c_.ExactTh2(i)); }
+    double Th2(std::size_t i) const { return c_.ExactTh2(i); }
+    double Difference(std::size_t i) const { return c_.Difference(i); }
+    double Median(std::size_t i) const { return c_.MedianAt(i); }
+    double Interval(std::size_t i) const { return c_.rr_[i]; }
+
+   private:
+    FastClassifier& c_;
+  };
+
   // Decides beat j from bounds, and where they leave it open, makes the
   // figures it read exact one at a time (Th1 of j first, then its
   // neighbours', then Th2) until they settle it: on exact figures every
   // decision is settled.
   Decision DecideCandidate(std::size_t j) {
+    // Where the candidate's own threshold is exact, its neighbours' mostly
+    // are too (whole milliseconds on the levels): the exact figures.
+    if (Th1Bounds(j).lo == Th1Bounds(j).hi) return Decide(ExactFiguresView(*this), j, s_);
     Figures f;
     f.j = j;
     static constexpr unsigned kOrder1[] = {1, 2, 0, 3, 4};  // beats j, j + 1, j - 1, ...
@@ -481,6 +519,9 @@ class FastClassifier {
   std::size_t block_ = 0;
   std::array<std::size_t, kBlock + 4> boundsBlock_{};
   std::array<Range, kBlock + 4> th1Bounds_;
+  // The exact dRR of the block's beats, where exactBlock_ is block_.
+  std::array<std::size_t, kBlock + 4> exactBlock_{};
+  std::array<double, kBlock + 4> exactDRR_;
   std::array<std::uint32_t, kBlock> candidate_;  // beats candidateFrom_ + candidate_[k]
   std::size_t candidates_ = 0, candidateFrom_ = 0;
   std::array<Cached, kCache> th1Cache_{};
