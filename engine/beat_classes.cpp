@@ -10,8 +10,12 @@
 #include "engine/beat_classes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 #include "engine/beat_decision.h"
 #include "engine/fast_classes.h"
@@ -61,9 +65,18 @@ class ExactView {
   const ClassFigures& f_;
 };
 
+// Clears the classes of each flag: its last five bools, kept as a word
+// with the first three (beat_flags.h reads the eight bools as one word).
 void ClearClasses(std::span<BeatFlag> flags) {
-  for (BeatFlag& f : flags)
-    f.ectopic = f.longInterval = f.shortInterval = f.missed = f.extra = false;
+  static_assert(offsetof(BeatFlag, ectopic) == 3 && offsetof(BeatFlag, extra) == 7);
+  constexpr std::uint64_t kRules =
+      std::endian::native == std::endian::little ? 0x0000000000ffffff : 0xffffff0000000000;
+  for (BeatFlag& f : flags) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, &f, sizeof bytes);
+    bytes &= kRules;
+    std::memcpy(static_cast<void*>(&f), &bytes, sizeof bytes);
+  }
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ class FastClassifier {
  private:
   static constexpr std::size_t kBlock = 256;
   static constexpr std::size_t kSpan = 512;  // > the values of a block's windows, kBlock + 3 + 91
-  static constexpr std::size_t kDeviations = 512;
-  static constexpr std::size_t kChunk = 8;  // medians found together
+  static constexpr std::size_t kDeviations = 2048;
+  static constexpr std::size_t kChunk = 32;  // medians found together
   static constexpr std::size_t kCache = 16;
   static constexpr std::size_t kSlide = 96;  // Th2's window slides this far, else is recounted
   static constexpr std::size_t kSample = 8;  // every 8th window tells the next block's scale
@@ -216,16 +216,16 @@ class FastClassifier {
   // ---- The medians of 11, |mRRs| and Th2, where they are needed ----
 
   // The medians and |mRRs| of beats [base_, base_ + kDeviations), found a
-  // chunk at a time; at each block the stretch moves on with the block,
-  // keeping what it has found. It starts with the window of beat lo_, the
-  // first any decision of the block reads.
+  // chunk at a time; the stretch moves on with the blocks, keeping what it
+  // has found, when a block's decisions could read past it. They read from
+  // the window of beat lo_ on, and at most kBlock + 3 + 91 beats further
+  // (and the window of Th2 before, which the next may slide on from).
   void MoveDeviations() {
-    // The places of Th2's window counted last are kept where the block's
-    // windows may slide on from it.
     std::size_t from = WindowStart(lo_, n_, kWindow);
     if (held2_ && start2_ < from && from - start2_ <= kSlide) from = start2_;
+    constexpr std::size_t kReach = kSlide + kBlock + 4 + kWindow + kChunk;
+    if (from >= base_ && from + kReach <= base_ + kDeviations) return;
     const std::size_t base = from / kChunk * kChunk;
-    if (base == base_) return;
     const std::size_t shift = (base - base_) / kChunk;
     const std::size_t chunks = kDeviations / kChunk;
     if (shift >= chunks) {
