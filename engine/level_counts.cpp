@@ -18,7 +18,13 @@
 #include "engine/beat_decision.h"
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics pass an undefined value where no mask merges
+// one, and its warnings say so at every use (fixed in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace vesk::classes {
@@ -451,8 +457,10 @@ SeriesSurvey SurveySse2(std::span<const double> rr) {
 // ---- AVX2 ----------------------------------------------------------------
 
 // The same kernels with registers of 32 lanes, for the processors that have
-// them (LevelPaths asks the processor). GCC clears the registers' upper
-// halves on leaving each function (vzeroupper).
+// them (LevelPaths asks the processor). Each clears the registers' upper
+// halves before it calls plain code (vzeroupper), which GCC leaves out of
+// some tail calls: dirty upper halves slow down every SSE instruction after
+// them. GCC clears them on returning.
 
 #define VESK_AVX2 __attribute__((target("avx2")))
 
@@ -482,6 +490,7 @@ VESK_AVX2 void PlaceAllAvx2(const LevelScale& scale, const double* x, std::size_
         _mm_packs_epi32(_mm256_castsi256_si128(p), _mm256_extracti128_si256(p, 1));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(place + t), _mm_packus_epi16(words, words));
   }
+  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
   PlaceAllSse2(scale, x + t, count - t, place + t);
 }
 
@@ -492,6 +501,7 @@ VESK_AVX2 void AbsDifferencesAvx2(const double* x, std::size_t count, double* d)
     const __m256d v = _mm256_sub_pd(_mm256_loadu_pd(x + t + 1), _mm256_loadu_pd(x + t));
     _mm256_storeu_pd(d + t, _mm256_andnot_pd(sign, v));
   }
+  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
   AbsDifferencesPortable(x + t, count - t, d + t);
 }
 
@@ -503,6 +513,7 @@ VESK_AVX2 void AbsDeviationsAvx2(const double* x, const double* med, std::size_t
     const __m256d low = _mm256_min_pd(d, zero);
     _mm256_storeu_pd(m + t, _mm256_andnot_pd(sign, _mm256_add_pd(d, low)));
   }
+  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
   AbsDeviationsPortable(x + t, med + t, count - t, m + t);
 }
 
@@ -648,6 +659,7 @@ VESK_AVX2 std::size_t BeyondLeastAvx2(const double* d, const std::uint16_t* spre
       found += bits >> k & 1;
     }
   }
+  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
   const std::size_t rest = BeyondLeastPortable(d + t, spread + t, count - t, least, beyond + found);
   for (std::size_t k = found; k < found + rest; ++k) beyond[k] += static_cast<std::uint32_t>(t);
   return found + rest;
@@ -718,17 +730,144 @@ VESK_AVX2 SeriesSurvey SurveyAvx2(std::span<const double> rr) {
   out.greatest = std::max({lanes[0], lanes[1], lanes[2], lanes[3]});
   _mm256_storeu_pd(lanes, magnitude);
   out.leastMagnitude = std::min({lanes[0], lanes[1], lanes[2], lanes[3]});
+  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
   const bool tailNan = SurveyInto(rr.subspan(i), out);
   return Surveyed(out, tailNan || _mm256_movemask_pd(unordered) != 0);
 }
 
 #undef VESK_AVX2
 
+// ---- AVX-512 -------------------------------------------------------------
+
+// The kernels of the counts with registers of 64 lanes (AVX-512 BW), for
+// the processors that have them; the others take the AVX2 ones.
+
+#define VESK_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// The counts in two registers of 64 lanes.
+struct Counts2 {
+  __m512i r0, r1;
+};
+
+VESK_AVX512 inline Counts2 Load2(const LevelCounts& c) {
+  return {_mm512_loadu_si512(c.lane.data()), _mm512_loadu_si512(c.lane.data() + 64)};
+}
+
+VESK_AVX512 inline void Store2(const Counts2& v, LevelCounts& c) {
+  _mm512_storeu_si512(c.lane.data(), v.r0);
+  _mm512_storeu_si512(c.lane.data() + 64, v.r1);
+}
+
+VESK_AVX512 inline __m512i Row64(const std::uint8_t* row, int i) {
+  return _mm512_load_si512(row + 64 * i);
+}
+
+// One step of a slide: the row of the value entering added, that of the
+// value leaving taken away (the change first, so that each step adds to the
+// counts once).
+VESK_AVX512 inline void Step64(Counts2& c, std::uint8_t entering, std::uint8_t leaving) {
+  const std::uint8_t* up = kLevelRows.row[entering];
+  const std::uint8_t* down = kLevelRows.row[leaving];
+  c.r0 = _mm512_add_epi8(c.r0, _mm512_sub_epi8(Row64(up, 0), Row64(down, 0)));
+  c.r1 = _mm512_add_epi8(c.r1, _mm512_sub_epi8(Row64(up, 1), Row64(down, 1)));
+}
+
+VESK_AVX512 LevelCounts CountPlacesAvx512(const std::uint8_t* place, std::size_t count) {
+  Counts2 c{_mm512_setzero_si512(), _mm512_setzero_si512()};
+  for (std::size_t t = 0; t < count; ++t) {
+    const std::uint8_t* row = kLevelRows.row[place[t]];
+    c.r0 = _mm512_add_epi8(c.r0, Row64(row, 0));
+    c.r1 = _mm512_add_epi8(c.r1, Row64(row, 1));
+  }
+  LevelCounts out;
+  Store2(c, out);
+  return out;
+}
+
+VESK_AVX512 inline std::uint16_t SpreadOfRegisters64(const Counts2& c, unsigned slack) {
+  const __m512i k1 = _mm512_set1_epi8(static_cast<char>(kRank1 + slack));
+  const __m512i k3 = _mm512_set1_epi8(static_cast<char>(kRank3 - slack));
+  const __m512i two = _mm512_set1_epi8(2);
+  // SpreadLanes on 64 lanes; the between lane, the last, left out.
+  const __m512i f0 = _mm512_sub_epi8(_mm512_min_epu8(_mm512_subs_epu8(c.r0, k1), two),
+                                     _mm512_min_epu8(_mm512_subs_epu8(c.r0, k3), two));
+  const __m512i f1 = _mm512_maskz_sub_epi8(~(std::uint64_t{1} << 63),
+                                           _mm512_min_epu8(_mm512_subs_epu8(c.r1, k1), two),
+                                           _mm512_min_epu8(_mm512_subs_epu8(c.r1, k3), two));
+  const __m512i sums = _mm512_sad_epu8(_mm512_add_epi8(f0, f1), _mm512_setzero_si512());
+  // The eight sums folded in halves, then quarters, then the last two.
+  __m512i t = _mm512_add_epi64(sums, _mm512_shuffle_i64x2(sums, sums, _MM_SHUFFLE(1, 0, 3, 2)));
+  t = _mm512_add_epi64(t, _mm512_shuffle_i64x2(t, t, _MM_SHUFFLE(2, 3, 0, 1)));
+  const __m128i two64 = _mm512_castsi512_si128(t);
+  const auto g = static_cast<unsigned>(_mm_cvtsi128_si64(two64) +
+                                       _mm_cvtsi128_si64(_mm_unpackhi_epi64(two64, two64)));
+  const std::uint64_t zero = _mm512_cmpeq_epi8_mask(c.r1, _mm512_setzero_si512());
+  const std::uint64_t above = _mm512_cmpgt_epi8_mask(c.r1, _mm512_set1_epi8(kRank3 + 1));
+  const bool exact = slack == 0 && (zero >> 63 & 1) && (above >> 62 & 1);
+  return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
+}
+
+VESK_AVX512 std::uint16_t SpreadAvx512(const LevelCounts& counts, unsigned slack) {
+  return SpreadOfRegisters64(Load2(counts), slack);
+}
+
+template <bool kKeep>
+VESK_AVX512 void SlideAvx512(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
+                             LevelCounts* each) {
+  Counts2 c = Load2(counts);
+  for (std::size_t t = 0; t < steps; ++t) {
+    Step64(c, leaving[t + kWindow], leaving[t]);
+    if constexpr (kKeep) Store2(c, each[t]);
+  }
+  Store2(c, counts);
+}
+
+VESK_AVX512 std::size_t SlideTestingAvx512(LevelCounts& counts, const std::uint8_t* leaving,
+                                           std::size_t steps, LevelCounts* each, const double* d,
+                                           const SpreadThresholds& least, std::uint32_t* maybe) {
+  Counts2 c = Load2(counts);
+  std::size_t found = 0;
+  for (std::size_t g = 0; g < steps; g += kCoarse) {
+    const std::size_t n = std::min(kCoarse, steps - g), sample = g + SampleOfGroup(n);
+    Counts2 at = c;
+    for (std::size_t k = g; k < g + n; ++k) {
+      Step64(c, leaving[k + kWindow], leaving[k]);
+      Store2(c, each[k]);
+      if (k == sample) at = c;
+    }
+    const double th = least(SpreadOfRegisters64(at, kCoarseSlack));
+    for (std::size_t k = g; k < g + n; ++k) {
+      maybe[found] = static_cast<std::uint32_t>(k);
+      found += d[k] > th ? 1 : 0;
+    }
+  }
+  Store2(c, counts);
+  return found;
+}
+
+VESK_AVX512 AboveBits AboveAvx512(const LevelCounts& counts, unsigned k) {
+  const Counts2 c = Load2(counts);
+  const __m512i kk = _mm512_set1_epi8(static_cast<char>(k));
+  return {_mm512_cmpgt_epi8_mask(c.r0, kk), _mm512_cmpgt_epi8_mask(c.r1, kk)};
+}
+
+VESK_AVX512 QuartileLevels LocateAvx512(const LevelCounts& c) {
+  return {FirstSet(AboveAvx512(c, kRank1)), FirstSet(AboveAvx512(c, kRank1 + 1)),
+          FirstSet(AboveAvx512(c, kRank3)), FirstSet(AboveAvx512(c, kRank3 + 1))};
+}
+
+#undef VESK_AVX512
+
 #endif  // __x86_64__
 
 #if defined(__x86_64__)
 bool HasAvx2() {
   static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+bool HasAvx512() {
+  static const bool has =
+      HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
   return has;
 }
 #endif
@@ -739,8 +878,9 @@ bool HasAvx2() {
 
 std::span<const LevelPath> LevelPaths() {
 #if defined(__x86_64__)
-  static constexpr LevelPath kAll[] = {LevelPath::kPortable, LevelPath::kSse2, LevelPath::kAvx2};
-  return std::span<const LevelPath>(kAll, HasAvx2() ? 3 : 2);
+  static constexpr LevelPath kAll[] = {LevelPath::kPortable, LevelPath::kSse2, LevelPath::kAvx2,
+                                       LevelPath::kAvx512};
+  return std::span<const LevelPath>(kAll, HasAvx512() ? 4 : HasAvx2() ? 3 : 2);
 #else
   static constexpr LevelPath kAll[] = {LevelPath::kPortable};
   return kAll;
@@ -749,7 +889,7 @@ std::span<const LevelPath> LevelPaths() {
 
 LevelPath FastestLevelPath() {
 #if defined(__x86_64__)
-  return HasAvx2() ? LevelPath::kAvx2 : LevelPath::kSse2;
+  return HasAvx512() ? LevelPath::kAvx512 : HasAvx2() ? LevelPath::kAvx2 : LevelPath::kSse2;
 #else
   return LevelPath::kPortable;
 #endif
@@ -758,10 +898,13 @@ LevelPath FastestLevelPath() {
 // Each call below takes its path; a path this processor does not run is
 // never asked for (LevelPaths).
 #if defined(__x86_64__)
-#define VESK_ON_PATH(path, portable, sse2, avx2) \
-  ((path) == LevelPath::kAvx2 ? (avx2) : (path) == LevelPath::kSse2 ? (sse2) : (portable))
+#define VESK_ON_PATH(path, portable, sse2, avx2, avx512) \
+  ((path) == LevelPath::kAvx512 ? (avx512)               \
+   : (path) == LevelPath::kAvx2 ? (avx2)                 \
+   : (path) == LevelPath::kSse2 ? (sse2)                 \
+                                : (portable))
 #else
-#define VESK_ON_PATH(path, portable, sse2, avx2) (portable)
+#define VESK_ON_PATH(path, portable, sse2, avx2, avx512) (portable)
 #endif
 
 void LevelScale::Set(int exponent) {
@@ -773,35 +916,36 @@ void LevelScale::Set(int exponent) {
 void PlaceAll(const LevelScale& scale, const double* x, std::size_t count, std::uint8_t* place,
               LevelPath path) {
   VESK_ON_PATH(path, PlaceAllPortable(scale, x, count, place), PlaceAllSse2(scale, x, count, place),
-               PlaceAllAvx2(scale, x, count, place));
+               PlaceAllAvx2(scale, x, count, place), PlaceAllAvx2(scale, x, count, place));
 }
 
 void AbsDifferences(const double* x, std::size_t count, double* d, LevelPath path) {
   VESK_ON_PATH(path, AbsDifferencesPortable(x, count, d), AbsDifferencesSse2(x, count, d),
-               AbsDifferencesAvx2(x, count, d));
+               AbsDifferencesAvx2(x, count, d), AbsDifferencesAvx2(x, count, d));
 }
 
 void AbsDeviations(const double* x, const double* med, std::size_t count, double* m,
                    LevelPath path) {
   VESK_ON_PATH(path, AbsDeviationsPortable(x, med, count, m), AbsDeviationsSse2(x, med, count, m),
-               AbsDeviationsAvx2(x, med, count, m));
+               AbsDeviationsAvx2(x, med, count, m), AbsDeviationsAvx2(x, med, count, m));
 }
 
 LevelCounts CountPlaces(const std::uint8_t* place, std::size_t count, LevelPath path) {
   return VESK_ON_PATH(path, CountPlacesPortable(place, count), CountPlacesSse2(place, count),
-                      CountPlacesAvx2(place, count));
+                      CountPlacesAvx2(place, count), CountPlacesAvx512(place, count));
 }
 
 void Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelPath path) {
-  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, nullptr),
-               SlideSse2<false>(c, leaving, steps, nullptr),
-               SlideAvx2<false>(c, leaving, steps, nullptr));
+  VESK_ON_PATH(
+      path, SlidePortable(c, leaving, steps, nullptr), SlideSse2<false>(c, leaving, steps, nullptr),
+      SlideAvx2<false>(c, leaving, steps, nullptr), SlideAvx512<false>(c, leaving, steps, nullptr));
 }
 
 void SlideKeeping(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelCounts* each,
                   LevelPath path) {
   VESK_ON_PATH(path, SlidePortable(c, leaving, steps, each),
-               SlideSse2<true>(c, leaving, steps, each), SlideAvx2<true>(c, leaving, steps, each));
+               SlideSse2<true>(c, leaving, steps, each), SlideAvx2<true>(c, leaving, steps, each),
+               SlideAvx512<true>(c, leaving, steps, each));
 }
 
 std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
@@ -809,28 +953,31 @@ std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_
                          std::uint32_t* maybe, LevelPath path) {
   return VESK_ON_PATH(path, SlideTestingPortable(c, leaving, steps, each, d, least, maybe),
                       SlideTestingSse2(c, leaving, steps, each, d, least, maybe),
-                      SlideTestingAvx2(c, leaving, steps, each, d, least, maybe));
+                      SlideTestingAvx2(c, leaving, steps, each, d, least, maybe),
+                      SlideTestingAvx512(c, leaving, steps, each, d, least, maybe));
 }
 
 std::uint16_t SpreadOf(const LevelCounts& c, unsigned slack, LevelPath path) {
   assert(slack <= 20);
   return VESK_ON_PATH(path, SpreadPortable(c, slack), SpreadSse2(Load8(c), slack),
-                      SpreadAvx2(c, slack));
+                      SpreadAvx2(c, slack), SpreadAvx512(c, slack));
 }
 
 std::size_t BeyondLeast(const double* d, const std::uint16_t* spread, std::size_t count,
                         const SpreadThresholds& least, std::uint32_t* beyond, LevelPath path) {
   return VESK_ON_PATH(path, BeyondLeastPortable(d, spread, count, least, beyond),
                       BeyondLeastSse2(d, spread, count, least, beyond),
+                      BeyondLeastAvx2(d, spread, count, least, beyond),
                       BeyondLeastAvx2(d, spread, count, least, beyond));
 }
 
 unsigned FirstAbove(const LevelCounts& c, unsigned k, LevelPath path) {
-  return FirstSet(VESK_ON_PATH(path, AbovePortable(c, k), AboveSse2(c, k), AboveAvx2(c, k)));
+  return FirstSet(
+      VESK_ON_PATH(path, AbovePortable(c, k), AboveSse2(c, k), AboveAvx2(c, k), AboveAvx512(c, k)));
 }
 
 QuartileLevels Locate(const LevelCounts& c, LevelPath path) {
-  return VESK_ON_PATH(path, LocatePortable(c), LocateSse2(c), LocateAvx2(c));
+  return VESK_ON_PATH(path, LocatePortable(c), LocateSse2(c), LocateAvx2(c), LocateAvx512(c));
 }
 
 // Where no value lies between levels and the value of rank 68 is at or
@@ -915,7 +1062,8 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, cons
   const QuartileLevels l = Locate(c, path);
   std::uint64_t in1[2] = {0, 0}, in3[2] = {0, 0};
   VESK_ON_PATH(path, QuartileMembersPortable(place, l, in1, in3),
-               QuartileMembersSse2(place, l, in1, in3), QuartileMembersAvx2(place, l, in1, in3));
+               QuartileMembersSse2(place, l, in1, in3), QuartileMembersAvx2(place, l, in1, in3),
+               QuartileMembersAvx2(place, l, in1, in3));
   const auto gather = [&](const std::uint64_t(&in)[2], double* out) {
     std::size_t n = 0;
     for (unsigned half = 0; half < 2; ++half) {
@@ -947,7 +1095,7 @@ LevelScale ScaleFor(std::array<double, kWindow> values, double fallback) {
 }
 
 SeriesSurvey SurveySeries(std::span<const double> rr, LevelPath path) {
-  return VESK_ON_PATH(path, SurveyPortable(rr), SurveySse2(rr), SurveyAvx2(rr));
+  return VESK_ON_PATH(path, SurveyPortable(rr), SurveySse2(rr), SurveyAvx2(rr), SurveyAvx2(rr));
 }
 
 #undef VESK_ON_PATH

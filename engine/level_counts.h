@@ -41,8 +41,9 @@ constexpr unsigned kBetweenLane = 127;
 
 // The ways the kernels run. kPortable is plain C++; kSse2 is x86-64's
 // baseline vector extension (every x86-64 processor has it), kAvx2 its
-// registers of 32 bytes (most since 2013).
-enum class LevelPath : std::uint8_t { kPortable, kSse2, kAvx2 };
+// registers of 32 bytes (most since 2013), kAvx512 those of 64 for the
+// counts (AVX-512 BW; AVX2 for the rest).
+enum class LevelPath : std::uint8_t { kPortable, kSse2, kAvx2, kAvx512 };
 
 // The paths this processor runs, kPortable first; and the fastest of them,
 // which every call takes unless told otherwise.

@@ -9,7 +9,13 @@
 #include <limits>
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics pass an undefined value where no mask merges
+// one, and its warnings say so at every use (fixed in GCC 13).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 namespace vesk {
@@ -161,6 +167,24 @@ __attribute__((target("avx"))) void MediansOf11Avx(const double* x, std::size_t 
   _mm256_zeroupper();
   for (; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
 }
+
+// ... or eight (AVX-512), the rest four at a time.
+__attribute__((target("avx512f"))) void MediansOf11Avx512(const double* x, std::size_t count,
+                                                          double* out) {
+#define LOAD(k) _mm512_loadu_pd(x + t + (k))
+#define MIN(a, b) _mm512_min_pd(b, a)
+#define MAX(a, b) _mm512_max_pd(b, a)
+  std::size_t t = 0;
+  for (; t + 8 <= count; t += 8) {
+    VESK_MEDIAN_OF_11(__m512d, LOAD, MIN, MAX);
+    _mm512_storeu_pd(out + t, v5);
+  }
+#undef LOAD
+#undef MIN
+#undef MAX
+  _mm256_zeroupper();  // as above
+  MediansOf11Avx(x + t, count - t, out + t);
+}
 #endif
 
 #undef B
@@ -175,6 +199,17 @@ __attribute__((target("avx"))) void MediansOf11Avx(const double* x, std::size_t 
 double MedianOf11(const double* x) { return ScalarMedianOf11(x); }
 
 void MediansOf11(const double* x, std::size_t count, double* out) {
+#if defined(__x86_64__)
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  if (avx512) {
+    MediansOf11Avx512(x, count, out);
+    return;
+  }
+#endif
+  MediansOf11WithoutAvx512(x, count, out);
+}
+
+void MediansOf11WithoutAvx512(const double* x, std::size_t count, double* out) {
 #if defined(__x86_64__)
   static const bool avx = __builtin_cpu_supports("avx");
   if (avx) {

@@ -89,8 +89,10 @@ double MedianOf11(const double* x);
 // count + 10 values at x (none for count == 0).
 void MediansOf11(const double* x, std::size_t count, double* out);
 
-// MediansOf11 as it runs on a processor without AVX (two windows at a time
-// on x86, one elsewhere), for the tests of each version.
+// MediansOf11 as it runs on a processor without AVX-512 (four windows at a
+// time with AVX), and without AVX (two windows at a time on x86, one
+// elsewhere), for the tests of each version.
+void MediansOf11WithoutAvx512(const double* x, std::size_t count, double* out);
 void MediansOf11WithoutAvx(const double* x, std::size_t count, double* out);
 
 // The median of each value's window of w values (w odd; WindowStart), for

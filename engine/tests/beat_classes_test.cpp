@@ -109,7 +109,7 @@ TEST(MedianOf11, SelectsTheMiddleOfEveryInput) {
 
 // Every window of a series, at every count (the vector loops' tails
 // included), with ties and zeros of both signs: the same doubles as
-// MedianOf11, bit for bit, with AVX and without.
+// MedianOf11, bit for bit, with AVX-512, with AVX and without.
 TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
   std::mt19937_64 rng(12);
   std::vector<double> x(60);
@@ -124,14 +124,17 @@ TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
   };
   for (std::size_t count = 0; count + 10 <= x.size(); ++count) {
     SCOPED_TRACE(count);
-    std::vector<double> fast(count + 1, 99.0), plain(count + 1, 99.0);
+    std::vector<double> fast(count + 1, 99.0), avx(count + 1, 99.0), plain(count + 1, 99.0);
     MediansOf11(x.data(), count, fast.data());
+    MediansOf11WithoutAvx512(x.data(), count, avx.data());
     MediansOf11WithoutAvx(x.data(), count, plain.data());
     for (std::size_t t = 0; t < count; ++t) {
       ASSERT_EQ(bits(fast[t]), bits(MedianOf11(&x[t]))) << t;
+      ASSERT_EQ(bits(avx[t]), bits(MedianOf11(&x[t]))) << t;
       ASSERT_EQ(bits(plain[t]), bits(MedianOf11(&x[t]))) << t;
     }
     EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+    EXPECT_EQ(avx[count], 99.0);
     EXPECT_EQ(plain[count], 99.0);
   }
   // RollingMedians takes its windows of 11 from MediansOf11, the first

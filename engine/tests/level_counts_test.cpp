@@ -25,6 +25,7 @@ std::string PathName(LevelPath path) {
     case LevelPath::kPortable: return "portable";
     case LevelPath::kSse2: return "SSE2";
     case LevelPath::kAvx2: return "AVX2";
+    case LevelPath::kAvx512: return "AVX-512";
   }
   return "?";
 }
