@@ -58,8 +58,8 @@ class FastClassifier {
     Recount(lo_);
     for (std::size_t from = decideFrom; from < last_; from += kBlock) {
       const std::size_t to = std::min(from + kBlock, last_);
-      const int change = CountBlock(from, to);
       ++block_;
+      const int change = CountBlock(from, to);
       MoveDeviations();
       for (std::size_t k = 0; k < candidates_; ++k) {
         const std::size_t j = candidateFrom_ + candidate_[k];
@@ -171,8 +171,8 @@ class FastClassifier {
     }
 
     // 4. The candidates: of the beats [from, to) the first test left, those
-    // whose |dRRs| exceeds the least threshold of their own window's
-    // spread.
+    // whose |dRRs| exceeds the least threshold their own window's counts
+    // allow (found for the decisions, which read them again).
     const std::size_t i0 = std::max<std::size_t>(from, 1);
     candidates_ = 0;
     candidateFrom_ = i0;
@@ -180,7 +180,7 @@ class FastClassifier {
       const std::size_t i = lo_ + maybe_[m];
       if (i < i0 || i >= to) continue;
       candidate_[candidates_] = static_cast<std::uint32_t>(i - i0);
-      candidates_ += d1_[i - base1_] > least(SpreadOf(blockCounts_[i - lo_], 0, path_));
+      candidates_ += d1_[i - base1_] > Th1Bounds(i).lo;
     }
     return tally.Change(scale1_);
   }
@@ -513,7 +513,7 @@ class FastClassifier {
   std::size_t start_ = 0;
   std::size_t lo_ = 0, hi_ = 0;
   alignas(64) std::array<LevelCounts, kBlock + 4> blockCounts_;
-  std::array<std::uint32_t, kBlock + 4> maybe_;  // beats lo_ + maybe_[k] (CountBlock)
+  std::array<std::uint32_t, kBlock + 4 + 3> maybe_;  // beats lo_ + maybe_[k] (CountBlock)
   // Th1Bounds of the block's beats, where boundsBlock_ is block_ (the
   // number of blocks begun).
   std::size_t block_ = 0;

@@ -50,6 +50,24 @@ constexpr LevelRows MakeLevelRows() {
 }
 constexpr LevelRows kLevelRows = MakeLevelRows();
 
+// For each set of four bits, the positions of the bits set, in order (then
+// zeros): a group's candidates appended without a branch.
+struct Compaction {
+  alignas(16) std::uint32_t at[16][4];
+};
+
+constexpr Compaction MakeCompaction() {
+  Compaction c{};
+  for (unsigned bits = 0; bits < 16; ++bits) {
+    unsigned n = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+      if (bits >> k & 1) c.at[bits][n++] = k;
+    }
+  }
+  return c;
+}
+constexpr Compaction kCompaction = MakeCompaction();
+
 // The quartiles' levels from the bits above each of their ranks' counts
 // (bit l set where lane l holds more values than the rank): the first set
 // bit of each, or kLevels.
@@ -606,21 +624,51 @@ VESK_AVX2 void SlideAvx2(LevelCounts& counts, const std::uint8_t* leaving, std::
   Store4(c, counts);
 }
 
+// The four steps' d beyond th, appended to maybe[found ..] (four written)
+// at step numbers g + k; returns how many.
+VESK_AVX2 inline unsigned AppendBeyond(const double* d, double th, std::size_t g,
+                                       std::uint32_t* maybe) {
+  const auto bits = static_cast<unsigned>(
+      _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(d), _mm256_set1_pd(th), _CMP_GT_OQ)));
+  const __m128i at = _mm_load_si128(reinterpret_cast<const __m128i*>(kCompaction.at[bits]));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(maybe),
+                   _mm_add_epi32(at, _mm_set1_epi32(static_cast<int>(g))));
+  return static_cast<unsigned>(std::popcount(bits));
+}
+
+VESK_AVX2 inline void Step32(Counts4& c, std::uint8_t entering, std::uint8_t leaving) {
+  const std::uint8_t* up = kLevelRows.row[entering];
+  const std::uint8_t* down = kLevelRows.row[leaving];
+  c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
+  c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
+  c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
+  c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
+}
+
 VESK_AVX2 std::size_t SlideTestingAvx2(LevelCounts& counts, const std::uint8_t* leaving,
                                        std::size_t steps, LevelCounts* each, const double* d,
                                        const SpreadThresholds& least, std::uint32_t* maybe) {
   Counts4 c = Load4(counts);
-  std::size_t found = 0;
-  for (std::size_t g = 0; g < steps; g += kCoarse) {
+  std::size_t found = 0, g = 0;
+  // Whole groups, unrolled.
+  for (; g + kCoarse <= steps; g += kCoarse) {
+    Step32(c, leaving[g + kWindow], leaving[g]);
+    Store4(c, each[g]);
+    Step32(c, leaving[g + 1 + kWindow], leaving[g + 1]);
+    Store4(c, each[g + 1]);
+    const Counts4 at = c;
+    Step32(c, leaving[g + 2 + kWindow], leaving[g + 2]);
+    Store4(c, each[g + 2]);
+    Step32(c, leaving[g + 3 + kWindow], leaving[g + 3]);
+    Store4(c, each[g + 3]);
+    found += AppendBeyond(d + g, least(SpreadOfRegisters(at, kCoarseSlack)), g, maybe + found);
+  }
+  // The last, shorter one.
+  for (; g < steps; g += kCoarse) {
     const std::size_t n = std::min(kCoarse, steps - g), sample = g + SampleOfGroup(n);
     Counts4 at = c;
     for (std::size_t k = g; k < g + n; ++k) {
-      const std::uint8_t* up = kLevelRows.row[leaving[k + kWindow]];
-      const std::uint8_t* down = kLevelRows.row[leaving[k]];
-      c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
-      c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
-      c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
-      c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
+      Step32(c, leaving[k + kWindow], leaving[k]);
       Store4(c, each[k]);
       if (k == sample) at = c;
     }
@@ -826,8 +874,22 @@ VESK_AVX512 std::size_t SlideTestingAvx512(LevelCounts& counts, const std::uint8
                                            std::size_t steps, LevelCounts* each, const double* d,
                                            const SpreadThresholds& least, std::uint32_t* maybe) {
   Counts2 c = Load2(counts);
-  std::size_t found = 0;
-  for (std::size_t g = 0; g < steps; g += kCoarse) {
+  std::size_t found = 0, g = 0;
+  // Whole groups, unrolled.
+  for (; g + kCoarse <= steps; g += kCoarse) {
+    Step64(c, leaving[g + kWindow], leaving[g]);
+    Store2(c, each[g]);
+    Step64(c, leaving[g + 1 + kWindow], leaving[g + 1]);
+    Store2(c, each[g + 1]);
+    const Counts2 at = c;
+    Step64(c, leaving[g + 2 + kWindow], leaving[g + 2]);
+    Store2(c, each[g + 2]);
+    Step64(c, leaving[g + 3 + kWindow], leaving[g + 3]);
+    Store2(c, each[g + 3]);
+    found += AppendBeyond(d + g, least(SpreadOfRegisters64(at, kCoarseSlack)), g, maybe + found);
+  }
+  // The last, shorter one.
+  for (; g < steps; g += kCoarse) {
     const std::size_t n = std::min(kCoarse, steps - g), sample = g + SampleOfGroup(n);
     Counts2 at = c;
     for (std::size_t k = g; k < g + n; ++k) {
@@ -843,6 +905,27 @@ VESK_AVX512 std::size_t SlideTestingAvx512(LevelCounts& counts, const std::uint8
   }
   Store2(c, counts);
   return found;
+}
+
+// Sixteen values at a time, as PlaceAllSse2 does four: each mask of values
+// between levels adds the 1 and the 128 to the level below, at once.
+VESK_AVX512 void PlaceAllAvx512(const LevelScale& scale, const double* x, std::size_t count,
+                                std::uint8_t* place) {
+  const __m512d inverse = _mm512_set1_pd(scale.inverse()), top = _mm512_set1_pd(kLevels);
+  const __m512i oneTwentyNine = _mm512_set1_epi32(129);
+  std::size_t t = 0;
+  for (; t + 16 <= count; t += 16) {
+    const __m512d t0 = _mm512_min_pd(_mm512_mul_pd(_mm512_loadu_pd(x + t), inverse), top);
+    const __m512d t1 = _mm512_min_pd(_mm512_mul_pd(_mm512_loadu_pd(x + t + 8), inverse), top);
+    const __m256i b0 = _mm512_cvttpd_epi32(t0), b1 = _mm512_cvttpd_epi32(t1);
+    const __mmask8 m0 = _mm512_cmp_pd_mask(_mm512_cvtepi32_pd(b0), t0, _CMP_LT_OQ);
+    const __mmask8 m1 = _mm512_cmp_pd_mask(_mm512_cvtepi32_pd(b1), t1, _CMP_LT_OQ);
+    const __m512i below = _mm512_inserti64x4(_mm512_castsi256_si512(b0), b1, 1);
+    const __m512i p = _mm512_mask_add_epi32(below, _mm512_kunpackb(m1, m0), below, oneTwentyNine);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(place + t), _mm512_cvtepi32_epi8(p));
+  }
+  _mm256_zeroupper();  // before plain code, as in the AVX2 kernels
+  PlaceAllSse2(scale, x + t, count - t, place + t);
 }
 
 VESK_AVX512 AboveBits AboveAvx512(const LevelCounts& counts, unsigned k) {
@@ -916,7 +999,7 @@ void LevelScale::Set(int exponent) {
 void PlaceAll(const LevelScale& scale, const double* x, std::size_t count, std::uint8_t* place,
               LevelPath path) {
   VESK_ON_PATH(path, PlaceAllPortable(scale, x, count, place), PlaceAllSse2(scale, x, count, place),
-               PlaceAllAvx2(scale, x, count, place), PlaceAllAvx2(scale, x, count, place));
+               PlaceAllAvx2(scale, x, count, place), PlaceAllAvx512(scale, x, count, place));
 }
 
 void AbsDifferences(const double* x, std::size_t count, double* d, LevelPath path) {

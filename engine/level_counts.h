@@ -165,7 +165,8 @@ class SpreadThresholds {
 // order; returns how many) where d[t] exceeds the least threshold of the
 // spread with a slack of kCoarseSlack of one step of its group of kCoarse
 // (the second, or the only one): a step left out has d[t] below its
-// window's threshold. maybe must have room for steps.
+// window's threshold. maybe must have room for steps + 3 (the vector
+// versions write a group's four at once).
 constexpr std::size_t kCoarse = 4;
 constexpr unsigned kCoarseSlack = 2;
 std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,

@@ -90,6 +90,11 @@ const Kind kKinds[] = {
      [](std::mt19937_64& rng) {
        return std::min(std::floor(std::fabs(std::normal_distribution<>(0, 45)(rng))), 120.0);
      }},
+    {"whole numbers at a spacing of 1, a quarter above the levels (rank 68 about level 126)", 0,
+     false,
+     [](std::mt19937_64& rng) {
+       return std::floor(std::fabs(std::normal_distribution<>(0, 110)(rng)));
+     }},
     {"whole numbers at a spacing of 1, a few above the levels", 0, false,
      [](std::mt19937_64& rng) {
        return std::floor(std::fabs(std::normal_distribution<>(0, 70)(rng)));
@@ -208,6 +213,63 @@ TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
                ++t) {
             ASSERT_LE(want, spreads[t]) << "window " << s << " against " << t;
           }
+        }
+      }
+    }
+  }
+}
+
+// The slide that tests as it goes, on every path and for every number of
+// steps (whole groups of four and the last one short): each step's counts
+// those of its window, and the steps it notes those whose value exceeds the
+// least threshold of the coarse spread of their group's second window
+// (SpreadOf with the slack), which every step beyond its own window's
+// threshold does.
+TEST(LevelCounts, SlidesTestingNoteTheStepsTheCoarseSpreadsLeaveOpen) {
+  for (const Kind& kind : kKinds) {
+    const std::vector<double> x = Series(kind, 200, 41);
+    LevelScale scale;
+    scale.Set(kind.exponent);
+    const SpreadThresholds least(scale, kAlpha);
+    std::vector<std::uint8_t> place(x.size());
+    PlaceAll(scale, x.data(), x.size(), place.data());
+    // Values about each window's threshold, some just above and below.
+    std::mt19937_64 rng(43);
+    std::vector<double> d(x.size());
+    for (std::size_t t = 0; t + kWindow < x.size(); ++t) {
+      const double th = SortedThreshold(&x[t + 1]);
+      d[t] = th * std::uniform_real_distribution<>(0.7, 1.3)(rng);
+      if (t % 7 == 0) d[t] = std::nextafter(th, t % 2 ? 0.0 : 1e300);
+    }
+    // And some exactly at their group's coarse threshold.
+    for (std::size_t t = 3; t + kWindow + 2 < x.size(); t += 5) {
+      const std::size_t sample = t / kCoarse * kCoarse + 1;
+      d[t] = least(SpreadOf(CountsOf(&x[sample + 1], kWindow, scale), kCoarseSlack));
+    }
+    for (const LevelPath path : LevelPaths()) {
+      for (std::size_t steps = 0; steps + kWindow < x.size(); steps += steps < 12 ? 1 : 23) {
+        SCOPED_TRACE(std::string(kind.what) + ", " + PathName(path) + ", " + std::to_string(steps) +
+                     " steps");
+        LevelCounts c = CountPlaces(place.data(), kWindow, path);
+        std::vector<LevelCounts> each(steps + 1);
+        std::vector<std::uint32_t> maybe(steps + 3, 0xEEEEEEEE);
+        maybe.resize(
+            SlideTesting(c, place.data(), steps, each.data(), d.data(), least, maybe.data(), path));
+        std::vector<std::uint32_t> want;
+        for (std::size_t t = 0; t < steps; ++t) {
+          ASSERT_EQ(each[t].lane, CountsOf(&x[t + 1], kWindow, scale).lane) << "step " << t;
+          const std::size_t g = t / kCoarse * kCoarse;
+          const std::size_t sample = std::min(g + 1, steps - 1);
+          const double coarse = least(SpreadOf(CountsOf(&x[sample + 1], kWindow, scale),
+                                               kCoarseSlack, LevelPath::kPortable));
+          if (d[t] > coarse) want.push_back(static_cast<std::uint32_t>(t));
+          if (d[t] > SortedThreshold(&x[t + 1])) {
+            ASSERT_GT(d[t], coarse) << "step " << t;  // every candidate noted
+          }
+        }
+        ASSERT_EQ(maybe, want);
+        if (steps > 0) {
+          ASSERT_EQ(c.lane, each[steps - 1].lane);
         }
       }
     }
