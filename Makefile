@@ -68,6 +68,7 @@ bench: build web
 	build/dev/bench/vesk_classes_bench
 	build/dev/bench/vesk_files_bench
 	build/dev/bench/vesk_formats_bench
+	build/dev/bench/vesk_signals_bench
 	build/dev/bench/vesk_qrs_bench
 	build/dev/bench/vesk_spectrum_bench
 	build/dev/bench/vesk_plot_bench

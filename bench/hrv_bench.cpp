@@ -23,7 +23,7 @@
 #include "engine/resample.h"
 #include "engine/sample_entropy.h"
 #if VESK_HAVE_SPECTRUM
-#include "pipeline/summary.h"
+#include "pipeline/rows.h"
 #include "pipeline/units.h"
 #include "spectrum/welch.h"
 #endif
@@ -150,10 +150,11 @@ void SummaryRows(benchmark::State& state, double epochSeconds) {
   request.epochSeconds = epochSeconds;
   std::size_t rows = 0;
   for (auto _ : state) {
-    vesk::SummaryInput in;
+    vesk::RowsInput in;
     in.file = "day";
     in.unit = &vesk::kMilliseconds;
     in.ms = rr;
+    in.intervals = rr;
     in.series = &series;
     in.rate = 4;
     rows = vesk::SummaryRows(in, request).size();

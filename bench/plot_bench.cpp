@@ -1,6 +1,7 @@
 // Picture benchmarks: the layout of a day's recording and of millions of
 // beats all flagged (its cost bounded by the pixels: thinned marks, four
-// curve points a pixel column), and the SVG text of a day.
+// curve points a pixel column, the histogram's bins no thinner than a
+// pixel), and the SVG text of a day.
 
 #include <benchmark/benchmark.h>
 
@@ -58,6 +59,7 @@ struct Input {
     data.spectrum.total = 6.0;
     data.spectrum.lfHf = 2.0 / 3.0;
     data.poincare.intervals = intervals;
+    data.histogramBin = 1000.0 / 128.0;
   }
 };
 

@@ -1,5 +1,8 @@
 // vesk-resample's command line: every option, its help text and its check,
-// and the Request it parses into (pipeline/request.h).
+// and the Request it parses into (pipeline/request.h). Each option's text
+// is parsed once, by its parser in pipeline/option_text.h; every rule
+// between options is CheckRequest's (pipeline/check_request.h). A usage
+// error is thrown as CLI11's, which prints "OPTION: MESSAGE".
 
 #ifndef VESK_CLI_OPTIONS_H_
 #define VESK_CLI_OPTIONS_H_
@@ -13,24 +16,27 @@
 
 namespace vesk {
 
-// The option texts as given, kept until they are parsed into a Request.
+// The option texts as given: CLI11 keeps each in its own string; those
+// parsed as CLI11 reads them go into the Request at once, the others
+// (range, correct, plot, plot size, the list of names) once the whole
+// command line has been read (FinishRequest).
 struct OptionTexts {
-  std::string unit, rate, digits, format, range, window, detrend, plotSize, jobs;
-  std::string method, order;  // the spectrum's method and Burg's order
-  std::string correct;
+  std::string unit, rate, digits, format, window, detrend, jobs, method, order, epochs;
+  std::string range, correct, plotSize;
   std::string filesFrom;  // --files-from FILE, "-" for standard input
   bool nul = false;       // --null
 };
 
-// Registers every option of the command on `app`. Values that need no
-// conversion go straight into `request`; the others into `texts`.
+// Registers every option of the command on `app`, to fill `request` and
+// `texts`.
 void AddOptions(CLI::App& app, Request& request, OptionTexts& texts);
 
-// After app.parse: converts `texts` into `request`, reads the names of
-// --files-from after those of the command line (from `standardInput` for
-// "-") and applies the rules between options (CheckRequest, and those that
-// depend on which options were given). Throws CLI::ValidationError (or
-// CLI::RequiredError without any input) for a usage error.
+// After app.parse: parses the texts left in `texts` into `request`, reads
+// the names of --files-from after those of the command line (from
+// `standardInput` for "-"), notes which options were given
+// (Request::given) and applies the rules between options (CheckRequest).
+// Throws CLI::ValidationError (or CLI::RequiredError without any input)
+// for a usage error.
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,
                    Request& request);
 

@@ -36,15 +36,8 @@
 // IEEE Transactions on Biomedical Engineering 48 (2001) 1342-1347; sample
 // entropy and DFA as their headers say.
 //
-// Where the peers' documentation differs (the README has the table): Kubios
-// HRV takes SDSD with ddof 0, the mean HR as 60 / mean RR and min/max HR
-// from a 5-beat moving average, and SD2 as sqrt(2 SDNN^2 - SDSD^2 / 2), as
-// pyHRV does (SDNN over N intervals, not the N - 1 pairs);
-// NeuroKit2 and hrv-analysis divide NN50 by N; pyHRV's sample entropy
-// (nolds) takes r = SD and distance < r, hrv-analysis's r = 0.2 SD with
-// ddof 0 and < r, RHRV's a regression over correlation sums; NeuroKit2's
-// DFA overlaps its windows by half, pyHRV's alpha2 starts at 17, RHRV
-// regresses over log-spaced sizes from 10.
+// Where the peers compute a figure otherwise, the README's table says how,
+// with the file and the function of each peer's code it was read from.
 //
 // Sums are taken in order; a variance is that of the deviations from the
 // mean, less the square of their sum over N (what the rounding of the

@@ -3,12 +3,12 @@
 #include "formats/format_choice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 #include "formats/wfdb_reader.h"
 
@@ -20,9 +20,7 @@ std::string LowerExtension(std::string_view name) {
   const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
   const std::size_t dot = base.find_last_of('.');
   if (dot == std::string_view::npos || dot == 0) return "";
-  std::string ext(base.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
+  return formats::AsciiLower(base.substr(dot + 1));
 }
 
 // The numbers of the first line that holds anything, or -1 when that line
@@ -93,14 +91,22 @@ bool LooksLikeUtf16(std::string_view start) {
 
 }  // namespace
 
-std::optional<std::string> NotARecording(std::string_view name, std::string_view start) {
+std::optional<FormatError> NotARecording(std::string_view name, std::string_view start) {
+  const auto refused = [](std::string message, std::int64_t byte = -1) {
+    FormatError e;
+    e.byte = byte;
+    e.message = std::move(message);
+    return e;
+  };
   if (LooksLikeUtf16(start)) {
-    return "UTF-16 text, which is not read: save it as UTF-8 text (in Notepad: Save As, "
-           "Encoding UTF-8) and read that";
+    return refused(
+        "UTF-16 text, which is not read: save it as UTF-8 text (in Notepad: Save As, "
+        "Encoding UTF-8) and read that");
   }
   if (start.starts_with("PK\x03\x04")) {
-    return "a zip archive, such as an Excel workbook (.xlsx), which is not read: save the sheet "
-           "as CSV (File, Save As, CSV) and read that";
+    return refused(
+        "a zip archive, such as an Excel workbook (.xlsx), which is not read: save the sheet "
+        "as CSV (File, Save As, CSV) and read that");
   }
   const std::optional<std::size_t> binary = FirstBinaryByte(start);
   if (!binary) return std::nullopt;
@@ -112,14 +118,19 @@ std::optional<std::string> NotARecording(std::string_view name, std::string_view
     }
   }
   if (LowerExtension(name) == "dat") {
-    return "binary data, as a WFDB record's signal file (.dat) holds: the record's beats are in "
-           "its annotations (NAME.atr or NAME.qrs), which are read by their name";
+    return refused(
+        "binary data, as a WFDB record's signal file (.dat) holds: the record's beats are in "
+        "its annotations (NAME.atr or NAME.qrs), which are read by their name",
+        static_cast<std::int64_t>(*binary));
   }
   static constexpr char kHex[] = "0123456789ABCDEF";
   const auto b = static_cast<unsigned char>(start[*binary]);
-  return "binary data (byte " + std::to_string(*binary) + " is 0x" + kHex[b >> 4] + kHex[b & 15] +
-         "), not a recording: WFDB annotations are read by their name (NAME.atr, NAME.qrs or "
-         "--annotator EXT), FIT files by their header, and the other formats are text";
+  return refused("binary data (byte " + std::to_string(*binary) + " is 0x" + kHex[b >> 4] +
+                     kHex[b & 15] +
+                     "), not a recording: WFDB annotations are read by their name (NAME.atr, "
+                     "NAME.qrs or --annotator EXT), FIT files by their header, and the other "
+                     "formats are text",
+                 static_cast<std::int64_t>(*binary));
 }
 
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,

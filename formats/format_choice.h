@@ -55,9 +55,10 @@ bool LooksBinary(std::string_view data);
 // refusal: UTF-16 text (a byte-order mark, or ASCII with a NUL beside every
 // byte); a zip archive ("PK\x03\x04"), as an .xlsx workbook is; other
 // binary data (not named as annotations) from its first line that holds
-// anything on, which no text format holds. Nothing when it may be text (a
-// stray byte further on is the reader's to refuse, at its line).
-std::optional<std::string> NotARecording(std::string_view name, std::string_view start);
+// anything on, which no text format holds (the error names the first
+// binary byte). Nothing when it may be text (a stray byte further on is
+// the reader's to refuse, at its line).
+std::optional<FormatError> NotARecording(std::string_view name, std::string_view start);
 
 }  // namespace vesk
 

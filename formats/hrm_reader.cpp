@@ -3,9 +3,9 @@
 #include "formats/hrm_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -14,13 +14,6 @@ namespace {
 using formats::TextLine;
 
 constexpr int kRrMode = 238;
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 // The name of a "[name]" line, or nothing.
 std::optional<std::string_view> SectionName(std::string_view line) {
@@ -58,8 +51,8 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   for (TextLine line; lines.Next(line);) {
     if (const auto name = SectionName(line.text)) {
       section = *name;
-      sawParams = sawParams || EqualsIgnoringCase(section, "Params");
-      if (EqualsIgnoringCase(section, "HRData")) {
+      sawParams = sawParams || formats::EqualsIgnoringAsciiCase(section, "Params");
+      if (formats::EqualsIgnoringAsciiCase(section, "HRData")) {
         if (sawData) {
           return FailAt(line.number, 1,
                         "a second [HRData] section (the first is at line " +
@@ -71,10 +64,10 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
       }
       continue;
     }
-    if (!EqualsIgnoringCase(section, "Params")) continue;
+    if (!formats::EqualsIgnoringAsciiCase(section, "Params")) continue;
     const std::size_t eq = line.text.find('=');
     if (eq == std::string_view::npos) continue;
-    if (EqualsIgnoringCase(formats::Trim(line.text.substr(0, eq)), "Interval")) {
+    if (formats::EqualsIgnoringAsciiCase(formats::Trim(line.text.substr(0, eq)), "Interval")) {
       if (intervalLine) {
         return FailAt(line.number, 1,
                       "a second Interval= (the first is at line " + std::to_string(*intervalLine) +

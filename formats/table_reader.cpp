@@ -3,17 +3,22 @@
 #include "formats/table_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
 #include <vector>
 
+#include "files/shortest_text.h"
+#include "formats/table_commas.h"
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
 namespace {
 
+using formats::AllDigits;
+using formats::Comma;
+using formats::CommaSeen;
 using formats::TextLine;
 
 constexpr char kWhiteSpace = ' ';  // the separator "runs of white space"
@@ -84,79 +89,9 @@ class RowCursor {
   bool chosen_ = false;
 };
 
-// What a comma in a number can be.
-enum class Comma {
-  None,       // no comma
-  Decimal,    // only a decimal comma: "937,5", "0,812", "1234,5"
-  Thousands,  // only thousands separators: "1,234,567", "1,010.5"
-  Either,     // both: "1,010" (1010 or 1.010)
-};
-
-struct FieldValue {
-  double value;  // with Comma::Either, as thousands (1010); a decimal comma reads value / 1000
-  Comma comma;
-};
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Digits grouped by thousands: a first group of 1 to 3 digits that starts
-// with no 0, then groups of exactly 3.
-bool GroupedByThousands(std::string_view digits) {
-  const std::size_t comma = digits.find(',');
-  const std::string_view first = digits.substr(0, comma);
-  if (first.empty() || first.size() > 3 || first[0] == '0' || !AllDigits(first)) return false;
-  for (std::size_t at = comma; at != std::string_view::npos;) {
-    const std::size_t next = digits.find(',', at + 1);
-    const std::string_view group = digits.substr(
-        at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1);
-    if (group.size() != 3 || !AllDigits(group)) return false;
-    at = next;
-  }
-  return true;
-}
-
-std::optional<FieldValue> FieldNumber(std::string_view text, char separator) {
-  const std::size_t comma = text.find(',');
-  if (comma == std::string_view::npos || (separator != ';' && separator != '\t')) {
-    const std::optional<double> value = formats::ParseNumber(text);
-    if (!value) return std::nullopt;
-    return FieldValue{*value, Comma::None};
-  }
-  const std::size_t sign = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  const std::string_view body = text.substr(sign);
-  const std::size_t point = body.find('.');
-  const std::string_view whole = body.substr(0, point);
-  const bool decimal =
-      point == std::string_view::npos && std::count(body.begin(), body.end(), ',') == 1 &&
-      AllDigits(body.substr(0, body.find(','))) && AllDigits(body.substr(body.find(',') + 1));
-  const bool thousands = GroupedByThousands(whole) &&
-                         (point == std::string_view::npos || AllDigits(body.substr(point + 1)));
-  if (!decimal && !thousands) return std::nullopt;
-  std::string number(text);
-  if (thousands) {
-    std::erase(number, ',');
-  } else {
-    std::replace(number.begin(), number.end(), ',', '.');
-  }
-  const std::optional<double> value = formats::ParseNumber(number);
-  if (!value) return std::nullopt;
-  return FieldValue{*value, decimal && thousands ? Comma::Either
-                            : decimal            ? Comma::Decimal
-                                                 : Comma::Thousands};
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // A header name without its bracketed unit, lower case, without " -_".
 std::string BareName(std::string_view name) {
-  std::string lower = Lower(name);
+  std::string lower = formats::AsciiLower(name);
   for (const char open : {'[', '('}) {
     const std::size_t at = lower.find(open);
     if (at != std::string::npos) lower.erase(at);
@@ -192,7 +127,7 @@ bool IsTimeName(std::string_view name) {
 
 // Units a second stated by a header name, 0 when none.
 std::int32_t StatedUnit(std::string_view name) {
-  std::string lower = Lower(formats::Trim(name));
+  std::string lower = formats::AsciiLower(formats::Trim(name));
   std::erase(lower, ' ');
   for (const char* ms : {"[ms]", "(ms)"}) {
     if (lower.ends_with(ms)) return 1000;
@@ -204,8 +139,9 @@ std::int32_t StatedUnit(std::string_view name) {
 }
 
 bool IsHeader(const Row& row, char separator) {
-  return std::none_of(row.fields.begin(), row.fields.end(),
-                      [&](const Field& f) { return FieldNumber(f.text, separator).has_value(); });
+  return std::none_of(row.fields.begin(), row.fields.end(), [&](const Field& f) {
+    return formats::NumberWithCommas(f.text, separator).has_value();
+  });
 }
 
 // Finds the column `wanted` (a number from 1, or a header name). Returns
@@ -225,7 +161,8 @@ std::optional<std::size_t> FindColumn(const std::string& option, const std::stri
   if (header != nullptr) {
     std::optional<std::size_t> found;
     for (std::size_t k = 0; k < header->fields.size(); ++k) {
-      if (Lower(header->fields[k].text) != Lower(formats::Trim(wanted))) continue;
+      if (formats::AsciiLower(header->fields[k].text) != formats::AsciiLower(formats::Trim(wanted)))
+        continue;
       if (found) {
         error = {header->line, header->fields[k].column, -1,
                  option + " " + formats::Quoted(wanted) + ": columns " +
@@ -258,24 +195,6 @@ struct Choice {
   bool times = false;
   bool skipFirstRow = false;  // the two-column software text
   std::string how;            // for the note
-};
-
-// The first field of each kind of comma in a column.
-struct CommaSeen {
-  struct First {
-    std::int64_t line = 0, column = 0;
-    std::string text;
-    explicit operator bool() const { return line > 0; }
-  };
-  First decimal, thousands, either;
-
-  void Saw(Comma comma, std::int64_t line, const Field& field) {
-    First* first = comma == Comma::Decimal     ? &decimal
-                   : comma == Comma::Thousands ? &thousands
-                   : comma == Comma::Either    ? &either
-                                               : nullptr;
-    if (first != nullptr && !*first) *first = {line, field.column, std::string(field.text)};
-  }
 };
 
 struct ColumnSpec {
@@ -320,13 +239,14 @@ ColumnRead ReadColumn(const ColumnSpec& plan, Comma either) {
       return fail(row.line, 1, "the row has no column " + std::to_string(column + 1));
     }
     const Field& field = row.fields[column];
-    const std::optional<FieldValue> read = FieldNumber(field.text, plan.separator);
+    const std::optional<formats::CommaNumber> read =
+        formats::NumberWithCommas(field.text, plan.separator);
     if (!read) {
       return fail(row.line, field.column,
                   "column " + std::to_string(column + 1) +
                       ": not a number: " + formats::Quoted(field.text));
     }
-    out.seen.Saw(read->comma, row.line, field);
+    out.seen.Saw(read->comma, row.line, field.column, field.text);
     const double value = read->comma == Comma::Either && either == Comma::Decimal
                              ? read->value / 1000.0
                              : read->value;
@@ -358,13 +278,6 @@ double MedianOf(const std::vector<double>& values) {
   const auto middle = copy.begin() + static_cast<std::ptrdiff_t>(copy.size() / 2);
   std::nth_element(copy.begin(), middle, copy.end());
   return *middle;
-}
-
-// The shortest text of a whole or simple number, for messages.
-std::string Shortest(double value) {
-  char text[32];
-  const auto r = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, r.ptr);
 }
 
 // True when every row of the comma table `data` (no header) is two runs of

@@ -50,7 +50,8 @@ bool IsWfdbBeat(int code) {
   return std::find(std::begin(kBeats), std::end(kBeats), code) != std::end(kBeats);
 }
 
-std::optional<WfdbRecordLine> ReadWfdbRecordLine(std::string_view hea, std::string& error) {
+WfdbRecordLineRead ReadWfdbRecordLine(std::string_view hea) {
+  WfdbRecordLineRead read;
   formats::LineCursor lines(hea);
   for (formats::TextLine line; lines.Next(line);) {
     const std::string_view text = formats::Trim(line.text);
@@ -58,22 +59,26 @@ std::optional<WfdbRecordLine> ReadWfdbRecordLine(std::string_view hea, std::stri
     const std::vector<std::string_view> words = formats::Words(text);
     WfdbRecordLine record{std::string(words[0].substr(0, words[0].find('/'))),
                           kWfdbDefaultFrequency, false};
-    if (words.size() < 3) return record;
+    if (words.size() < 3) {
+      read.record = std::move(record);
+      return read;
+    }
     // "360", "360/360", "360(0)" or "360/360(0)": the number before "/" or "(".
     std::string_view field = words[2];
     field = field.substr(0, field.find_first_of("/("));
     const std::optional<double> frequency = formats::ParseNumber(field);
     if (!frequency || !(*frequency > 0.0)) {
-      error = "line " + std::to_string(line.number) +
-              ": not a sampling frequency: " + formats::Quoted(words[2]);
-      return std::nullopt;
+      read.error.line = line.number;
+      read.error.message = "not a sampling frequency: " + formats::Quoted(words[2]);
+      return read;
     }
     record.frequency = *frequency;
     record.frequencyStated = true;
-    return record;
+    read.record = std::move(record);
+    return read;
   }
-  error = "no record line";
-  return std::nullopt;
+  read.error.message = "no record line";
+  return read;
 }
 
 RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency, std::size_t maxValues) {

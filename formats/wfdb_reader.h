@@ -49,9 +49,13 @@ struct WfdbRecordLine {
   bool frequencyStated;  // as the format defines (then false)
 };
 
-// The record line of header text `hea`. On a malformed line: nothing, and
-// `error` says why.
-std::optional<WfdbRecordLine> ReadWfdbRecordLine(std::string_view hea, std::string& error);
+// The record line of header text `hea`, or why there is none: no record
+// line, or a malformed one (its line, and what is wrong with it).
+struct WfdbRecordLineRead {
+  std::optional<WfdbRecordLine> record;  // set when the line was read
+  FormatError error;                     // otherwise, why not
+};
+WfdbRecordLineRead ReadWfdbRecordLine(std::string_view hea);
 
 inline constexpr double kWfdbDefaultFrequency = 250.0;
 

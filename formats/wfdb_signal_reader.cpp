@@ -595,11 +595,13 @@ WfdbSignalDecoder::WfdbSignalDecoder(const WfdbRecordHeader& header, std::size_t
     // No length: the file's size gives it, in whole frames.
     units_ = data / unitBytes_;
     const std::uint64_t rest = data % unitBytes_;
+    // The last unit's whole frames whose samples take those bytes (the
+    // most, where a 310 or 311 group's padding leaves two readings).
     std::optional<std::uint64_t> tail;
-    for (std::uint64_t t = 0; t < unitSamples; ++t) {
+    for (std::uint64_t j = 0; j < unitFrames; ++j) {
+      const std::uint64_t t = j * frame;
       const std::uint64_t bytes = BytesFor(format_, t);
-      const bool fits = bytes == rest || (format_ == 311 && t % 3 == 2 && bytes == rest + 1);
-      if (fits && t % frame == 0) tail = t;
+      if (bytes == rest || (format_ == 311 && t % 3 == 2 && bytes == rest + 1)) tail = t;
     }
     if (!tail) {
       Fail(static_cast<std::int64_t>(offset_ + units_ * unitBytes_), s.line,
@@ -650,7 +652,9 @@ std::size_t DecodeUnitsAs(const unsigned char* bytes, std::size_t units, std::si
                           const std::uint32_t* picks, std::size_t count, std::int64_t& level,
                           std::uint64_t& seen, std::uint32_t& sum, std::uint64_t skip,
                           std::vector<std::int32_t>& out) {
-  for (std::size_t u = 0; u < units; ++u, bytes += unitBytes) {
+  std::size_t u = 0;
+  // The units that hold the skew's samples, one sample at a time.
+  for (; u < units && seen < skip; ++u, bytes += unitBytes) {
     for (std::size_t k = 0; k < count; ++k) {
       std::int64_t v = SampleAt<kFormat>(bytes, picks[k]);
       if constexpr (kFormat == 8) {
@@ -664,6 +668,30 @@ std::size_t DecodeUnitsAs(const unsigned char* bytes, std::size_t units, std::si
       if (seen++ >= skip) out.push_back(static_cast<std::int32_t>(v));
     }
   }
+  // The rest, every sample given: written in place.
+  const std::size_t start = out.size();
+  out.resize(start + (units - u) * count);
+  std::int32_t* to = out.data() + start;
+  std::uint32_t total = sum;
+  for (; u < units; ++u, bytes += unitBytes) {
+    for (std::size_t k = 0; k < count; ++k) {
+      std::int64_t v = SampleAt<kFormat>(bytes, picks[k]);
+      if constexpr (kFormat == 8) {
+        v = level += v;
+        if (v < std::numeric_limits<std::int32_t>::min() ||
+            v > std::numeric_limits<std::int32_t>::max()) {
+          out.resize(static_cast<std::size_t>(to - out.data()));
+          seen += out.size() - start;
+          sum = total;
+          return u;
+        }
+      }
+      total += static_cast<std::uint32_t>(v);
+      *to++ = static_cast<std::int32_t>(v);
+    }
+  }
+  seen += static_cast<std::uint64_t>(to - (out.data() + start));
+  sum = total;
   return units;
 }
 

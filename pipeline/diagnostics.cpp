@@ -17,6 +17,16 @@ void CollectedDiagnostics::Say(std::string_view where, std::string_view what) {
   lines_.push_back(std::move(line));
 }
 
+void RecordingDiagnostics::Say(std::string_view where, std::string_view what) {
+  next_.Say(where, what);
+  try {
+    if (!lines_.empty()) lines_ += " | ";
+    lines_.append(where).append(": ").append(what);
+  } catch (...) {
+    // Say must not throw; a message too large to keep is left out of the row.
+  }
+}
+
 std::string CollectedDiagnostics::Text() const {
   std::string text;
   for (const std::string& line : lines_) text.append(line).push_back('\n');

@@ -33,6 +33,21 @@ class StreamDiagnostics final : public Diagnostics {
   std::ostream& out_;
 };
 
+// Passes every message on to another sink, and keeps the lines, for the
+// message of a refused row of the summary.
+class RecordingDiagnostics final : public Diagnostics {
+ public:
+  explicit RecordingDiagnostics(Diagnostics& next) : next_(next) {}
+  void Say(std::string_view where, std::string_view what) override;
+
+  // The lines said, as standard error shows them, joined by " | ".
+  const std::string& Lines() const { return lines_; }
+
+ private:
+  Diagnostics& next_;
+  std::string lines_;
+};
+
 // Keeps the messages, in order.
 class CollectedDiagnostics final : public Diagnostics {
  public:

@@ -18,10 +18,10 @@
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
 #include "formats/text_lines.h"
+#include "formats/wfdb_naming.h"
 #include "formats/wfdb_reader.h"
 #include "os/utf8_path.h"
 #include "pipeline/message_text.h"
-#include "pipeline/outputs.h"
 #include "pipeline/units.h"
 
 namespace vesk {
@@ -93,7 +93,7 @@ std::optional<std::string> ReadHeader(const std::string& input, const std::strin
                     "has no name");
     return std::nullopt;
   }
-  const fs::path hea = PathFromUtf8(RecordHeaderOf(input));
+  const fs::path hea = PathFromUtf8(WfdbHeaderOf(input));
   const std::string shown = Printable(Utf8FromPath(hea));
   std::error_code ec;
   const fs::file_status status = fs::status(hea, ec);
@@ -220,8 +220,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
-    if (const std::optional<std::string> why = NotARecording(input == kStdio ? "" : input, head)) {
-      diagnostics.Say(where, *why);
+    if (const std::optional<FormatError> why = NotARecording(input == kStdio ? "" : input, head)) {
+      diagnostics.Say(where, why->message);
       return Step::Refused;
     }
   }
@@ -256,14 +256,17 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case RecordingFormat::Wfdb: {
       const std::optional<std::string> hea = ReadHeader(input, where, diagnostics);
       if (!hea) return Step::Refused;
-      std::string error;
-      const std::optional<WfdbRecordLine> record = ReadWfdbRecordLine(*hea, error);
+      const WfdbRecordLineRead header = ReadWfdbRecordLine(*hea);
+      const std::optional<WfdbRecordLine>& record = header.record;
       if (!record) {
-        diagnostics.Say(where, "record header: " + error);
+        const FormatError& e = header.error;
+        diagnostics.Say(where, "record header: " +
+                                   (e.line > 0 ? "line " + std::to_string(e.line) + ": " : "") +
+                                   e.message);
         return Step::Refused;
       }
       // NAME.atr is the annotation file of record NAME.
-      const std::string stem = Utf8FromPath(PathFromUtf8(input).stem());
+      const std::string stem = WfdbRecordOf(input);
       if (record->name != stem) {
         diagnostics.Say(where, "the record header " + Printable(stem) + ".hea is that of record " +
                                    formats::Quoted(record->name) + ", not of " +
@@ -288,10 +291,8 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
                                     : ""));
     return Step::Refused;
   }
-  if (const std::optional<std::string> conflict =
-          StatedUnitConflict(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                             request.unit, request.rules)) {
-    diagnostics.Say(where, *conflict);
+  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
+                       request.unit, request.rules, where, diagnostics)) {
     return Step::Refused;
   }
   out = std::move(*read.recording);
@@ -352,7 +353,10 @@ std::vector<std::int64_t> LoadedInput::Lines(std::size_t count) const {
   return ParsePrefix(rereadPath, count).lines;
 }
 
-std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+namespace {
+
+// The recording of `input`, its unit not yet chosen. See LoadInput.
+std::optional<LoadedInput> ReadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics) {
   LoadedInput loaded;
   loaded.where = ShownInput(input);
@@ -442,6 +446,23 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
     diagnostics.Say(where, std::string("read error: ") + e.what());
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+                                     std::istream& standardInput, Diagnostics& diagnostics) {
+  std::optional<LoadedInput> loaded = ReadInput(input, request, standardInput, diagnostics);
+  if (!loaded) return std::nullopt;
+  const std::vector<double>& rr = loaded->recording.intervals;
+  // As in the dialog, a first value of 0 means that no data is loaded.
+  if (rr[0] == 0.0) {
+    diagnostics.Say(loaded->At(0), "the first value is 0, which counts as no data");
+    return std::nullopt;
+  }
+  loaded->unit = &ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request.unit,
+                             loaded->where, diagnostics);
+  return loaded;
 }
 
 }  // namespace vesk

@@ -1,10 +1,14 @@
-// Loading one input: the choice of reader (by --format, or by content and
-// name), the reader itself, and the way back from a value to its place in
-// the file for messages and the report.
+// Stage 1 of an input (pipeline.h): loading it. The choice of reader (by
+// --format, or by content and name), the reader itself, the unit of its
+// intervals, and the way back from a value to its place in the file for
+// messages and the report.
 //
 // One number per line is parsed as its bytes arrive (files/series_parser.h),
 // so that a refusal comes at the first bad byte whatever follows; the
-// other formats (formats/) are read whole, at most kMaxRecordingBytes.
+// other formats (formats/) are read whole, at most kMaxRecordingBytes. A
+// new reader is one more RecordingFormat in ReadRecording (load.cpp): what
+// it gives is a Recording, whatever the file held (intervals, beat times,
+// annotated beats).
 
 #ifndef VESK_PIPELINE_LOAD_H_
 #define VESK_PIPELINE_LOAD_H_
@@ -19,6 +23,7 @@
 #include "formats/recording.h"
 #include "pipeline/diagnostics.h"
 #include "pipeline/request.h"
+#include "pipeline/units.h"
 
 namespace vesk {
 
@@ -28,9 +33,15 @@ inline constexpr std::size_t kMaxRecordingBytes = std::size_t{256} << 20;
 // A WFDB header is a few lines; anything larger is no header.
 inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 
+// What the later stages read of an input. A caller with intervals in
+// memory fills one itself: `where`, recording.intervals and `unit` (its
+// places are then lines 0).
 struct LoadedInput {
   std::string where;    // the input as messages name it
   Recording recording;  // every format's series; plain: the values parsed
+  // The unit of recording.intervals (units.h): the one the file states, the
+  // one --unit names, or the one auto chose. Never null once loaded.
+  const Unit* unit = nullptr;
 
   // The place of value k in messages: "where:LINE", "where: sample N" for
   // annotations, or "where: byte N" for a FIT file's message.
@@ -47,9 +58,11 @@ struct LoadedInput {
   std::string rereadPath;  // "" when `lines` holds them
 };
 
-// Loads `input` ("-": `standardInput`) as `request` asks. On a refusal,
-// says why (and where) on `diagnostics` and returns nothing. The reader's
-// choice and what it found are said too ("read as csv: ...").
+// Loads `input` ("-": `standardInput`) as `request` asks, and chooses its
+// unit (ChooseUnit). On a refusal, says why (and where) on `diagnostics`
+// and returns nothing: the input could not be read, or its first value is
+// 0, which the dialog's rules call no data. The reader's choice and what it
+// found are said too ("read as csv: ...", "--unit auto chose ms ...").
 std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics);
 

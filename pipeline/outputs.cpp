@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "formats/wfdb_naming.h"
 #include "os/atomic_file.h"
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
@@ -116,16 +117,12 @@ std::vector<Job> JobsOf(const Request& request) {
 
 }  // namespace
 
-std::string RecordHeaderOf(const std::string& annotations) {
-  return Utf8FromPath(PathFromUtf8(annotations).replace_extension(".hea"));
-}
-
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request) {
   std::vector<std::string> files{input};
   const bool mayBeAnnotations =
       request.format == InputFormat::Auto || request.format == InputFormat::Wfdb;
   if (input != kStdio && mayBeAnnotations) {
-    std::string header = RecordHeaderOf(input);
+    std::string header = WfdbHeaderOf(input);
     if (header != input) files.push_back(std::move(header));
   }
   return files;
@@ -189,11 +186,11 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
 
 bool WriteWhole(const std::string& path, const char* what, Durability durability,
                 std::ostream& standardOutput, const std::function<bool(std::ostream&)>& write,
-                std::string& error) {
+                std::string_view where, Diagnostics& diagnostics) {
   const std::string shown = ShownOutput(path);
   if (path == kStdio) {
     if (!write(standardOutput) || !standardOutput.flush()) {
-      error = std::string("cannot write ") + what + " to " + shown;
+      diagnostics.Say(where, std::string("cannot write ") + what + " to " + shown);
       return false;
     }
     return true;
@@ -201,12 +198,12 @@ bool WriteWhole(const std::string& path, const char* what, Durability durability
   std::string why;
   std::unique_ptr<AtomicFile> file = AtomicFile::Create(path, &why, durability);
   if (!file) {
-    error = "cannot create " + shown + ": " + why;
+    diagnostics.Say(where, "cannot create " + shown + ": " + why);
     return false;
   }
   const bool written = write(file->stream());
   if (!file->Commit(&why) || !written) {
-    error = "cannot write " + shown + ": " + (why.empty() ? "write error" : why);
+    diagnostics.Say(where, "cannot write " + shown + ": " + (why.empty() ? "write error" : why));
     return false;
   }
   return true;

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "os/atomic_file.h"
+#include "pipeline/diagnostics.h"
 #include "pipeline/request.h"
+#include "pipeline/usage_error.h"
 
 namespace vesk {
 
@@ -26,9 +28,9 @@ struct Job {
   std::string input;   // a path, or "-"
   std::string output;  // a path, or "-"
   // Why the result must not be written ("out/x.resampled.txt is the input
-  // b/x.txt"), found before the run began; "" when it may be. A job with a
-  // refusal reads nothing.
-  std::string refusal;
+  // b/x.txt"), found before the run began; nothing when it may be. A job
+  // with a refusal reads nothing.
+  std::optional<std::string> refusal;
 };
 
 // The jobs of `request`, in input order: -o for the one input, DIR/NAME.
@@ -42,28 +44,25 @@ std::vector<Job> PlanJobs(const Request& request);
 
 // The files that reading `input` reads, as `request` reads it: the input
 // itself, and for WFDB annotations (--format wfdb, or auto, which may take
-// a file for annotations by its content) the record's header beside it,
-// RecordHeaderOf(input). Standard input reads only itself.
+// a file for annotations by its content) the record's header beside it
+// (formats/wfdb_naming.h). Standard input reads only itself.
 std::vector<std::string> FilesReadFor(const std::string& input, const Request& request);
-
-// The header NAME.hea of WFDB annotations NAME.EXT.
-std::string RecordHeaderOf(const std::string& annotations);
 
 // The first output an option names (Request::NamedOutputs) that is a file
 // an input reads, one of the results, or the file of an earlier such
 // option, as that option's usage error: "would overwrite the input x.txt",
 // "is the output file y.txt", "is also the file of --report". The null
 // device (os/file_identity.h) is no file and may take any number.
-// Part of CheckRequest.
+// The last rule of CheckRequest (check_request.h).
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
 
 // Writes what `write` puts on a stream to `path`, whole or not at all
-// (os/atomic_file.h), or to `standardOutput` for "-". Returns false and the
-// reason in `error` when it could not be written: "cannot create NAME: ...",
-// "cannot write NAME: ...", or "cannot write WHAT to <stdout>".
+// (os/atomic_file.h), or to `standardOutput` for "-". When it could not be
+// written, says why about `where` ("cannot create NAME: ...", "cannot
+// write NAME: ...", or "cannot write WHAT to <stdout>") and returns false.
 bool WriteWhole(const std::string& path, const char* what, Durability durability,
                 std::ostream& standardOutput, const std::function<bool(std::ostream&)>& write,
-                std::string& error);
+                std::string_view where, Diagnostics& diagnostics);
 
 }  // namespace vesk
 

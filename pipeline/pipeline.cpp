@@ -9,19 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/beat_flags.h"
-#include "engine/hrv_figures.h"
-#include "files/series_writer.h"
 #include "os/fan_out.h"
 #include "os/utf8_path.h"
-#include "pipeline/correction.h"
+#include "pipeline/correct.h"
 #include "pipeline/figures.h"
-#include "pipeline/flags.h"
+#include "pipeline/fit.h"
+#include "pipeline/flag.h"
 #include "pipeline/load.h"
 #include "pipeline/message_text.h"
-#include "pipeline/refusals.h"
-#include "pipeline/summary.h"
-#include "pipeline/units.h"
+#include "pipeline/output_files.h"
+#include "pipeline/rows.h"
 
 namespace vesk {
 namespace {
@@ -29,6 +26,71 @@ namespace {
 // Below this many intervals the flags take less time than starting a
 // thread to find them beside the spline's fit.
 constexpr std::size_t kMinIntervalsBesideFit = std::size_t{1} << 14;
+
+// What the picture is drawn from: the stages' outputs. `title` must
+// outlive it.
+PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
+                            const Flagged& flagged, const std::optional<Correction>& correction,
+                            const Fitted& fitted, const Figures& figures, const Request& request) {
+  PictureInput in;
+  in.title = title;
+  in.unitName = loaded.unit->name;
+  in.unitsPerSecond = loaded.unit->unitsPerSecond;
+  in.rate = request.rate;
+  in.intervals = fitted.intervals;
+  in.series = &fitted.series;
+  in.samples = figures.samples;
+  in.flags = flagged.flags;
+  if (correction) {
+    in.readIntervals = loaded.recording.intervals;
+    in.corrected = correction->changed;
+  }
+  in.hrv = &figures.hrv;
+  in.spectrum = &figures.spectrum;
+  in.bands = &figures.bands;
+  if (request.Correcting()) in.correction = &request.correction;
+  return in;
+}
+
+// The spectrum's JSON and the picture, as the request asks; both are
+// tried. Whether both were written.
+bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& flagged,
+                      const std::optional<Correction>& correction, const Fitted& fitted,
+                      const Figures& figures, const Request& request,
+                      std::ostream& standardOutput, Diagnostics& diagnostics) {
+  bool ok = true;
+  if (!request.spectrumPath.empty()) {
+    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, request, standardOutput,
+                           diagnostics);
+  }
+  if (!request.plotPath.empty()) {
+    const std::string title =
+        job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
+    ok = WritePictureFile(loaded.where,
+                          PictureInputOf(title, loaded, flagged, correction, fitted, figures,
+                                         request),
+                          request, standardOutput, diagnostics) &&
+         ok;
+  }
+  return ok;
+}
+
+// What the rows of the summary are made from: the stages' outputs.
+RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
+                      const std::optional<Correction>& correction, const Fitted& fitted,
+                      const Figures& figures, const Request& request) {
+  RowsInput in;
+  in.file = loaded.where;
+  in.unit = loaded.unit;
+  in.ms = figures.ms;
+  in.intervals = fitted.intervals;
+  in.flags = flagged.flags;
+  in.correction = correction ? &*correction : nullptr;
+  in.series = &fitted.series;
+  in.rate = request.rate;
+  if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  return in;
+}
 
 }  // namespace
 
@@ -42,8 +104,8 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
   RecordingDiagnostics recorded(diagnostics);
   Diagnostics& sink = request_.SummaryWanted() ? recorded : diagnostics;
   std::vector<SummaryRow>* rows = request_.SummaryWanted() ? &result.summaryRows : nullptr;
-  if (!job.refusal.empty()) {
-    sink.Say(ShownInput(job.input), "not written: " + job.refusal);
+  if (job.refusal) {
+    sink.Say(ShownInput(job.input), "not written: " + *job.refusal);
   } else {
     // The failures the pipeline expects are messages of their own; these
     // are for the ones it does not, so that one input's failure stops no
@@ -73,131 +135,72 @@ bool Pipeline::WriteSummary(std::span<const JobResult> results, Diagnostics& dia
 
 bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
                        std::vector<SummaryRow>* summaryRows) const {
+  // 1. Load: the reader, the values and their unit.
   std::optional<LoadedInput> loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
   const std::string& where = loaded->where;
   const std::vector<double>& rr = loaded->recording.intervals;
+  const std::int32_t u = loaded->unit->unitsPerSecond;
 
-  // As in the dialog, a first value of 0 means that no data is loaded.
-  if (rr[0] == 0.0) {
-    diagnostics.Say(loaded->At(0), "the first value is 0, which counts as no data");
-    return false;
-  }
-  const Unit& unit =
-      ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request_.unit, where, diagnostics);
-
-  // The flags and the spline's fit read the intervals only: for a long
-  // series and with a CPU to spare they are found side by side. The
-  // samples are computed as they are written; none is written unless every
-  // one is finite.
-  std::vector<BeatFlag> flags;
-  std::optional<Correction> correction;  // --correct: what is resampled
-  ResampledSeries series;
-  SeriesCheck check;
+  // 2 to 4. Flag and classify, correct, fit. With --correct the classes
+  // decide what is fitted; without, the flags and the fit read the
+  // intervals only, and for a long series with a CPU to spare are found
+  // side by side. The samples are computed as they are written.
+  Flagged flagged;
+  std::optional<Correction> correction;
+  Fitted fitted;
   try {
-    const auto step = [&](std::size_t i) {
-      if (i == 0) {
-        flags = FlagRecording(loaded->recording, unit.unitsPerSecond, request_.rules);
-      } else {
-        check = series.Fit(rr, unit.unitsPerSecond, request_.rate, kMaxSamples);
-      }
+    const auto flag = [&] { flagged = FlagAndClassify(loaded->recording, u, request_.rules); };
+    const auto fit = [&](std::span<const double> intervals) {
+      FitIntervals(intervals, u, request_.rate, correction ? &*correction : nullptr, fitted);
     };
     if (request_.Correcting()) {
-      // The classes decide what is corrected, so they come first; only a
-      // series the resampler takes as read is corrected.
-      step(0);
-      check = CheckSeries(rr, unit.unitsPerSecond, request_.rate, kMaxSamples);
-      if (check.verdict == SeriesVerdict::Ok) {
-        correction = CorrectInput(*loaded, flags, unit, request_);
-        if (correction->verdict == CorrectionVerdict::Ok) {
-          check = InInputTerms(
-              series.Fit(correction->intervals, unit.unitsPerSecond, request_.rate, kMaxSamples),
-              *correction);
-        }
+      flag();
+      correction = CorrectInput(*loaded, flagged, request_);
+      if (!correction) {
+        fit(rr);  // refused as read: the fit names the value
+      } else if (correction->verdict == CorrectionVerdict::Ok) {
+        fit(correction->intervals);
       }
     } else if (rr.size() >= kMinIntervalsBesideFit && CpusForThisThread() > 1) {
-      FanOut(2, step);
+      FanOut(2, [&](std::size_t i) { i == 0 ? flag() : fit(rr); });
     } else {
-      step(0);
-      step(1);
+      flag();
+      fit(rr);
     }
   } catch (const std::bad_alloc&) {
     diagnostics.Say(where, "out of memory");
     return false;
   }
-  if (!ReportFlags(*loaded, flags, correction ? &*correction : nullptr, request_, streams_.out,
-                   diagnostics)) {
+  SayFlags(*loaded, flagged, !request_.reportPath.empty(), diagnostics);
+  if (!WriteReportFile(*loaded, flagged, correction ? &*correction : nullptr, request_, streams_.out,
+                       diagnostics)) {
     return false;
   }
-  if (correction && !SayCorrection(*correction, *loaded, unit, request_, diagnostics)) {
+  if (request_.strict && flagged.count > 0) {
+    diagnostics.Say(where, "not written: intervals are flagged and --strict is given");
     return false;
   }
-  if (check.verdict == SeriesVerdict::Ok) {
-    if (const std::size_t j = series.FirstNotFinite(); j < series.size()) {
-      check.verdict = SeriesVerdict::NotFinite;
-      check.index = j;
-    }
-  }
-  if (check.verdict != SeriesVerdict::Ok) {
-    SayRefusal(check, *loaded, unit, request_.rate, diagnostics);
-    return false;
-  }
-  // The intervals resampled: with --correct the corrected ones, which the
-  // series is fitted to; the one place the JSON, the picture and the
-  // summary take them from.
-  const std::span<const double> resampled =
-      correction ? std::span<const double>(correction->intervals) : std::span<const double>(rr);
+  if (correction && !SayCorrection(*correction, *loaded, request_, diagnostics)) return false;
+  if (!FitIsWhole(fitted, *loaded, request_.rate, diagnostics)) return false;
   result.corrected = correction ? correction->changed : 0;
-  if (!WriteResult(job, where, series, diagnostics)) return false;
+  if (!WriteResultFile(job, where, fitted.series, request_, streams_.out, diagnostics)) {
+    return false;
+  }
   if (!request_.FiguresWanted() && summaryRows == nullptr) return true;
 
+  // 5 and 6. The figures, their files, and the rows of the summary.
   try {
-    // The HRV figures of the intervals resampled. Entropy and DFA of the
-    // whole recording only where the JSON or a summary row of it shows
-    // them.
-    const std::vector<double> ms = IntervalsInMs(resampled, unit.unitsPerSecond);
-    const bool wholeRow = summaryRows != nullptr && !(request_.epochSeconds > 0.0);
-    const HrvFigures hrv = ComputeHrv(
-        ms, wholeRow || !request_.spectrumPath.empty() ? HrvParts::All : HrvParts::TimeAndPoincare);
-    if (request_.FiguresWanted()) {
-      FigureInput figures;
-      figures.where = where;
-      figures.title =
-          job.input == kStdio ? where : Utf8FromPath(PathFromUtf8(job.input).filename());
-      figures.unit = &unit;
-      figures.rate = request_.rate;
-      figures.intervals = resampled;
-      figures.flags = flags;
-      if (correction) {
-        figures.readIntervals = rr;
-        figures.corrected = correction->changed;
-      }
-      figures.series = &series;
-      figures.hrv = &hrv;
-      if (!WriteFigures(figures, request_, streams_.out, diagnostics)) return false;
+    const std::optional<Figures> figures =
+        ComputeFigures(fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
+    if (!figures) return false;
+    if (!WriteFigureFiles(job, *loaded, flagged, correction, fitted, *figures, request_,
+                          streams_.out, diagnostics)) {
+      return false;
     }
     if (summaryRows != nullptr) {
-      // What each interval resampled stands for of the intervals as read:
-      // with --correct, every input interval is counted at the first
-      // interval it went into.
-      std::vector<std::uint8_t> flagged(resampled.size(), 0), changed(resampled.size(), 0);
-      for (std::size_t i = 0; i < rr.size(); ++i) {
-        const std::size_t at = correction ? correction->firstOutput[i] : i;
-        if (at >= resampled.size()) continue;
-        flagged[at] += flags[i].Any() ? 1 : 0;
-        changed[at] += correction && correction->actions[i] != CorrectionAction::Kept ? 1 : 0;
-      }
-      SummaryInput summary;
-      summary.file = where;
-      summary.unit = &unit;
-      summary.ms = ms;
-      summary.intervals = resampled;
-      summary.flagged = flagged;
-      summary.corrected = changed;
-      summary.series = &series;
-      summary.rate = request_.rate;
-      if (wholeRow) summary.whole = &hrv;
-      *summaryRows = SummaryRows(summary, request_);
+      *summaryRows = SummaryRows(RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_),
+                                 request_);
     }
     return true;
   } catch (const std::bad_alloc&) {
@@ -205,25 +208,6 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
                                                     : "out of memory for the summary");
     return false;
   }
-}
-
-bool Pipeline::WriteResult(const Job& job, const std::string& where, const ResampledSeries& series,
-                           Diagnostics& diagnostics) const {
-  const SeriesSource source = [&series](std::size_t first, std::span<double> out) {
-    series.Evaluate(first, out);
-  };
-  std::string error;
-  const bool written = WriteWhole(
-      job.output, "the result", request_.durability, streams_.out,
-      [&](std::ostream& out) { return WriteSeries(out, series.size(), source, request_.digits); },
-      error);
-  if (!written) {
-    diagnostics.Say(where, error);
-    return false;
-  }
-  diagnostics.Say(
-      where, "wrote " + std::to_string(series.size()) + " values to " + ShownOutput(job.output));
-  return true;
 }
 
 }  // namespace vesk

@@ -1,6 +1,15 @@
-// The pipeline that vesk-resample runs for each input: load it, choose its
-// unit, flag its intervals, check and fit the spline, write the resampled
-// series, and draw the figures asked for.
+// The pipeline that vesk-resample runs for each input, as a chain of
+// stages, each a function of its own file with a typed input and output:
+//   1. load.h     LoadInput: the reader, the values, their unit -> LoadedInput
+//   2. flag.h     FlagAndClassify: the rules' flags and the beat classes -> Flagged
+//   3. correct.h  CorrectInput: with --correct, the corrected intervals -> Correction
+//   4. fit.h      FitIntervals: the spline through what is resampled -> Fitted
+//   5. figures.h  ComputeFigures: the HRV figures and the spectrum -> Figures
+//   6. rows.h     MakeSummaryRows: the rows of the summary table -> SummaryRow
+// Between them Pipeline::Process says what each found and writes the
+// outputs asked for (the report, the resampled series, the spectrum's JSON,
+// the picture) as soon as what they show is known. The stages take values,
+// not files, so that another caller can run them on data in memory.
 //
 // It owns no process-wide state: the caller supplies the request, the
 // standard streams for "-" and, for each job, the sink for its messages
@@ -26,7 +35,7 @@
 #include "pipeline/diagnostics.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
-#include "pipeline/summary.h"
+#include "writers/summary_csv.h"
 
 namespace vesk {
 
@@ -41,7 +50,7 @@ struct JobResult {
   // The result and everything else asked for were written; false when the
   // input was refused or something could not be written.
   bool ok = false;
-  // With --summary, the input's rows of the table (pipeline/summary.h): its
+  // With --summary, the input's rows of the table (writers/summary_csv.h): its
   // figures, one row per epoch with --epochs; when ok is false one refused
   // row with what was said about the input. Empty without --summary.
   std::vector<SummaryRow> summaryRows;
@@ -76,8 +85,6 @@ class Pipeline {
  private:
   bool Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
                std::vector<SummaryRow>* summaryRows) const;
-  bool WriteResult(const Job& job, const std::string& where, const ResampledSeries& series,
-                   Diagnostics& diagnostics) const;
 
   Request request_;
   Streams streams_;

@@ -43,27 +43,30 @@ double Median(std::span<const double> values) {
   return *middle;
 }
 
-std::optional<std::string> StatedUnitConflict(std::span<const double> rr,
-                                              std::int32_t statedUnitsPerSecond, UnitChoice choice,
-                                              const FlagRules& rules) {
-  if (statedUnitsPerSecond == 0) return std::nullopt;
+bool CheckStatedUnit(std::span<const double> rr, std::int32_t statedUnitsPerSecond,
+                     UnitChoice choice, const FlagRules& rules, std::string_view where,
+                     Diagnostics& diagnostics) {
+  if (statedUnitsPerSecond == 0) return true;
   const Unit& stated = Stated(statedUnitsPerSecond);
   if (choice != UnitChoice::Auto && &UnitOf(choice) != &stated) {
-    return std::string("the file states its unit, ") + stated.text + ", and --unit " +
-           UnitOf(choice).name + " names " + UnitOf(choice).text + ": give --unit " + stated.name +
-           " or --unit auto";
+    diagnostics.Say(where, std::string("the file states its unit, ") + stated.text +
+                               ", and --unit " + UnitOf(choice).name + " names " +
+                               UnitOf(choice).text + ": give --unit " + stated.name +
+                               " or --unit auto");
+    return false;
   }
-  if (rr.empty()) return std::nullopt;
+  if (rr.empty()) return true;
   const double median = Median(rr);
   const double ms = median * 1000.0 / stated.unitsPerSecond;
-  if (ms >= rules.minMs && ms <= rules.maxMs) return std::nullopt;
+  if (ms >= rules.minMs && ms <= rules.maxMs) return true;
   const Unit& looks = UnitForMedian(median);
-  return std::string("the file states its unit, ") + stated.text + ", which puts the median " +
+  diagnostics.Say(where, std::string("the file states its unit, ") + stated.text + ", which puts the median " +
          "interval at " + FormatNumber(median) + " " + stated.name + ", outside " +
          FormatNumber(rules.minMs) + "-" + FormatNumber(rules.maxMs) + " ms (--range)" +
          (&looks != &stated ? std::string("; the values look like ") + looks.text : "") +
          ": correct the unit the file states (for WFDB annotations, the header's sampling "
-         "frequency)";
+         "frequency)");
+  return false;
 }
 
 const Unit& ChooseUnit(std::span<const double> rr, std::int32_t statedUnitsPerSecond,

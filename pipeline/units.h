@@ -34,19 +34,20 @@ const Unit& UnitForMedian(double median);
 // values.size() >= 1.
 double Median(std::span<const double> values);
 
-// Why the unit a file states (statedUnitsPerSecond 1, 100 or 1000) cannot
-// be taken for its intervals `rr`, or nothing:
+// Whether the unit a file states (statedUnitsPerSecond 1, 100 or 1000; 0
+// for none) can be taken for its intervals `rr`. If not, says why about
+// `where` and returns false:
 //  - an explicit --unit names another unit (the message names both);
 //  - the median interval in the stated unit lies outside the plausible
 //    intervals of `rules` (--range, 250 to 2500 ms by default); the message
 //    names the unit the values look like (UnitForMedian).
-std::optional<std::string> StatedUnitConflict(std::span<const double> rr,
-                                              std::int32_t statedUnitsPerSecond, UnitChoice choice,
-                                              const FlagRules& rules);
+bool CheckStatedUnit(std::span<const double> rr, std::int32_t statedUnitsPerSecond,
+                     UnitChoice choice, const FlagRules& rules, std::string_view where,
+                     Diagnostics& diagnostics);
 
 // The unit of the intervals `rr` of input `where`:
 //  - the unit the file states (statedUnitsPerSecond 1, 100 or 1000), which
-//    --unit auto takes too (an input whose stated unit StatedUnitConflict
+//    --unit auto takes too (an input whose stated unit CheckStatedUnit
 //    refuses is not loaded);
 //  - otherwise the unit --unit names;
 //  - with --unit auto, UnitForMedian of the values, which is noted.

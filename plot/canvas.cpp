@@ -31,6 +31,17 @@ double Canvas::LabelsWidth(const AxisTicks& ticks) const {
   return w;
 }
 
+AxisTicks Canvas::XTicks(double lo, double hi, int count, double pixels) const {
+  AxisTicks ticks = TicksFor(lo, hi, count);
+  for (; count > 2; --count) {
+    ticks = TicksFor(lo, hi, count);
+    if (ticks.values.size() < 2) break;
+    const double apart = (ticks.values[1] - ticks.values[0]) / (hi - lo) * pixels;
+    if (apart >= LabelsWidth(ticks) + 0.6 * em_) break;
+  }
+  return ticks;
+}
+
 double Canvas::LeftMargin(double labels) const {
   return 0.4 * em_ + Ascent(AxisSize()) + Descent(AxisSize()) + 1.0 * em_ + labels;
 }

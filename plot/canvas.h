@@ -49,6 +49,9 @@ class Canvas {
 
   // The widest of an axis' tick labels.
   double LabelsWidth(const AxisTicks& ticks) const;
+  // The ticks of a horizontal axis over [lo, hi], `pixels` long: about
+  // `count` of them, fewer where their labels would meet.
+  AxisTicks XTicks(double lo, double hi, int count, double pixels) const;
   // From a panel's left edge to what is left of it: tick labels `labels`
   // wide, and the axis title turned upwards beside them.
   double LeftMargin(double labels) const;

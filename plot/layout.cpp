@@ -7,7 +7,9 @@
 #include <string>
 
 #include "plot/canvas.h"
+#include "plot/histogram_panel.h"
 #include "plot/poincare_panel.h"
+#include "plot/report_block.h"
 #include "plot/spectrum_panel.h"
 #include "plot/tachogram_panel.h"
 
@@ -57,26 +59,42 @@ DisplayList LayOut(const PictureData& data, int width, int height) {
   const std::string unit = CleanText(data.unit);
 
   const TachogramPanel tachogram(data);
+  // The block at the right, the whole height; the panels left of it.
+  ReportBlock block(data, tachogram.counts());
+  const Box blockBox{right - block.Plan(canvas, height - 1.0 * em - top), top, right,
+                     height - 1.0 * em};
+  const double panelsRight = blockBox.left - 1.5 * em;
   const SpectrumPanel spectrum(data.spectrum, unit, bottom - split - gap);
   std::optional<PoincarePanel> poincare;
   if (data.poincare.intervals.size() >= 2) poincare.emplace(data.poincare, unit);
   // One left edge for the panels on the left, wide enough for the longest
   // tick label and the axis title beside it.
-  const double left = canvas.LeftMargin(
-      std::max(tachogram.LabelsWidth(canvas), spectrum.LabelsWidth(canvas)));
+  const double left =
+      canvas.LeftMargin(std::max(tachogram.LabelsWidth(canvas), spectrum.LabelsWidth(canvas)));
 
   const double titleRight = DrawTitle(canvas, data, tachogram.counts());
-  tachogram.Draw(canvas, {left, top, right, split}, titleRight);
+  // Above: the tachogram, and the histogram beside it on its scale.
+  const bool histogram = data.histogramBin > 0.0 && !data.poincare.intervals.empty();
+  const double histogramWidth = histogram ? std::max(4.5 * em, 0.05 * width) : 0.0;
+  const Box tachogramBox{left, top, panelsRight - (histogram ? histogramWidth + 1.6 * em : 0.0),
+                         split};
+  const TachogramScale scale = tachogram.Draw(canvas, tachogramBox, titleRight, right);
+  if (histogram) {
+    HistogramPanel(data.poincare.intervals, data.histogramBin)
+        .Draw(canvas, {panelsRight - histogramWidth, top, panelsRight, split}, scale.y,
+              scale.ticks);
+  }
   // Below: the spectrum, and the Poincaré plot square at its right.
   const double lowTop = split + gap;
-  double spectrumRight = right;
+  double spectrumRight = panelsRight;
   if (poincare) {
-    const double side = std::min(bottom - lowTop, 0.4 * (right - left));
-    const Box box{right - side, lowTop, right, lowTop + side};
+    const double side = std::min(bottom - lowTop, 0.4 * (panelsRight - left));
+    const Box box{panelsRight - side, lowTop, panelsRight, lowTop + side};
     spectrumRight = box.left - (poincare->LeftMargin(canvas) + 1.0 * em);
     poincare->Draw(canvas, box);
   }
   spectrum.Draw(canvas, {left, lowTop, spectrumRight, bottom});
+  block.Draw(canvas, blockBox);
   return std::move(canvas).Take();
 }
 

@@ -4,9 +4,12 @@
 //   title      the input's name, the beats, their span and the rate, how
 //              many are flagged; the legend beside it, or inside the
 //              tachogram when the two would meet (legend.h)
-//   tachogram  above, the whole width (tachogram_panel.h)
+//   tachogram  above (tachogram_panel.h), with the intervals' histogram
+//              beside it on its scale (histogram_panel.h)
 //   spectrum   below at the left (spectrum_panel.h)
-//   Poincaré   below at the right, square (poincare_panel.h)
+//   Poincaré   below, square, right of the spectrum (poincare_panel.h)
+//   block      the recording and its HRV figures, at the right from the
+//              top to the bottom (report_block.h)
 //
 // Each panel draws on a shared canvas (canvas.h): its text sizes follow the
 // picture's size, and the panels on the left share one left edge, wide

@@ -10,37 +10,39 @@
 
 namespace vesk::plot {
 
-Legend::Legend(const PictureData& data, const MarkCounts& counts) {
+Legend::Legend(const PictureData& data, const MarkCounts& counts, bool beyond) {
   const bool corrected = !data.corrected.times.empty();
   entries_.push_back({Kind::Dot, kBeat, VESK_PLOT_CIRCLE,
                       corrected ? "R-R intervals as read" : "R-R intervals at their beats"});
+  entries_.push_back(
+      {Kind::Line, kCurve, VESK_PLOT_CIRCLE, "resampled, " + RateText(data.rate) + " Hz"});
   if (corrected) {
     entries_.push_back({Kind::Line, kCorrected, VESK_PLOT_CIRCLE,
                         "corrected (" + IntegerText(data.changed) + " changed)"});
   }
-  entries_.push_back(
-      {Kind::Line, kCurve, VESK_PLOT_CIRCLE, "resampled, " + RateText(data.rate) + " Hz"});
+  if (beyond)
+    entries_.push_back({Kind::Dot, kCurve, VESK_PLOT_TRIANGLE_UP, "curve beyond the scale"});
+  // Each marked beat counted once, as it is drawn: the classes, then the
+  // rules' ring with the rules that drew it when there are several.
+  for (int k = 0; k < kClassStyles; ++k) {
+    const MarkStyle& c = kMarkStyles[k];
+    if (counts.drawnAs[k] == 0) continue;
+    entries_.push_back({Kind::Ring, c.colour, c.shape,
+                        std::string(c.name) + " (" + IntegerText(counts.drawnAs[k]) + ")"});
+  }
   if (counts.flagged > 0) {
-    // By rule, when more than one rule flagged.
     std::string text = "flagged (" + IntegerText(counts.flagged);
-    const std::pair<std::uint16_t, const char*> rules[] = {
-        {kMarkRange, "range"}, {kMarkChange, "change"}, {kMarkAnnotated, "annotation"}};
-    int kinds = 0;
-    for (const auto& [mark, name] : rules) kinds += counts.Of(mark) > 0;
-    if (kinds > 1) {
+    int rules = 0;
+    for (int k = kClassStyles; k < kMarkKinds; ++k) rules += counts.drawnAs[k] > 0;
+    if (rules > 1) {
       std::string sep = ": ";
-      for (const auto& [mark, name] : rules) {
-        if (counts.Of(mark) == 0) continue;
-        text += sep + name + " " + IntegerText(counts.Of(mark));
+      for (int k = kClassStyles; k < kMarkKinds; ++k) {
+        if (counts.drawnAs[k] == 0) continue;
+        text += sep + kMarkStyles[k].name + " " + IntegerText(counts.drawnAs[k]);
         sep = ", ";
       }
     }
     entries_.push_back({Kind::Ring, kFlag, VESK_PLOT_CIRCLE, text + ")"});
-  }
-  for (const ClassStyle& c : kClasses) {
-    if (counts.Of(c.mark) == 0) continue;
-    entries_.push_back({Kind::Ring, c.colour, c.shape,
-                        std::string(c.name) + " (" + IntegerText(counts.Of(c.mark)) + ")"});
   }
 }
 
@@ -49,12 +51,13 @@ double Legend::EntryWidth(const Canvas& canvas, const Entry& e) const {
   return 1.6 * em + TextWidth(e.text, canvas.TickSize()) + 1.4 * em;
 }
 
-void Legend::Place(const Canvas& canvas, const Box& panel, double titleRight) {
+void Legend::Place(const Canvas& canvas, const Box& panel, double titleRight, double lineRight) {
   const double em = canvas.em();
   double total = 0.0;
   for (const Entry& e : entries_) total += EntryWidth(canvas, e);
   rows_.clear();
-  besideTitle_ = panel.right - total > titleRight + 1.5 * em;
+  lineRight_ = lineRight;
+  besideTitle_ = lineRight - total > titleRight + 1.5 * em;
   if (besideTitle_) {
     rows_.push_back(entries_);
     return;
@@ -82,7 +85,7 @@ double Legend::Height(const Canvas& canvas) const {
 void Legend::Draw(Canvas& canvas, const Box& panel) const {
   const double em = canvas.em();
   if (besideTitle_) {
-    DrawRows(canvas, panel.right, 0.5 * em + 0.7 * em);
+    DrawRows(canvas, lineRight_, 0.5 * em + 0.7 * em);
     return;
   }
   // On a light ground over the beats.
@@ -104,7 +107,8 @@ void Legend::DrawRows(Canvas& canvas, double right, double y) const {
       const Point mark{x - 0.9 * em, y};
       switch (e->kind) {
         case Kind::Dot:
-          list.Marks(std::span(&mark, 1), VESK_PLOT_CIRCLE, 0.22 * em, e->colour, 0.0);
+          list.Marks(std::span(&mark, 1), e->shape,
+                     e->shape == VESK_PLOT_CIRCLE ? 0.22 * em : kBeyondSize * em, e->colour, 0.0);
           break;
         case Kind::Line: {
           const Point ends[] = {{mark.x - 0.6 * em, y}, {mark.x + 0.6 * em, y}};

@@ -1,5 +1,5 @@
 // The tachogram's legend: what each dot, curve and mark is, with the
-// counts of the marks. It goes beside the title, or in rows inside the
+// counts of the marks, which add up to the beats marked (marks.h). It goes beside the title, or in rows inside the
 // tachogram's top right corner when the two would meet (the tachogram then
 // keeps room for it above the highest beat).
 
@@ -16,15 +16,19 @@
 namespace vesk::plot {
 
 inline constexpr Colour kCorrected = Rgb(235, 140, 20);
+// The triangles at the tachogram's edge where the resampled curve leaves
+// its scale, in ems.
+inline constexpr double kBeyondSize = 0.32;
 
 class Legend {
  public:
-  // The entries for `data`, whose marks `counts` counts.
-  Legend(const PictureData& data, const MarkCounts& counts);
+  // The entries for `data`, whose marks `counts` counts; `beyond`: the
+  // resampled curve leaves the scale somewhere.
+  Legend(const PictureData& data, const MarkCounts& counts, bool beyond);
 
-  // Where it goes for a tachogram in `panel` under a title ending at
-  // `titleRight`.
-  void Place(const Canvas& canvas, const Box& panel, double titleRight);
+  // Where it goes for a tachogram in `panel` under a title line from its
+  // text's end at `titleRight` to `lineRight`.
+  void Place(const Canvas& canvas, const Box& panel, double titleRight, double lineRight);
 
   // The height it takes inside the panel; 0 beside the title.
   double Height(const Canvas& canvas) const;
@@ -47,6 +51,7 @@ class Legend {
   std::vector<Entry> entries_;
   std::vector<std::vector<Entry>> rows_;
   bool besideTitle_ = true;
+  double lineRight_ = 0.0;
   double width_ = 0.0;  // of the widest row, inside the panel
 };
 

@@ -6,19 +6,22 @@
 
 namespace vesk::plot {
 
-std::size_t MarkCounts::Of(std::uint16_t mark) const {
+int DrawnAs(std::uint16_t marks) {
+  if (marks == 0) return -1;
   for (int k = 0; k < kMarkKinds; ++k) {
-    if (mark == (1u << k)) return byKind[k];
+    if ((marks & kMarkStyles[k].mark) != 0) return k;
   }
-  return 0;
+  return -1;
 }
 
 MarkCounts CountMarks(std::span<const std::uint16_t> marks) {
   MarkCounts c;
   for (const std::uint16_t m : marks) {
-    c.flagged += (m & kFlagMarks) != 0;
-    c.marked += m != 0;
-    for (int k = 0; k < kMarkKinds; ++k) c.byKind[k] += (m >> k) & 1u;
+    const int k = DrawnAs(m);
+    if (k < 0) continue;
+    ++c.marked;
+    ++c.drawnAs[k];
+    c.flagged += k >= kClassStyles;
   }
   return c;
 }

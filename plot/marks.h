@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <span>
 #include <vector>
 
@@ -21,30 +22,41 @@ namespace vesk::plot {
 // The rules' flags, alike: a red ring.
 inline constexpr Colour kFlag = Rgb(210, 40, 40);
 
-// The beat classes' marks: a shape and a colour each, so that they differ
-// in print and to eyes that tell few colours apart.
-struct ClassStyle {
+// What a marked beat is drawn and counted as. A beat may carry several
+// marks; it is drawn once, with the first of them in this order, and
+// counted there, so that the counts add up to the beats marked. The beat
+// classes come first, as they say what kind of artefact a beat is (the most
+// particular first), then the rules' flags, drawn alike as a red ring.
+// Each class has a shape and a colour of its own, so that they differ in
+// print and to eyes that tell few colours apart.
+struct MarkStyle {
   std::uint16_t mark;
   const char* name;
   VeskPlotShape shape;
   Colour colour;
 };
-inline constexpr ClassStyle kClasses[] = {
+inline constexpr MarkStyle kMarkStyles[] = {
     {kMarkEctopic, "ectopic", VESK_PLOT_DIAMOND, Rgb(190, 0, 150)},
-    {kMarkLong, "long", VESK_PLOT_TRIANGLE_UP, Rgb(225, 120, 0)},
-    {kMarkShort, "short", VESK_PLOT_TRIANGLE_DOWN, Rgb(0, 140, 160)},
     {kMarkMissed, "missed", VESK_PLOT_SQUARE, Rgb(120, 70, 20)},
     {kMarkExtra, "extra", VESK_PLOT_CROSS, Rgb(100, 60, 200)},
+    {kMarkLong, "long", VESK_PLOT_TRIANGLE_UP, Rgb(225, 120, 0)},
+    {kMarkShort, "short", VESK_PLOT_TRIANGLE_DOWN, Rgb(0, 140, 160)},
+    {kMarkRange, "range", VESK_PLOT_CIRCLE, kFlag},
+    {kMarkChange, "change", VESK_PLOT_CIRCLE, kFlag},
+    {kMarkAnnotated, "annotation", VESK_PLOT_CIRCLE, kFlag},
 };
+inline constexpr int kClassStyles = 5;  // the first ones; the rest are the rules'
+static_assert(std::size(kMarkStyles) == kMarkKinds);
 
-// How many beats carry each mark.
+// The entry of kMarkStyles that a beat with `marks` is drawn as; -1 for
+// none.
+int DrawnAs(std::uint16_t marks);
+
+// How many beats are drawn as each entry of kMarkStyles.
 struct MarkCounts {
-  std::size_t flagged = 0;  // with a rule's flag
   std::size_t marked = 0;   // with a flag or a class, as the command counts them
-  std::size_t byKind[kMarkKinds] = {};
-
-  // The beats with the one Mark bit `mark`.
-  std::size_t Of(std::uint16_t mark) const;
+  std::size_t flagged = 0;  // drawn as a red ring: the rules' entries together
+  std::size_t drawnAs[kMarkKinds] = {};
 };
 MarkCounts CountMarks(std::span<const std::uint16_t> marks);
 

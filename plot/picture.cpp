@@ -43,6 +43,8 @@ std::string_view PictureProblem(const PictureData& d) {
     return "times or frequencies out of order";
   // The panel shows the spectrum up to 0.5 Hz.
   if (!(d.spectrum.frequency[0] < 0.5)) return "no spectrum below 0.5 Hz";
+  if (!(d.histogramBin >= 0.0) || !std::isfinite(d.histogramBin))
+    return "a histogram bin that is not a width";
   return "";
 }
 

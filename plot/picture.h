@@ -1,7 +1,8 @@
 // What the picture shows, as the pipeline hands it to the layout: the
 // intervals at their beats with their marks, the resampled curve, the
-// corrected series, the spectrum with its bands and the Poincaré plot. Plain
-// values and views of the caller's arrays; nothing here draws.
+// corrected series, the spectrum with its bands, the Poincaré plot, the
+// intervals' histogram and the HRV figures. Plain values and views of the
+// caller's arrays; nothing here draws.
 //
 // An empty span or an absent value leaves its part out of the picture: the
 // corrected curve without --correct, the Poincaré ellipse without SD1 and
@@ -76,6 +77,21 @@ struct PicturePoincare {
   std::optional<double> sd1, sd2;     // the unit's
 };
 
+// The report block's figures, as the pipeline computed them from the
+// intervals resampled (the corrected ones with --correct), in the units
+// their rows name: ms, beats a minute, %, ms². An absent figure is written
+// "—", its row kept. The settings say how a figure was computed where a
+// reader needs it to compare it ("bins 7.8125 ms", "m 2, r 0.2 SDNN").
+struct PictureFigures {
+  std::string_view start;  // the recording's start as the file states it, ISO 8601; empty: none
+  std::string_view correction;  // with --correct: its method ("beat classes", "threshold 133.5 ms")
+  std::optional<double> meanRr, meanHr, sdnn, rmssd, pnn50;  // ms, beats a minute, ms, ms, %
+  std::optional<double> hti, tinn;                           // -, ms
+  std::optional<double> lf, hf;                              // ms²
+  std::optional<double> sd1, sd2, sampen, dfaAlpha1, dfaAlpha2;
+  std::string_view histogramSettings, sampenSettings, dfaAlpha1Settings, dfaAlpha2Settings;
+};
+
 struct PictureData {
   std::string_view title;  // UTF-8, at the top (the input's name)
   std::string_view unit;   // the intervals' unit as the axes name it: "ms"
@@ -96,6 +112,13 @@ struct PictureData {
 
   PictureSpectrum spectrum;
   PicturePoincare poincare;
+
+  // The histogram of poincare.intervals (the intervals the figures are
+  // computed from) beside the tachogram, on its scale, in bins [k bin,
+  // (k + 1) bin) of the unit; 0: none.
+  double histogramBin = 0.0;
+
+  PictureFigures figures;
 };
 
 // The first thing in `data` that cannot be drawn, or "" (too few beats,

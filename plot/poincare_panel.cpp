@@ -65,13 +65,17 @@ void PoincarePanel::Draw(Canvas& canvas, const Box& box) const {
   }
   list.Unclip();
   if (ellipse) {
+    // On a light ground over the dots.
     const int ts = canvas.TickSize();
-    canvas.Text({box.left + 0.5 * em, box.top + 0.4 * em + Ascent(ts)},
-                "SD1 " + PowerText(*p_.sd1) + " " + unit_, ts, VESK_PLOT_ANCHOR_START, kSd1,
-                Weight::Bold);
-    canvas.Text({box.left + 0.5 * em, box.top + 1.6 * em + Ascent(ts)},
-                "SD2 " + PowerText(*p_.sd2) + " " + unit_, ts, VESK_PLOT_ANCHOR_START, kSd2,
-                Weight::Bold);
+    const std::string sd1 = "SD1 " + PowerText(*p_.sd1) + " " + unit_;
+    const std::string sd2 = "SD2 " + PowerText(*p_.sd2) + " " + unit_;
+    const double w = std::max(TextWidth(sd1, ts, Weight::Bold), TextWidth(sd2, ts, Weight::Bold));
+    list.Rect(box.left + 0.25 * em, box.top + 0.25 * em, w + 0.5 * em, 2.45 * em,
+              WithAlpha(kWhite, 220));
+    canvas.Text({box.left + 0.5 * em, box.top + 0.4 * em + Ascent(ts)}, sd1, ts,
+                VESK_PLOT_ANCHOR_START, kSd1, Weight::Bold);
+    canvas.Text({box.left + 0.5 * em, box.top + 1.6 * em + Ascent(ts)}, sd2, ts,
+                VESK_PLOT_ANCHOR_START, kSd2, Weight::Bold);
   }
 }
 

@@ -20,7 +20,6 @@ constexpr Colour kBandText[] = {Rgb(107, 107, 114), Rgb(50, 86, 143), Rgb(43, 11
 
 SpectrumPanel::SpectrumPanel(const PictureSpectrum& spectrum, std::string unit, double height)
     : s_(spectrum), unit_(std::move(unit)), height_(height) {
-  fMax_ = std::min(0.5, s_.frequency.back());
   double pMax = 0.0;
   for (std::size_t k = 0; k < s_.frequency.size() && s_.frequency[k] <= fMax_; ++k) {
     pMax = std::max(pMax, s_.power[k]);
@@ -115,13 +114,22 @@ void SpectrumPanel::Draw(Canvas& canvas, const Box& box) const {
     }
   }
   list.Unclip();
-  canvas.DrawAxes(
-      box, x, y, TicksFor(0.0, fMax_, 10), yt,
-      "Frequency (Hz)  —  " + CleanText(s_.method) + " spectrum, detrend " + CleanText(s_.detrend),
-      Titled(TextWidth("Power spectral density", canvas.AxisSize()) * 1.6 > box.Height()
-                 ? "PSD"
-                 : "Power spectral density",
-             yt.factor, unit_ + "²/Hz"));
+  // The method and the detrend under the axis, as far as the width allows
+  // (the report block names the method too).
+  std::string xTitle = "Frequency (Hz)";
+  for (const std::string& t :
+       {xTitle + "  —  " + CleanText(s_.method) + " spectrum, detrend " + CleanText(s_.detrend),
+        xTitle + "  —  detrend " + CleanText(s_.detrend)}) {
+    if (TextWidth(t, canvas.AxisSize()) <= box.Width()) {
+      xTitle = t;
+      break;
+    }
+  }
+  canvas.DrawAxes(box, x, y, canvas.XTicks(0.0, fMax_, 10, box.Width()), yt, xTitle,
+                  Titled(TextWidth("Power spectral density", canvas.AxisSize()) * 1.6 > box.Height()
+                             ? "PSD"
+                             : "Power spectral density",
+                         yt.factor, unit_ + "²/Hz"));
   list.Clip(box.left, box.top, box.Width(), box.Height());
   for (int b = 0; b < 3; ++b) {
     const double l = lefts[b], r = rights[b];
@@ -142,11 +150,11 @@ void SpectrumPanel::Draw(Canvas& canvas, const Box& box) const {
     const Label& l = labels[b];
     canvas.Text({l.at, box.top + 0.4 * em + Ascent(nameSize)}, kBandNames[b], nameSize, l.anchor,
                 kBandText[b], Weight::Bold);
-    canvas.Text({l.at, box.top + 1.7 * em + Ascent(powerSize)}, powerTexts[b], powerSize,
-                l.anchor, kBandText[b]);
+    canvas.Text({l.at, box.top + 1.7 * em + Ascent(powerSize)}, powerTexts[b], powerSize, l.anchor,
+                kBandText[b]);
     if (!nuTexts[b].empty()) {
-      canvas.Text({l.at, box.top + 2.9 * em + Ascent(powerSize)}, nuTexts[b], powerSize,
-                  l.anchor, kBandText[b]);
+      canvas.Text({l.at, box.top + 2.9 * em + Ascent(powerSize)}, nuTexts[b], powerSize, l.anchor,
+                  kBandText[b]);
     }
   }
   canvas.Text({ratioRight, ratioTop + 0.4 * em + Ascent(nameSize)}, ratio, nameSize,

@@ -36,7 +36,9 @@ class SpectrumPanel {
   const PictureSpectrum& s_;
   std::string unit_;
   double height_;
-  double fMax_ = 0.5, pMax_ = 1.0;
+  // Every method's axis ends here, whatever its highest frequency.
+  static constexpr double fMax_ = 0.5;
+  double pMax_ = 1.0;
 };
 
 }  // namespace vesk::plot

@@ -10,16 +10,22 @@
 #include "plot/legend.h"
 
 namespace vesk::plot {
+namespace {
+
+// Whether any of `values` lies outside [lo, hi].
+bool Beyond(std::span<const double> values, double lo, double hi) {
+  return std::any_of(values.begin(), values.end(), [&](double v) { return v < lo || v > hi; });
+}
+
+}  // namespace
 
 TachogramPanel::TachogramPanel(const PictureData& data)
     : d_(data), unit_(CleanText(data.unit)), counts_(CountMarks(data.marks)) {
-  const auto& b = d_.beats;
-  double lo = b.values[0], hi = b.values[0];
+  double lo = d_.beats.values[0], hi = lo;
   const auto extend = [&](std::span<const double> v) {
     for (const double x : v) lo = std::min(lo, x), hi = std::max(hi, x);
   };
-  extend(b.values);
-  extend(d_.resampled.values);
+  extend(d_.beats.values);
   extend(d_.corrected.values);
   const double pad = hi > lo ? (hi - lo) * 0.06 : std::max(1.0, std::fabs(hi) * 0.05);
   lo_ = lo - pad;
@@ -32,21 +38,24 @@ double TachogramPanel::LabelsWidth(const Canvas& canvas) const {
                   canvas.LabelsWidth(TicksFor(lo_, 2.0 * hi_ - lo_, 6)));
 }
 
-void TachogramPanel::Draw(Canvas& canvas, const Box& box, double titleRight) const {
+TachogramScale TachogramPanel::Draw(Canvas& canvas, const Box& box, double titleRight,
+                                    double lineRight) const {
   DisplayList& list = canvas.list();
   const double em = canvas.em();
   const auto& b = d_.beats;
+  const EvenValues& r = d_.resampled;
   const double t1 = b.times.back();
   const TimeUnit tu = TimeUnitFor(t1);
   const Scale x{0.0, std::max(t1, 1e-9) / tu.seconds, box.left, box.right};
-  Legend legend(d_, counts_);
-  legend.Place(canvas, box, titleRight);
-  // Room for the legend's rows inside the panel, above the highest beat.
+  // The legend names the marks of a curve beyond the scale when the curve
+  // leaves the data's range; its room inside the panel only raises the top.
+  Legend legend(d_, counts_, Beyond(r.values, lo_, hi_));
+  legend.Place(canvas, box, titleRight, lineRight);
   const double reserved = std::min(0.5, legend.Height(canvas) / box.Height());
   const double top = hi_ + (hi_ - lo_) * reserved / (1.0 - reserved);
   const Scale y{lo_, top, box.bottom, box.top};
   const AxisTicks yt = TicksFor(lo_, top, 6);
-  const AxisTicks xt = TicksFor(x.lo, x.hi, 12);
+  const AxisTicks xt = canvas.XTicks(x.lo, x.hi, 12, box.Width());
   canvas.DrawAxes(box, x, y, xt, yt, Titled("Time", xt.factor, tu.name),
                   Titled("R-R interval", yt.factor, unit_));
 
@@ -55,7 +64,7 @@ void TachogramPanel::Draw(Canvas& canvas, const Box& box, double titleRight) con
                       std::size_t i) {
     return Point{x(times[i] / tu.seconds), y(values[i])};
   };
-  // Dots shrink as beats crowd the width.
+  // ---- The dots, shrinking as beats crowd the width.
   const double perPixel = static_cast<double>(b.times.size()) / box.Width();
   const double radius = em * (perPixel < 0.5 ? 0.22 : perPixel < 3.0 ? 0.14 : 0.09);
   {
@@ -67,39 +76,66 @@ void TachogramPanel::Draw(Canvas& canvas, const Box& box, double titleRight) con
     }
     list.Marks(dots, VESK_PLOT_CIRCLE, radius, kBeat, 0.0);
   }
-  const double line = std::max(1.0, em / 12.0);
-  if (!d_.corrected.times.empty()) {
+  // ---- The curves over the dots, so that they stay visible where beats
+  // crowd; the corrected one over the resampled one, which runs through
+  // its values.
+  const auto sampleAt = [&](std::size_t j) {
+    const double t = r.start + static_cast<double>(j) * r.step;
+    return Point{x(t / tu.seconds), y(r.values[j])};
+  };
+  // Where the two run together, the resampled one shows on both sides of
+  // the corrected one, which is thinner.
+  const bool corrected = !d_.corrected.times.empty();
+  list.Polyline(ColumnCurve(r.values.size(), sampleAt), kCurve,
+                corrected ? std::max(2.6, em / 6.0) : std::max(1.0, em / 12.0));
+  if (corrected) {
     const auto& c = d_.corrected;
     list.Polyline(
         ColumnCurve(c.times.size(), [&](std::size_t i) { return at(c.times, c.values, i); }),
-        kCorrected, std::max(1.5, em / 9.0));
+        kCorrected, std::max(1.1, em / 14.0));
   }
-  // The curve over the dots, so that it stays visible where beats crowd.
-  const EvenValues& r = d_.resampled;
-  list.Polyline(ColumnCurve(r.values.size(),
-                            [&](std::size_t j) {
-                              const double t = r.start + static_cast<double>(j) * r.step;
-                              return Point{x(t / tu.seconds), y(r.values[j])};
-                            }),
-                kCurve, line);
-  // Rings: the flags' red circles, then each class's mark.
-  const double ringLine = std::max(1.5, em / 8.0);
-  const auto rings = [&](std::uint16_t which, VeskPlotShape shape, double size, Colour colour) {
-    Thinner thin(box, size / 2.0);
-    std::vector<Point> centres;
-    for (std::size_t i = 0; i < d_.marks.size(); ++i) {
-      if ((d_.marks[i] & which) == 0) continue;
-      const Point p = at(b.times, b.values, i);
-      if (thin.Keep(p)) centres.push_back(p);
+  // ---- Where the resampled curve leaves the scale: a triangle at the
+  // edge it leaves by, one for each stretch of an em.
+  {
+    const double size = kBeyondSize * em;
+    std::vector<Point> above, below;
+    double lastAbove = -1e300, lastBelow = -1e300;
+    for (std::size_t j = 0; j < r.values.size(); ++j) {
+      const double v = r.values[j];
+      if (!(v > top || v < lo_)) continue;
+      const double px = sampleAt(j).x;
+      double& last = v > top ? lastAbove : lastBelow;
+      if (px - last < em) continue;
+      last = px;
+      (v > top ? above : below)
+          .push_back({px, v > top ? box.top + 1.2 * size : box.bottom - 1.2 * size});
     }
-    list.Marks(centres, shape, size, colour, ringLine);
-  };
-  if (counts_.flagged > 0) rings(kFlagMarks, VESK_PLOT_CIRCLE, 0.45 * em, kFlag);
-  for (const ClassStyle& c : kClasses) {
-    if (counts_.Of(c.mark) > 0) rings(c.mark, c.shape, 0.62 * em, c.colour);
+    list.Marks(above, VESK_PLOT_TRIANGLE_UP, size, kCurve, 0.0);
+    list.Marks(below, VESK_PLOT_TRIANGLE_DOWN, size, kCurve, 0.0);
+  }
+  // ---- One mark a marked beat: the rules' red rings, then each class's.
+  {
+    const double ringLine = std::max(1.5, em / 8.0);
+    const double ring = 0.45 * em, classMark = 0.62 * em;
+    std::vector<Thinner> thin;
+    for (int k = 0; k <= kClassStyles; ++k)
+      thin.emplace_back(box, (k < kClassStyles ? classMark : ring) / 2.0);
+    std::vector<std::vector<Point>> centres(kClassStyles + 1);
+    for (std::size_t i = 0; i < d_.marks.size(); ++i) {
+      const int kind = DrawnAs(d_.marks[i]);
+      if (kind < 0) continue;
+      const int k = std::min(kind, kClassStyles);  // the rules share one ring
+      const Point p = at(b.times, b.values, i);
+      if (thin[k].Keep(p)) centres[k].push_back(p);
+    }
+    list.Marks(centres[kClassStyles], VESK_PLOT_CIRCLE, ring, kFlag, ringLine);
+    for (int k = 0; k < kClassStyles; ++k) {
+      list.Marks(centres[k], kMarkStyles[k].shape, classMark, kMarkStyles[k].colour, ringLine);
+    }
   }
   list.Unclip();
   legend.Draw(canvas, box);
+  return {y, yt};
 }
 
 }  // namespace vesk::plot

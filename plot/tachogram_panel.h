@@ -1,8 +1,13 @@
-// The tachogram panel: the intervals as dots at their beats, the corrected
-// curve (--correct), the resampled curve over them, a red ring for each
-// flagged beat and a mark of its own for each beat class, on a time axis
-// in seconds, minutes or hours; its legend (legend.h) beside the title or
-// inside the panel.
+// The tachogram panel: the intervals as dots at their beats, the resampled
+// curve through them, the corrected curve over it (--correct), and one mark
+// for each marked beat (a red ring for the rules' flags, a mark of its own
+// for each beat class; marks.h), on a time axis in seconds, minutes or
+// hours; its legend (legend.h) beside the title or inside the panel.
+//
+// The interval axis spans the intervals as read and the corrected ones, not
+// the resampled curve: where the spline overshoots between artefacts it
+// would flatten the series into a line. Where the curve leaves the scale a
+// triangle at the panel's edge says so.
 
 #ifndef VESK_PLOT_TACHOGRAM_PANEL_H_
 #define VESK_PLOT_TACHOGRAM_PANEL_H_
@@ -16,6 +21,12 @@
 
 namespace vesk::plot {
 
+// The interval axis as drawn, for what stands beside it on that scale.
+struct TachogramScale {
+  Scale y;
+  AxisTicks ticks;
+};
+
 class TachogramPanel {
  public:
   // `data` as PictureProblem accepts it.
@@ -27,9 +38,9 @@ class TachogramPanel {
   // takes in the panel.
   double LabelsWidth(const Canvas& canvas) const;
 
-  // Draws the panel in `box` and its legend, under a title that ends at
-  // `titleRight`.
-  void Draw(Canvas& canvas, const Box& box, double titleRight) const;
+  // Draws the panel in `box` and its legend, under a title line from its
+  // text's end at `titleRight` to `lineRight`. Returns the interval axis.
+  TachogramScale Draw(Canvas& canvas, const Box& box, double titleRight, double lineRight) const;
 
  private:
   const PictureData& d_;

@@ -46,9 +46,17 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
   const double highest = std::min(0.5, 1.0 / (2.0 * delta));
   out.frequencyStep = 1.0 / period;
   out.highestFrequency = highest;
-  std::size_t last = static_cast<std::size_t>(std::max(0.0, std::floor(highest * period)));
-  while (static_cast<double>(last + 1) / period <= highest) ++last;
-  while (last > 0 && static_cast<double>(last) / period > highest) --last;
+  // The last k with k / (N delta) <= highest. Where 1 / (2 delta) is the
+  // bound, that is k = N / 2 whatever delta, counted in whole numbers: N / 2
+  // over N delta may come out an ulp above 1 / (2 delta), and a comparison
+  // of the two would drop it. Where 0.5 Hz is the bound, the comparison
+  // decides, from floor(0.5 N delta) moved to the last k that it keeps.
+  std::size_t last = n / 2;
+  if (highest < 1.0 / (2.0 * delta)) {
+    last = static_cast<std::size_t>(std::max(0.0, std::floor(highest * period)));
+    while (static_cast<double>(last + 1) / period <= highest) ++last;
+    while (last > 0 && static_cast<double>(last) / period > highest) --last;
+  }
   if (last == 0) return out;
 
   // The grid and its Gaussian: bins up to 2 * last are needed.

@@ -25,6 +25,7 @@
 #include <span>
 #include <vector>
 
+#include "spectrum/band_figures.h"
 #include "spectrum/spectrum_settings.h"
 
 namespace vesk {
@@ -82,13 +83,6 @@ enum class SpectrumOutcome {
 SpectrumOutcome EstimateSpectrum(const SpectrumInput& input, const SpectrumSettings& settings,
                                  Spectrum& out);
 
-struct Band {
-  double lo, hi;  // hertz, lo <= f < hi
-};
-constexpr Band kVlf{0.0, 0.04};
-constexpr Band kLf{0.04, 0.15};
-constexpr Band kHf{0.15, 0.4};
-
 // The power of `band`: the trapezoidal integral of the density over the
 // frequencies f with lo <= f < hi (0 when fewer than two lie in the band).
 double BandPower(const Spectrum& spectrum, Band band);
@@ -97,16 +91,7 @@ double BandPower(const Spectrum& spectrum, Band band);
 // such frequency on a tie); empty when no frequency lies in the band.
 std::optional<double> PeakFrequency(const Spectrum& spectrum, Band band);
 
-struct BandFigures {
-  double vlf = 0.0, lf = 0.0, hf = 0.0;  // unit^2
-  double total = 0.0;                    // vlf + lf + hf
-  // lf / hf; lf and hf in normalised units, 100 * x / (lf + hf), that is
-  // 100 * x / (total - vlf) as the standards paper defines them. Empty when
-  // the divisor is 0.
-  std::optional<double> lfHf, lfNu, hfNu;
-  std::optional<double> vlfPeak, lfPeak, hfPeak;  // hertz
-};
-
+// The band figures (band_figures.h) of `spectrum`, in its unit squared.
 BandFigures ComputeBands(const Spectrum& spectrum);
 
 }  // namespace vesk

@@ -20,6 +20,7 @@ enum class Detrend { None, Constant, Linear, Smoothness };
 
 // The names the command line and the JSON file use: "welch", "lomb", "ar";
 // "hann", "hamming", "boxcar"; "none", "constant", "linear", "smoothness".
+// The command line's texts are read in pipeline/option_text.h.
 constexpr std::string_view MethodName(Method method) {
   switch (method) {
     case Method::Welch: return "welch";
@@ -45,25 +46,6 @@ constexpr std::string_view DetrendName(Detrend detrend) {
   }
   return "";
 }
-constexpr std::optional<Method> MethodFromName(std::string_view name) {
-  for (Method m : {Method::Welch, Method::Lomb, Method::Ar}) {
-    if (name == MethodName(m)) return m;
-  }
-  return std::nullopt;
-}
-constexpr std::optional<Window> WindowFromName(std::string_view name) {
-  for (Window w : {Window::Hann, Window::Hamming, Window::Boxcar}) {
-    if (name == WindowName(w)) return w;
-  }
-  return std::nullopt;
-}
-constexpr std::optional<Detrend> DetrendFromName(std::string_view name) {
-  for (Detrend d : {Detrend::None, Detrend::Constant, Detrend::Linear, Detrend::Smoothness}) {
-    if (name == DetrendName(d)) return d;
-  }
-  return std::nullopt;
-}
-
 // The smoothness priors' lambda of Tarvainen, Ranta-aho and Karjalainen,
 // who recommend 500 for series at 4 Hz, and the largest accepted: its
 // cut-off at 4 Hz is below 0.001 Hz, and the solve keeps about 8 digits.

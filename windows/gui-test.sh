@@ -15,7 +15,7 @@ WINEPREFIX="$prefix" "$wineserver" -w
 rm -rf "$work" "$shots"
 mkdir -p "$shots"
 status=0
-xvfb-run -a -s "-screen 0 1280x1024x24" \
+"$here/../tests/support/own-display.sh" -s "-screen 0 1280x1024x24" \
   "$here/wine-run.sh" "$prefix" "$driver" "$vesk" "$work" "$shots" || status=$?
 WINEPREFIX="$prefix" "$wineserver" -k 2>/dev/null || true
 if command -v convert >/dev/null; then

@@ -60,6 +60,29 @@ TEST(HrvFigures, FourIntervalsInClosedForm) {
   EXPECT_FALSE(n.dfaAlpha2);
 }
 
+// NN50 and NN20 count the differences of more than 50 and 20 ms, strictly:
+// a difference of exactly 50 is not one, 50.5 and -51 are.
+TEST(HrvFigures, Nn50CountsDifferencesOfMoreThanFiftyStrictly) {
+  // d = 50, 50.5, -51, 49.999, 20.
+  const std::vector<double> x = {800, 850, 900.5, 849.5, 899.499, 919.499};
+  const TimeDomainFigures t = ComputeHrv(x).time;
+  EXPECT_EQ(*t.nn50, 2u);
+  EXPECT_DOUBLE_EQ(*t.pnn50, 100.0 * 2.0 / 5.0);
+  EXPECT_EQ(*t.nn20, 4u);  // all but the 20
+}
+
+// The triangular index's bins are 1000 / 128 = 7.8125 ms wide from 0, and a
+// value's bin is floor(x / 7.8125): neither the width rounded to 8 ms (all
+// four values in [784, 792): HTI 1) nor the index rounded to the nearest
+// (bins 100, 101, 101, 101: HTI 4/3).
+TEST(HrvFigures, HtiBinsAreNotRounded) {
+  // x / 7.8125 = 100.42, 100.86, 101.12, 101.31: bins 100, 100, 101, 101.
+  const std::vector<double> x = {784.5, 788.0, 790.0, 791.5};
+  EXPECT_DOUBLE_EQ(*ComputeHrv(x).time.hti, 2.0);
+  // A value on an edge, 101 * 7.8125 = 789.0625, starts its bin.
+  EXPECT_DOUBLE_EQ(*ComputeHrv(std::vector<double>{789.0625, 796.8, 781.25}).time.hti, 1.5);
+}
+
 // Which figures a series has, and the values that are fixed by the case.
 struct EdgeCase {
   const char* name;

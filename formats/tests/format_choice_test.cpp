@@ -85,11 +85,14 @@ TEST(FormatChoice, BeatTimesAreTheValuesThatOnlyIncrease) {
 
 TEST(FormatChoice, BinaryDataNotNamedAsAnnotationsIsNoRecording) {
   const std::string signal("\x64\x00\x38\xFF\xE8\x03", 6);  // format 16: 100, -200, 1000
-  EXPECT_EQ(NotARecording("rec.dat", signal),
+  EXPECT_EQ(NotARecording("rec.dat", signal).value_or(FormatError{}).message,
             "binary data, as a WFDB record's signal file (.dat) holds: the record's beats are in "
             "its annotations (NAME.atr or NAME.qrs), which are read by their name");
   EXPECT_FALSE(NotARecording("-", std::string("800\n\x00", 5)));  // the plain reader's
-  EXPECT_EQ(NotARecording("-", std::string("\n\n8\x00", 5)),
+  const std::optional<FormatError> nul = NotARecording("-", std::string("\n\n8\x00", 5));
+  ASSERT_TRUE(nul);
+  EXPECT_EQ(nul->byte, 3);
+  EXPECT_EQ(nul->message,
             "binary data (byte 3 is 0x00), not a recording: WFDB annotations are read by their "
             "name (NAME.atr, NAME.qrs or --annotator EXT), FIT files by their header, and the "
             "other formats are text");
@@ -137,7 +140,8 @@ TEST(FormatChoice, UTF16TextAndWorkbooksAreNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_NE(NotARecording("rr.csv", c.start).value_or("").find(c.message), std::string::npos);
+    EXPECT_NE(NotARecording("rr.csv", c.start).value_or(FormatError{}).message.find(c.message),
+              std::string::npos);
   }
 }
 

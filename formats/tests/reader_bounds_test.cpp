@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "formats/edf_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
 #include "formats/wfdb_reader.h"
@@ -68,6 +69,26 @@ TEST(ReaderBounds, EverySignalReaderStopsAtTheSampleBeyondItsLimit) {
     EXPECT_NE(c.read.error.message.find("more than"), std::string::npos) << c.read.error.message;
   }
   EXPECT_EQ(ReadWfdbSignal(header("r 1\nr.dat 16\n"), 0, twelve.substr(0, 10), 5).samples.size(), 5u);
+
+  // EDF: 3 records of 2 samples; sample 5 (from 1) is the first of record
+  // 3, at byte 512 + 2 * 4.
+  const auto field = [](std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  std::string edf = field("0", 8) + field("X", 80) + field("X", 80) + "01.01.01" + "00.00.00" +
+                    field("512", 8) + field("", 44) + field("3", 8) + field("1", 8) + field("1", 4) +
+                    field("ECG", 16) + field("", 80) + field("uV", 8) + field("-1", 8) + field("1", 8) +
+                    field("-32768", 8) + field("32767", 8) + field("", 80) + field("2", 8) + field("", 32);
+  edf += std::string(12, '\0');
+  const EdfRead beyond = ReadEdf(edf, 0, 4);
+  EXPECT_TRUE(beyond.samples.empty());
+  EXPECT_EQ(beyond.error.byte, 512 + 8);
+  EXPECT_NE(beyond.error.message.find("more than 4 samples"), std::string::npos) << beyond.error.message;
+  EXPECT_EQ(ReadEdf(edf, 0, 6).samples.size(), 6u);
+  // A header that states more records than the file holds is refused by
+  // the file's size, before anything is reserved.
+  EXPECT_FALSE(ReadEdfHeader(edf.substr(0, 236) + field("99999999", 8) + edf.substr(244), edf.size()).header);
   // A header that states more samples than the file holds reserves nothing
   // for them: it is refused by the file's size.
   WfdbSignalDecoder huge(header("r 1 250 4000000000000\nr.dat 16\n"), 0, 10);

@@ -22,8 +22,8 @@ TEST(TableReader, PublicFilesGiveTheirRriColumn) {
   for (const char* file : {"rri_header.csv", "rri_multiple_columns.csv",
                            "rri_multiple_columns_datetime.csv", "rri_semicolon.csv"}) {
     SCOPED_TRACE(file);
-    const RecordingRead r =
-        ReadTable(test_support::ReadBytes(test_support::PublicData(std::string("formats/") + file)));
+    const RecordingRead r = ReadTable(
+        test_support::ReadBytes(test_support::PublicData(std::string("formats/") + file)));
     ASSERT_TRUE(r.recording) << r.error.message;
     EXPECT_EQ(r.recording->intervals, (Values{790, 815, 800, 795}));
     EXPECT_EQ(r.recording->sources, (Lines{2, 3, 4, 5}));
@@ -276,6 +276,8 @@ TEST(TableReader, AClockOfSamplesIsNoBeatTimes) {
        "column 1 \"Time\" is the clock of samples, not beat times (column 2 \"HR\" holds heart "
        "rates)"},
       {"heart rate in brackets", "t,Heart rate (bpm)\n0,70\n1,71\n", {}, "holds heart rates"},
+      {"a bpm column", "time,BPM\n0,70\n1,71\n", {}, "(column 2 \"BPM\" holds heart rates)"},
+      {"a pulse column", "t;Pulse\n0;70\n1;71\n", {}, "(column 2 \"Pulse\" holds heart rates)"},
       {"times at one fixed step", even, {}, "every step is 0.25"},
       {"seven even steps may still be beats",
        "beat\n0.8\n1.6\n2.4\n3.2\n4\n4.8\n5.6\n6.4\n",

@@ -60,9 +60,9 @@ constexpr unsigned kN = 1, kV = 5, kNoise = 14, kNote = 22, kRhythm = 28;
 TEST(WfdbReader, PublicRecordGivesItsBeatsInMs) {
   VESK_NEEDS_PUBLIC_DATA();
   const std::string dir = test_support::PublicData("formats/").string();
-  std::string error;
-  const auto record = ReadWfdbRecordLine(test_support::ReadBytes(dir + "1003.hea"), error);
-  ASSERT_TRUE(record) << error;
+  const WfdbRecordLineRead read = ReadWfdbRecordLine(test_support::ReadBytes(dir + "1003.hea"));
+  const std::optional<WfdbRecordLine>& record = read.record;
+  ASSERT_TRUE(record) << read.error.message;
   EXPECT_EQ(record->name, "1003");
   EXPECT_EQ(record->frequency, 360.0);
   const RecordingRead r =
@@ -192,13 +192,13 @@ TEST(WfdbHeader, NameAndSamplingFrequencyFromTheRecordLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hea);
-    std::string error;
-    const auto record = ReadWfdbRecordLine(c.hea, error);
+    const WfdbRecordLineRead read = ReadWfdbRecordLine(c.hea);
+    const std::optional<WfdbRecordLine>& record = read.record;
     if (c.frequency == 0) {
       EXPECT_FALSE(record);
-      EXPECT_FALSE(error.empty());
+      EXPECT_FALSE(read.error.message.empty());
     } else {
-      ASSERT_TRUE(record) << error;
+      ASSERT_TRUE(record) << read.error.message;
       EXPECT_EQ(record->name, c.name);
       EXPECT_EQ(record->frequency, c.frequency);
       EXPECT_EQ(record->frequencyStated, c.stated);

@@ -20,8 +20,9 @@
 #include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
-#include "pipeline/flags.h"
+#include "pipeline/flag.h"
 #include "pipeline/load.h"
+#include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
 #include "tests/support/public_data.h"
@@ -74,7 +75,7 @@ bool Has(const BeatFlag& f, Kind k) {
 std::vector<BeatFlag> Classes(const std::vector<double>& rr) {
   Recording rec;
   rec.intervals = rr;
-  return FlagRecording(rec, 1000, FlagRules{});
+  return FlagAndClassify(rec, 1000, FlagRules{}).flags;
 }
 
 struct Artefact {
@@ -296,7 +297,7 @@ double HfPower(const std::vector<double>& rr) {
   std::vector<double> samples(series.size());
   series.Evaluate(0, samples);
   Spectrum s;
-  if (WelchDensity(samples, 4.0, WelchSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
+  if (WelchDensity(samples, 4.0, SpectrumSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
   return ComputeBands(s).hf;
 }
 #endif
@@ -337,52 +338,6 @@ TEST(Correction, BringsRmssdAndHfPowerBackNearTheCleanRecording) {
 
 // ---- The option ------------------------------------------------------------
 
-TEST(CorrectOption, ReadsTheMethodsAndLevels) {
-  struct Case {
-    const char* text;
-    bool valid;
-    CorrectionMethod method;
-    double ms;
-    bool scaled;
-  };
-  const Case cases[] = {
-      {"none", true, CorrectionMethod::None, 250, true},
-      {"auto", true, CorrectionMethod::Auto, 250, true},
-      {"threshold:very-low", true, CorrectionMethod::Threshold, 450, true},
-      {"threshold:low", true, CorrectionMethod::Threshold, 350, true},
-      {"threshold:medium", true, CorrectionMethod::Threshold, 250, true},
-      {"threshold:strong", true, CorrectionMethod::Threshold, 150, true},
-      {"threshold:very-strong", true, CorrectionMethod::Threshold, 50, true},
-      {"threshold:120", true, CorrectionMethod::Threshold, 120, false},
-      {"threshold:0.5", true, CorrectionMethod::Threshold, 0.5, false},
-      {"threshold:0", false, {}, 0, false},
-      {"threshold:-5", false, {}, 0, false},
-      {"threshold:inf", false, {}, 0, false},
-      {"threshold:", false, {}, 0, false},
-      {"threshold", false, {}, 0, false},
-      {"Auto", false, {}, 0, false},
-      {"", false, {}, 0, false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<CorrectionSettings> got = CorrectionFromText(c.text);
-    ASSERT_EQ(got.has_value(), c.valid);
-    if (!got) continue;
-    EXPECT_EQ(got->method, c.method);
-    EXPECT_EQ(got->thresholdMs, c.ms);
-    EXPECT_EQ(got->scaledWithRate, c.scaled);
-    EXPECT_EQ(got->maxChangedShare, 0.2);
-  }
-  Request strict;
-  strict.inputs = {"x.txt"};
-  strict.strict = true;
-  EXPECT_FALSE(CheckRequest(strict).has_value());
-  strict.correction = *CorrectionFromText("auto");
-  const std::optional<UsageError> e = CheckRequest(strict);
-  ASSERT_TRUE(e.has_value());
-  EXPECT_EQ(e->option, "--correct");
-}
-
 // ---- Through the pipeline --------------------------------------------------
 
 struct Outcome {
@@ -400,7 +355,7 @@ Outcome RunPipeline(const ScratchDir& dir, const std::string& input, Request req
   Pipeline pipeline(request, Streams{in, out});
   CollectedDiagnostics said;
   Outcome r;
-  r.result = pipeline.Run(Job{input, request.output, ""}, said);
+  r.result = pipeline.Run(Job{input, request.output, std::nullopt}, said);
   r.ok = r.result.ok;
   r.said = said.Text();
   r.output = ReadBytes(dir / "out.txt");
@@ -431,7 +386,7 @@ TEST(Pipeline, WithoutCorrectTheClassesOnlyMark) {
   request.rules.classes = false;
   const Outcome without = RunPipeline(dir, input, request);
   request.rules.classes = true;
-  request.correction = *CorrectionFromText("none");
+  request.correction = *ParseCorrection("none");
   const Outcome none = RunPipeline(dir, input, request);
   ASSERT_TRUE(classes.ok && without.ok && none.ok) << classes.said;
   EXPECT_NE(classes.said.find("ectopic"), std::string::npos) << classes.said;
@@ -448,7 +403,7 @@ TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
   WriteSeries(dir / "planted.txt", p.rr);
   Request request;
   request.unit = UnitChoice::Milliseconds;
-  request.correction = *CorrectionFromText("auto");
+  request.correction = *ParseCorrection("auto");
   request.reportPath = (dir / "report.csv").string();
   const Outcome r = RunPipeline(dir, (dir / "planted.txt").string(), request);
   ASSERT_TRUE(r.ok) << r.said;
@@ -457,11 +412,13 @@ TEST(Pipeline, CorrectsAndReportsWhatItDidToEachInputInterval) {
   std::istringstream report(r.report);
   std::string line;
   std::getline(report, line);
-  EXPECT_EQ(line, "index,source,beat_time,interval,flag,reason,action,corrected");
+  EXPECT_EQ(line, "index,source,beat_time,interval,flag,reason,action,corrected\r");
   std::map<std::string, int> actions;
   std::size_t rows = 0;
   while (std::getline(report, line)) {
     ++rows;
+    ASSERT_TRUE(line.ends_with('\r')) << "each line ends with CR LF";
+    line.pop_back();
     const std::size_t a = line.rfind(',', line.size() - 1);
     const std::size_t b = line.rfind(',', a - 1);
     const std::string action = line.substr(b + 1, a - b - 1);
@@ -495,14 +452,15 @@ TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
   const ScratchDir dir;
   Request request;
   request.unit = UnitChoice::Milliseconds;
-  request.correction = *CorrectionFromText("threshold:20");
+  request.correction = *ParseCorrection("threshold:20");
   request.reportPath = (dir / "report.csv").string();
   const Outcome r =
       RunPipeline(dir, test_support::PublicData("rest_rri.txt").string(), request);
   // The report is written, without actions: none was taken.
   EXPECT_EQ(r.report.substr(0, r.report.find('\n')),
-            "index,source,beat_time,interval,flag,reason,action,corrected");
-  EXPECT_NE(r.report.find("\n1,1,1114,1114,0,,,\n"), std::string::npos) << r.report.substr(0, 200);
+            "index,source,beat_time,interval,flag,reason,action,corrected\r");
+  EXPECT_NE(r.report.find("\r\n1,1,1114,1114,0,,,\r\n"), std::string::npos)
+      << r.report.substr(0, 200);
   EXPECT_FALSE(r.ok);
   EXPECT_NE(r.said.find("not corrected: --correct threshold (20 ms from the median of 11) would "
                         "change"),

@@ -15,6 +15,7 @@
 #include "pipeline/batch.h"
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/check_request.h"
 #include "pipeline/request.h"
 #include "tests/support/generated_recordings.h"
 #include "tests/support/scratch_files.h"

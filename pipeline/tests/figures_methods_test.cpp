@@ -15,6 +15,7 @@
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
 #include "pipeline/figures.h"
+#include "pipeline/output_files.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
@@ -40,16 +41,9 @@ struct Written {
   std::string json, messages;
 };
 
-Written Figures(const std::vector<double>& rr, const SpectrumSettings& settings) {
+Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings) {
   ResampledSeries series;
   EXPECT_EQ(series.Fit(rr, 1000, 4, 100'000'000).verdict, SeriesVerdict::Ok);
-  FigureInput input;
-  input.where = "rec.txt";
-  input.title = "rec.txt";
-  input.unit = &kMilliseconds;
-  input.rate = 4;
-  input.intervals = rr;
-  input.series = &series;
   Request request;
   request.inputs = {"rec.txt"};
   request.spectrumPath = kStdio;
@@ -57,7 +51,9 @@ Written Figures(const std::vector<double>& rr, const SpectrumSettings& settings)
   std::ostringstream out;
   CollectedDiagnostics diagnostics;
   Written w;
-  w.ok = WriteFigures(input, request, out, diagnostics);
+  const std::optional<Figures> figures =
+      ComputeFigures(rr, kMilliseconds, series, request, "rec.txt", diagnostics);
+  w.ok = figures && WriteSpectrumFile("rec.txt", *figures, kMilliseconds, request, out, diagnostics);
   w.json = out.str();
   w.messages = diagnostics.Text();
   return w;
@@ -136,7 +132,7 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
     settings.detrend = c.detrend;
     settings.lambda = c.lambda;
     settings.order = c.order;
-    const Written w = Figures(rr, settings);
+    const Written w = FiguresOf(rr, settings);
     ASSERT_TRUE(w.ok) << w.messages;
     EXPECT_EQ(Keys(w.json, "settings"), c.keys) << w.json.substr(0, 600);
     for (const std::string& line : c.lines) {
@@ -164,13 +160,13 @@ TEST(FiguresMethodsTest, AnOrderNotBelowTheSamplesIsRefused) {
   settings.method = Method::Ar;
   settings.order = 200;
   const std::vector<double> rr = Intervals(40.0);
-  const Written w = Figures(rr, settings);
+  const Written w = FiguresOf(rr, settings);
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.json.empty());
   EXPECT_NE(w.messages.find("rec.txt: --order 200 is not below the "), std::string::npos)
       << w.messages;
   settings.order = 150;
-  EXPECT_TRUE(Figures(rr, settings).ok);
+  EXPECT_TRUE(FiguresOf(rr, settings).ok);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #endif
 
 #include "formats/fit_reader.h"
-#include "pipeline/flags.h"
+#include "pipeline/flag.h"
 #include "tests/support/fit_writer.h"
 #include "tests/support/scratch_files.h"
 
@@ -417,10 +417,9 @@ TEST_F(LoadTest, AFitFileByItsHeaderWithItsIntervalsAtTheirBytes) {
   EXPECT_EQ(loaded.input->At(1), where + ": byte " + std::to_string(first));
   EXPECT_EQ(loaded.input->At(3), where + ": byte " + std::to_string(second));
   Request request;
-  std::ostringstream out;
   CollectedDiagnostics diagnostics;
-  const std::vector<BeatFlag> flags = FlagRecording(loaded.input->recording, 1000, request.rules);
-  ASSERT_TRUE(ReportFlags(*loaded.input, flags, nullptr, request, out, diagnostics));
+  const Flagged flagged = FlagAndClassify(loaded.input->recording, 1000, request.rules);
+  SayFlags(*loaded.input, flagged, false, diagnostics);
   EXPECT_NE(diagnostics.Text().find("2 of 5 intervals flagged (range 1, change 2): bytes " +
                                     std::to_string(first) + ", " + std::to_string(second)),
             std::string::npos)

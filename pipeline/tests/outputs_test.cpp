@@ -18,6 +18,7 @@
 #include "pipeline/diagnostics.h"
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/check_request.h"
 #include "pipeline/request.h"
 #include "tests/support/scratch_files.h"
 
@@ -212,7 +213,7 @@ TEST_F(OutputsTest, EveryOutputIsComparedWithEveryInputAndOutput) {
     } else {
       EXPECT_FALSE(error.has_value()) << error->option << ": " << error->message;
       std::vector<std::string> refusals;
-      for (const Job& job : PlanJobs(request)) refusals.push_back(job.refusal);
+      for (const Job& job : PlanJobs(request)) refusals.push_back(job.refusal.value_or(""));
       EXPECT_EQ(refusals, c.refusals);
     }
     for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());

@@ -38,6 +38,7 @@
 #include "pipeline/diagnostics.h"
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/check_request.h"
 #include "pipeline/request.h"
 #include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/hrm_reader.h"
 #include "formats/wfdb_reader.h"
+#include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/tests/pipeline_fixture.h"
 
@@ -39,6 +41,24 @@ RecordingRead Read1003(std::string_view bytes) { return ReadWfdbAnnotations(byte
 // Normal beats every 200 samples at 250 Hz (800 ms) from sample 100, the
 // beat at sample 500 labelled V, then the end word.
 const std::string kAnnotations("\x64\x04\xC8\x04\xC8\x14\xC8\x04\xC8\x04\x00\x00", 12);
+
+// MIT-format annotations: a word (code << 10 | samples since the one
+// before) for each annotation, and the text of an AUX after a NOTE for each
+// of `definitions`, as a record defines its own codes ("5 V,late ...").
+std::string Annotations(const std::vector<std::string>& definitions,
+                        const std::vector<std::pair<unsigned, unsigned>>& beats) {
+  const auto word = [](unsigned code, unsigned number) {
+    const unsigned w = code << 10 | number;
+    return std::string{static_cast<char>(w & 0xFF), static_cast<char>(w >> 8)};
+  };
+  std::string out;
+  for (const std::string& text : definitions) {
+    out += word(22, 0) + word(63, static_cast<unsigned>(text.size())) + text;
+    if (text.size() % 2 == 1) out += '\0';
+  }
+  for (const auto& [code, after] : beats) out += word(code, after);
+  return out + word(0, 0);
+}
 
 // ---- Formats -------------------------------------------------------------
 
@@ -258,15 +278,15 @@ TEST_P(Flags, AreSaidAndReportedAndChangeNoResult) { ExpectRun(GetParam()); }
 // indices.
 const char kPremature[] = "800\n\n800\n520\n1080\n800\n";
 const char kPrematureReport[] =
-    "index,source,beat_time,interval,flag,reason\n"
-    "1,1,800,800,0,\n"
-    "2,3,1600,800,0,\n"
-    "3,4,2120,520,1,range;change\n"
-    "4,5,3200,1080,1,change\n"
-    "5,6,4000,800,1,change\n";
+    "index,source,beat_time,interval,flag,reason\r\n"
+    "1,1,800,800,0,\r\n"
+    "2,3,1600,800,0,\r\n"
+    "3,4,2120,520,1,range;change\r\n"
+    "4,5,3200,1080,1,change\r\n"
+    "5,6,4000,800,1,change\r\n";
 
 void RangeReportAndOutput(Request& r) {
-  r.rules = *FlagRulesFromRange("600:2000");
+  r.rules = *ParseRange("600:2000");
   r.reportPath = "r.csv";
   r.output = "out.txt";
 }
@@ -322,11 +342,37 @@ std::vector<RunCase> FlagCases() {
        .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
                     "rec.atr: 1 of 4 intervals flagged (annotation 1): sample 500",
                     "rec.atr: wrote 9 values to out.txt"},
-       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\n"
-                              "1,300,800,800,0,\n"
-                              "2,500,1600,800,1,annotation V\n"
-                              "3,700,2400,800,0,\n"
-                              "4,900,3200,800,0,\n")},
+       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
+                              "1,300,800,800,0,\r\n"
+                              "2,500,1600,800,1,annotation V\r\n"
+                              "3,700,2400,800,0,\r\n"
+                              "4,900,3200,800,0,\r\n")},
+                   {"out.txt", Oracle({800, 800, 800, 800}, 1000, 4)}}},
+      // The record names its codes itself; a reason with a comma is
+      // quoted, a control byte in it (DEL) written as \x7F.
+      {.name = "ReasonsWithTheRecordsOwnNamesOfItsCodes",
+       .files = {{"rec.atr", Text(Annotations({"## annotation type definitions",
+                                               "5 V,late premature ventricular",
+                                               "8 A\x7F atrial", "## end of definitions"},
+                                              {{1, 100}, {1, 200}, {5, 200}, {8, 200}, {1, 200}}))},
+                 {"rec.hea", Text("rec 1 250 1000\n")}},
+       .adjust =
+           [](Request& r) {
+             r.inputs = {"rec.atr"};
+             r.unit = UnitChoice::Auto;
+             r.reportPath = "-";
+             r.output = "out.txt";
+             r.rules.classes = false;
+           },
+       .results = {true},
+       .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
+                    "rec.atr: 2 of 4 intervals flagged (annotation 2): samples 500, 700",
+                    "rec.atr: wrote 9 values to out.txt"},
+       .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
+                              "1,300,800,800,0,\r\n"
+                              "2,500,1600,800,1,\"annotation V,late\"\r\n"
+                              "3,700,2400,800,1,annotation A\\x7F\r\n"
+                              "4,900,3200,800,0,\r\n")},
                    {"out.txt", Oracle({800, 800, 800, 800}, 1000, 4)}}},
       {.name = "StrictWritesNoResultWhenAnythingIsFlagged",
        .standardInput = "800\n800\n3000\n800\n",
@@ -339,11 +385,11 @@ std::vector<RunCase> FlagCases() {
        .results = {false},
        .messages = {"<stdin>: 2 of 4 intervals flagged (range 1, change 2): lines 3, 4",
                     "<stdin>: not written: intervals are flagged and --strict is given"},
-       .written = {{"r.csv", Text("index,source,beat_time,interval,flag,reason\n"
-                                  "1,1,800,800,0,\n"
-                                  "2,2,1600,800,0,\n"
-                                  "3,3,4600,3000,1,range;change\n"
-                                  "4,4,5400,800,1,change\n")}}},
+       .written = {{"r.csv", Text("index,source,beat_time,interval,flag,reason\r\n"
+                                  "1,1,800,800,0,\r\n"
+                                  "2,2,1600,800,0,\r\n"
+                                  "3,3,4600,3000,1,range;change\r\n"
+                                  "4,4,5400,800,1,change\r\n")}}},
       {.name = "StrictWritesAResultWithNothingFlagged",
        .standardInput = "800\n810\n805\n",
        .adjust =

@@ -1,6 +1,5 @@
-// The request: the texts of the options that the pipeline parses itself,
-// the rules between options (each with the option it names and its
-// message), and the jobs a request plans.
+// The request: the rules between options (each with the option it names
+// and its message), and the jobs a request plans.
 
 #include "pipeline/request.h"
 
@@ -15,6 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "pipeline/check_request.h"
+#include "pipeline/figures.h"
+#include "pipeline/option_text.h"
 #include "pipeline/outputs.h"
 #include "pipeline/tests/pipeline_fixture.h"
 
@@ -26,129 +28,6 @@ using pipeline_test::Joined;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-// ---- The texts of options ------------------------------------------------
-
-struct RangeCase {
-  const char* text;
-  std::optional<std::pair<double, double>> range;  // nothing: refused
-};
-
-TEST(FlagRulesFromRange, ReadsMinColonMaxInMsAndRefusesTheRest) {
-  const RangeCase cases[] = {
-      {"250:2500", {{250, 2500}}},
-      {"0:1", {{0, 1}}},
-      {"300.5:1999.25", {{300.5, 1999.25}}},
-      {"1e2:2e3", {{100, 2000}}},
-      {"600:600", {}},  // MIN must be below MAX
-      {"600:599.999", {}},
-      {"900:300", {}},
-      {"-1:300", {}},
-      {"300:inf", {}},
-      {"nan:300", {}},
-      {"300:nan", {}},
-      {"300", {}},
-      {":300", {}},
-      {"300:", {}},
-      {"a:b", {}},
-      {" 300:900", {}},
-      {"300:900 ", {}},
-      {"300:600:900", {}},
-      {"", {}},
-  };
-  for (const RangeCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<FlagRules> rules = FlagRulesFromRange(c.text);
-    ASSERT_EQ(rules.has_value(), c.range.has_value());
-    if (!rules) continue;
-    EXPECT_EQ(rules->minMs, c.range->first);
-    EXPECT_EQ(rules->maxMs, c.range->second);
-    EXPECT_EQ(rules->maxRelativeChange, FlagRules{}.maxRelativeChange);  // the others as they were
-  }
-}
-
-struct SizeCase {
-  const char* text;
-  std::optional<std::pair<int, int>> size;  // nothing: refused
-};
-
-TEST(PictureSizeFromText, ReadsWidthByHeightWithinTheLimits) {
-  const SizeCase cases[] = {
-      {"1600x900", {{1600, 900}}},
-      {"800X600", {{800, 600}}},
-      {"640x360", {{640, 360}}},  // the smallest
-      {"16384x16384", {{16384, 16384}}},
-      {"639x360", {}},
-      {"640x359", {}},
-      {"16385x900", {}},
-      {"1600x16385", {}},
-      {"800", {}},
-      {"x600", {}},
-      {"800x", {}},
-      {"800x600x2", {}},
-      {"+800x600", {}},
-      {"800x-600", {}},
-      {"800.0x600", {}},
-      {"99999999999x600", {}},
-  };
-  for (const SizeCase& c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::optional<PictureSize> size = PictureSizeFromText(c.text);
-    ASSERT_EQ(size.has_value(), c.size.has_value());
-    if (!size) continue;
-    EXPECT_EQ(size->width, c.size->first);
-    EXPECT_EQ(size->height, c.size->second);
-  }
-}
-
-TEST(PictureFormatOf, TheNamesEndingInAnyCase) {
-  const std::pair<const char*, std::optional<PictureFormat>> cases[] = {
-      {"p.png", PictureFormat::Png},
-      {"dir/P.PNG", PictureFormat::Png},
-      {"p.svg", PictureFormat::Svg},
-      {"p.sVg", PictureFormat::Svg},
-      {".png", PictureFormat::Png},
-      {"p.jpg", std::nullopt},
-      {"png", std::nullopt},
-      {"p.png.txt", std::nullopt},
-      {"p.png/x", std::nullopt},
-      {"p_svg", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [path, format] : cases) {
-    SCOPED_TRACE(path);
-    EXPECT_EQ(PictureFormatOf(path), format);
-  }
-}
-
-TEST(OptionNames, UnitsAndFormatsAsTheCommandLineSpellsThem) {
-  const std::pair<const char*, std::optional<UnitChoice>> units[] = {
-      {"auto", UnitChoice::Auto},
-      {"s", UnitChoice::Seconds},
-      {"cs", UnitChoice::Centiseconds},
-      {"ms", UnitChoice::Milliseconds},
-      {"S", std::nullopt},
-      {"sec", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [name, unit] : units) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(UnitChoiceFromName(name), unit);
-  }
-  const std::pair<const char*, std::optional<InputFormat>> formats[] = {
-      {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain},
-      {"hrm", InputFormat::Hrm},   {"csv", InputFormat::Csv},
-      {"wfdb", InputFormat::Wfdb}, {"CSV", std::nullopt},
-      {"xml", std::nullopt},       {"", std::nullopt},
-  };
-  for (const auto& [name, format] : formats) {
-    SCOPED_TRACE(name);
-    EXPECT_EQ(InputFormatFromName(name), format);
-    if (format) {
-      EXPECT_STREQ(InputFormatName(*format), name);
-    }
-  }
-}
 
 // ---- The rules between options ---------------------------------------------
 
@@ -322,6 +201,94 @@ const CheckCase kCheckCases[] = {
        r.spectrumPath = "-";
      },
      "--spectrum", "- and the report cannot both go to standard output"},
+    // Names that differ only in case are one file where Windows and FAT
+    // fold them, so everywhere: the extension's case too.
+    {"--report named as the output in other case",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.output = "apple.txt";
+       r.reportPath = "Apple.TXT";
+     },
+     "--report", "is the output file apple.txt"},
+
+    {"--correct auto with --strict",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.strict = true;
+       r.correction = *ParseCorrection("auto");
+     },
+     "--correct",
+     "cannot be combined with --strict, which refuses the intervals it would correct"},
+    {"--correct threshold:medium with --strict",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.strict = true;
+       r.correction = *ParseCorrection("threshold:medium");
+     },
+     "--correct",
+     "cannot be combined with --strict, which refuses the intervals it would correct"},
+    {"--strict alone", [](Request& r) { r.strict = true; }, nullptr, nullptr},
+
+    // The rules of the options that count only when they are given.
+    {"--method without the figures or the summary",
+     [](Request& r) {
+       r.spectrum.method = Method::Ar;
+       r.given.method = true;
+     },
+     "--method", "needs --spectrum or --plot"},
+    {"--method with the summary",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.method = true;
+     },
+     nullptr, nullptr},
+    {"--order with welch",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.order = true;
+     },
+     "--order", "is for --method ar only"},
+    {"--overlap with ar",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.spectrum.method = Method::Ar;
+       r.given.summary = r.given.method = r.given.overlap = true;
+     },
+     "--overlap", "is for --method welch only"},
+    {"--detrend linear with lomb",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.spectrum.method = Method::Lomb;
+       r.given.summary = r.given.method = r.given.detrend = true;
+     },
+     "--detrend", "--method lomb removes the intervals' mean only (constant)"},
+    {"--plot-size with the summary alone",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.given.summary = r.given.plotSize = true;
+     },
+     "--plot-size", "needs --plot"},
+    {"--spectrum with an empty name",
+     [](Request& r) { r.given.spectrum = true; }, "--spectrum",
+     kBuiltWithSpectrum ? "needs a file name"
+                        : "not available in this build: built with VESK_WITH_SPECTRUM off"},
+    {"--epochs without the summary",
+     [](Request& r) {
+       r.epochSeconds = 300;
+       r.given.epochs = true;
+     },
+     "--epochs", "needs --summary"},
+    {"--no-header without the summary",
+     [](Request& r) {
+       r.summaryHeader = false;
+       r.given.noHeader = true;
+     },
+     "--no-header", "needs --summary"},
 };
 
 // The Welch settings, which only the figures use.

@@ -1,8 +1,8 @@
-// The summary table as a library: its CSV (the columns, quoting, empty
-// fields, refused rows, the byte order mark), the rows of epochs, the bands
-// in ms^2 whatever the unit, and the rows Pipeline::Run hands back for
-// WriteSummary. The figures' values are checked against numpy in
-// tests/scipy_oracle, the command's use in cli/tests.
+// The summary's rows as a library: the rows of epochs, the bands in ms^2
+// whatever the unit, and the rows Pipeline::Run hands back for
+// WriteSummary (the table's text is writers/tests/summary_csv_test.cpp).
+// The figures' values are checked against numpy in tests/scipy_oracle, the
+// command's use in cli/tests.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,12 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "pipeline/check_request.h"
 #include "pipeline/pipeline.h"
-#include "pipeline/summary.h"
+#include "pipeline/rows.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/scratch_files.h"
 
@@ -22,106 +24,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Table(const std::vector<SummaryRow>& rows, bool header) {
-  std::vector<const SummaryRow*> pointers;
-  for (const SummaryRow& row : rows) pointers.push_back(&row);
-  std::ostringstream out;
-  EXPECT_TRUE(WriteSummaryTable(out, pointers, header));
-  return out.str();
-}
-
-std::string Field(const std::vector<std::string>& fields, std::string_view column) {
-  const std::span<const std::string_view> columns = SummaryColumns();
-  for (std::size_t c = 0; c < columns.size(); ++c) {
-    if (columns[c] == column) return fields.at(c);
-  }
-  ADD_FAILURE() << "no column " << column;
-  return "";
-}
-
-TEST(SummaryTable, ColumnsAreTheDocumentedOnesInOrder) {
-  const std::vector<std::string_view> expected = {
-      "file",         "status",     "message", "epoch_start_s", "epoch_end_s", "unit",
-      "intervals",    "duration_s", "flagged", "corrected",     "mean_rr_ms",  "sdnn_ms",
-      "rmssd_ms",     "sdsd_ms",    "nn50",    "pnn50_pct",     "nn20",        "pnn20_pct",
-      "median_rr_ms", "iqr_rr_ms",  "cvnn",    "mean_hr_bpm",   "sd_hr_bpm",   "min_hr_bpm",
-      "max_hr_bpm",   "hti",        "method",  "detrend",       "vlf_ms2",     "lf_ms2",
-      "hf_ms2",       "total_ms2",  "lf_hf",   "lf_nu",         "hf_nu",       "vlf_peak_hz",
-      "lf_peak_hz",   "hf_peak_hz", "sd1_ms",  "sd2_ms",        "sd2_sd1",     "sampen",
-      "dfa_alpha1",   "dfa_alpha2"};
-  const std::span<const std::string_view> columns = SummaryColumns();
-  EXPECT_EQ(std::vector<std::string_view>(columns.begin(), columns.end()), expected);
-}
-
-TEST(SummaryTable, OneLinePerRowAsRfc4180WithEmptyFields) {
-  SummaryRow ok;
-  ok.file = "a,b \"c\".txt";
-  ok.ok = true;
-  ok.unit = "ms";
-  ok.intervals = 4;
-  ok.hrv = ComputeHrv(std::vector<double>{800, 810, 790, 805});
-  ok.method = "welch";
-  ok.detrend = "linear";
-  SummaryRow japanese = ok;
-  japanese.file = reinterpret_cast<const char*>(u8"心拍データ/記録.txt");
-  const SummaryRow refused =
-      RefusedRow("bad.txt", "bad.txt:2: not a number: \"8,8\"\nsecond\r line");
-
-  const std::string text = Table({ok, refused, japanese}, true);
-  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
-  std::vector<std::string> lines;
-  for (std::size_t start = 3; start < text.size();) {
-    const std::size_t end = text.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos) << "a line without CR LF";
-    lines.push_back(text.substr(start, end - start));
-    start = end + 2;
-  }
-  ASSERT_EQ(lines.size(), 4u);
-  for (const std::string& line : lines) {
-    EXPECT_EQ(line.find('\n'), std::string::npos);
-    EXPECT_EQ(line.find('\r'), std::string::npos);
-    EXPECT_EQ(test_support::CsvFields(line).size(), SummaryColumns().size()) << line;
-  }
-  EXPECT_EQ(test_support::CsvFields(lines[0]),
-            std::vector<std::string>(SummaryColumns().begin(), SummaryColumns().end()));
-
-  const std::vector<std::string> a = test_support::CsvFields(lines[1]);
-  EXPECT_EQ(lines[1].substr(0, 18), "\"a,b \"\"c\"\".txt\",ok") << "quoted, its quotes doubled";
-  EXPECT_EQ(Field(a, "file"), ok.file);
-  EXPECT_EQ(Field(a, "rmssd_ms"), "15.545631755148024");
-  EXPECT_EQ(Field(a, "nn50"), "0");
-  EXPECT_EQ(Field(a, "median_rr_ms"), "802.5");
-  // Figures that four intervals cannot give, and fields not set: empty.
-  EXPECT_EQ(Field(a, "sampen"), "");
-  EXPECT_EQ(Field(a, "dfa_alpha1"), "");
-  EXPECT_EQ(Field(a, "epoch_start_s"), "");
-  EXPECT_EQ(Field(a, "vlf_ms2"), "");
-  EXPECT_EQ(Field(a, "message"), "");
-
-  const std::vector<std::string> r = test_support::CsvFields(lines[2]);
-  EXPECT_EQ(Field(r, "status"), "refused");
-  EXPECT_EQ(Field(r, "message"), "bad.txt:2: not a number: \"8,8\"\\x0Asecond\\x0D line");
-  for (std::size_t c = 3; c < r.size(); ++c) {
-    EXPECT_EQ(r[c], "") << SummaryColumns()[c] << " of a refused row";
-  }
-  EXPECT_EQ(Field(test_support::CsvFields(lines[3]), "file"), japanese.file);  // UTF-8 as it is
-
-  // Without the header: neither it nor the mark, the rows the same.
-  const std::string rows = Table({ok, refused, japanese}, false);
-  EXPECT_EQ(rows, text.substr(text.find("\r\n") + 2));
-}
-
 // A fitted series of `rr` in `unit`, kept with its intervals.
-struct Fitted {
-  Fitted(std::vector<double> values, const Unit& u) : rr(std::move(values)), unit(&u) {
+struct FittedSeries {
+  FittedSeries(std::vector<double> values, const Unit& u) : rr(std::move(values)), unit(&u) {
     EXPECT_EQ(series.Fit(rr, u.unitsPerSecond, 4, INT64_MAX).verdict, SeriesVerdict::Ok);
     ms = IntervalsInMs(rr, u.unitsPerSecond);
   }
-  SummaryInput Input() const {
-    SummaryInput in;
+  RowsInput Input() const {
+    RowsInput in;
     in.file = "rec.txt";
     in.unit = unit;
     in.ms = ms;
+    in.intervals = rr;
     in.series = &series;
     in.rate = 4;
     return in;
@@ -137,15 +51,18 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   for (int i = 0; i < 30; ++i) rr.push_back(1000);
   rr.push_back(25000);
   for (int i = 0; i < 12; ++i) rr.push_back(1000);
-  const Fitted fitted(rr, kMilliseconds);
-  std::vector<std::uint8_t> flaggedMarks(rr.size());
-  flaggedMarks[9] = 1;   // t = 9 s: epoch 0
-  flaggedMarks[10] = 1;  // t = 10 s: epoch 1, not 0
-  std::vector<std::uint8_t> correctedMarks(rr.size());
-  correctedMarks[31] = 1;  // the pause
-  SummaryInput in = fitted.Input();
-  in.flagged = flaggedMarks;
-  in.corrected = correctedMarks;
+  const FittedSeries fitted(rr, kMilliseconds);
+  std::vector<BeatFlag> flags(rr.size());
+  flags[9].suddenChange = true;  // t = 9 s: epoch 0
+  flags[10].outOfRange = true;   // t = 10 s: epoch 1, not 0
+  // A correction that kept every interval but the pause.
+  Correction correction;
+  correction.actions.assign(rr.size(), CorrectionAction::Kept);
+  correction.actions[31] = CorrectionAction::Interpolated;
+  for (std::size_t i = 0; i < rr.size(); ++i) correction.firstOutput.push_back(i);
+  RowsInput in = fitted.Input();
+  in.flags = flags;
+  in.correction = &correction;
   Request request;
   request.epochSeconds = 10;
 
@@ -164,7 +81,7 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
     EXPECT_EQ(*row.flagged, flagged[k]);
     EXPECT_EQ(*row.corrected, fixed[k]);
     EXPECT_EQ(row.hrv.time.intervals, intervals[k]);
-    EXPECT_FALSE(row.bands.vlf) << "10 s is too short for a spectrum";
+    EXPECT_FALSE(row.bands) << "10 s is too short for a spectrum";
   }
   EXPECT_EQ(*rows[0].duration, 9.5);  // 500 ms + 9 s
   EXPECT_EQ(*rows[5].duration, 29.0);
@@ -185,6 +102,53 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   EXPECT_EQ(whole[0].detrend, "linear");
 }
 
+// The epochs compare each beat time with k S as the doubles do: with S =
+// 10.1 a beat at 13 x 10.1 = 131.29999999999998 s lies in epoch 13, though
+// 131.29999999999998 / 10.1 = 12.999999999999998.
+TEST(SummaryRows, ABeatOnAnEpochsEdgeIsInTheEpochThatStartsThere) {
+  // Beats 1 s apart in seconds from t = 0, then one at exactly 13 x 10.1.
+  std::vector<double> rr(132, 1.0);
+  const double edge = 13 * 10.1;
+  rr.push_back(edge - 131.0);
+  const FittedSeries fitted(rr, kSeconds);
+  ASSERT_EQ(fitted.series.BeatTimes().back() - fitted.series.BeatTimes().front(), edge);
+  Request request;
+  request.epochSeconds = 10.1;
+  const std::vector<SummaryRow> rows = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(*rows[12].intervals, 10u);  // t = 122 .. 131
+  EXPECT_EQ(*rows[13].intervals, 1u);   // t = 131.29999999999998
+  EXPECT_EQ(*rows[13].epochStart, edge);
+}
+
+// With --correct a row counts the intervals as read that it stands for,
+// each at the first interval it went into: a merge shifts every index after
+// it, and the flags are read at the input's.
+TEST(SummaryRows, TheCountsReadTheFlagsOfTheIntervalsAsRead) {
+  std::vector<double> read(40, 800.0);
+  read[5] = read[6] = 400.0;  // an extra detection, merged into one 800 ms
+  std::vector<double> resampled(read.begin(), read.begin() + 5);
+  resampled.push_back(800.0);
+  resampled.insert(resampled.end(), read.begin() + 7, read.end());
+  Correction c;
+  c.intervals = resampled;
+  c.actions.assign(read.size(), CorrectionAction::Kept);
+  c.actions[5] = c.actions[6] = CorrectionAction::Merged;
+  for (std::size_t i = 0; i < read.size(); ++i) c.firstOutput.push_back(i <= 5 ? i : i - 1);
+  std::vector<BeatFlag> flags(read.size());
+  flags[5].extra = true;
+  flags[20].outOfRange = true;  // resampled as the 19th
+  const FittedSeries fitted(resampled, kMilliseconds);
+  RowsInput in = fitted.Input();
+  in.flags = flags;
+  in.correction = &c;
+  const std::vector<SummaryRow> whole = SummaryRows(in, Request());
+  ASSERT_EQ(whole.size(), 1u);
+  EXPECT_EQ(*whole[0].intervals, 39u);
+  EXPECT_EQ(*whole[0].flagged, 2u);
+  EXPECT_EQ(*whole[0].corrected, 2u);
+}
+
 #if VESK_HAVE_SPECTRUM
 // One resampled series in seconds and in ms: the bands in ms^2 agree (the
 // resampler's grid itself depends on the unit, as its sample count
@@ -197,21 +161,26 @@ TEST(SummaryBands, SquareMillisecondsWhateverTheUnit) {
     ms[j] = 800 + 40 * std::sin(t * 0.6) + 25 * std::sin(t * 1.9) + 5 * std::sin(t * 0.1);
     seconds[j] = ms[j] / 1000;
   }
-  const Request request;
-  const BandRow a = SummaryBands(ms, 4, request, 1000);
-  const BandRow b = SummaryBands(seconds, 4, request, 1);
+  const auto bands = [](std::span<const double> samples, std::int32_t u) {
+    SpectrumInput in;
+    in.samples = samples;
+    in.rate = 4;
+    return SummaryBands(in, Request(), u);
+  };
+  const std::optional<BandFigures> a = bands(ms, 1000), b = bands(seconds, 1);
+  ASSERT_TRUE(a && b);
   for (const auto& [name, x, y] :
-       {std::tuple{"vlf", a.vlf, b.vlf}, std::tuple{"lf", a.lf, b.lf}, std::tuple{"hf", a.hf, b.hf},
-        std::tuple{"total", a.total, b.total}, std::tuple{"lf_hf", a.lfHf, b.lfHf}}) {
+       {std::tuple{"vlf", a->vlf, b->vlf}, std::tuple{"lf", a->lf, b->lf},
+        std::tuple{"hf", a->hf, b->hf}, std::tuple{"total", a->total, b->total},
+        std::tuple{"lf_hf", *a->lfHf, *b->lfHf}}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(x && y);
-    EXPECT_NEAR(*y / *x, 1.0, 1e-12);
+    EXPECT_NEAR(y / x, 1.0, 1e-12);
   }
-  EXPECT_EQ(*a.lfPeak, *b.lfPeak);
+  EXPECT_EQ(*a->lfPeak, *b->lfPeak);
   // Sines of 40 and 25 ms at 0.095 and 0.30 Hz: 40^2 / 2 and 25^2 / 2 ms^2.
-  EXPECT_NEAR(*a.lf, 800, 40);
-  EXPECT_NEAR(*a.hf, 312.5, 20);
-  EXPECT_FALSE(SummaryBands(std::span(ms).first(100), 4, request, 1000).vlf) << "25 s";
+  EXPECT_NEAR(a->lf, 800, 40);
+  EXPECT_NEAR(a->hf, 312.5, 20);
+  EXPECT_FALSE(bands(std::span(ms).first(100), 1000)) << "25 s";
 }
 #endif
 

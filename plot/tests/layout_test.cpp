@@ -1,8 +1,8 @@
 // The picture's layout and its SVG, on every platform (this suite runs on
 // Linux and, in the Windows build, under Wine against the same golden
 // files): the SVG bytes of fixed pictures, the ticks, that no two texts
-// meet, the band shading's edges, the marks of every kind, the corrected
-// curve, the Poincaré ellipse, and a cost bounded by the pixels.
+// meet, a cost bounded by the pixels, the text measure and what cannot be
+// drawn. What each panel shows is panels_test.cpp's.
 //
 // The golden files are plot/tests/golden/*.svg. A change that moves the
 // picture on purpose updates them with
@@ -24,15 +24,17 @@
 #include "plot/axis_text.h"
 #include "plot/layout.h"
 #include "plot/svg.h"
+#include "plot/tests/list_reading.h"
 #include "plot/tests/pictures.h"
 #include "plot/text_metrics.h"
 
 namespace vesk::plot {
 namespace {
 
+using testing::AllText;
 using testing::Picture;
-
-double Px(std::int32_t v) { return v / 100.0; }
+using testing::TextBox;
+using testing::TextBoxes;
 
 // ---- The SVG of fixed pictures against the golden files -------------------
 
@@ -130,53 +132,16 @@ TEST(TicksTest, TimeUnitBySpan) {
   const struct {
     double seconds;
     const char* unit;
-  } cases[] = {{60.0, "s"},           {300.0, "s"},          {300.5, "min"},
-               {3.0 * 3600.0, "min"}, {3.0 * 3600.0 + 1, "h"}, {86400.0, "h"}};
+  } cases[] = {
+      {60.0, "s"},   {300.0, "s"}, {300.5, "min"}, {3.0 * 3600.0, "min"}, {3.0 * 3600.0 + 1, "h"},
+      {86400.0, "h"}};
   for (const auto& c : cases) EXPECT_STREQ(TimeUnitFor(c.seconds).name, c.unit) << c.seconds;
 }
 
 // ---- What the list holds ---------------------------------------------------
 
-struct TextBox {
-  std::string text;
-  double x0, y0, x1, y1;
-};
-
-// Where each text's glyphs may reach, from the layout's own measure.
-std::vector<TextBox> TextBoxes(const DisplayList& list) {
-  std::vector<TextBox> boxes;
-  for (const VeskPlotItem& item : list.items()) {
-    if (item.kind != VESK_PLOT_TEXT) continue;
-    const double size = Px(item.h), w = Px(item.w);
-    const double start = -w * (item.style & VESK_PLOT_ANCHOR_MASK) / 2.0;
-    const double x = Px(item.x), y = Px(item.y);
-    if (item.style & VESK_PLOT_TEXT_UPWARDS) {
-      boxes.push_back({std::string(list.TextOf(item)), x - Ascent(size), y - start - w,
-                       x + Descent(size), y - start});
-    } else {
-      boxes.push_back({std::string(list.TextOf(item)), x + start, y - Ascent(size), x + start + w,
-                       y + Descent(size)});
-    }
-  }
-  return boxes;
-}
-
-std::string AllText(const DisplayList& list) {
-  std::string all;
-  for (const TextBox& b : TextBoxes(list)) all += b.text + "\n";
-  return all;
-}
-
-std::vector<const VeskPlotItem*> ItemsOf(const DisplayList& list, int kind) {
-  std::vector<const VeskPlotItem*> out;
-  for (const VeskPlotItem& item : list.items()) {
-    if (item.kind == kind) out.push_back(&item);
-  }
-  return out;
-}
-
 // Pictures that crowd their text: small, wide, tall, huge and tiny
-// densities, seconds, a long Japanese name.
+// densities, seconds, a long Japanese name, the block's longest texts.
 struct CrowdCase {
   const char* name;
   std::function<void(Picture&)> make;
@@ -215,8 +180,7 @@ void Scaled(Picture& p, double factor) {
   testing::Recording(p, "rest_rri.txt");
   for (double& w : p.power) w *= factor;
   const PictureBand* b = p.data.spectrum.bands;
-  testing::SetBands(p.data.spectrum, b[0].power * factor, b[1].power * factor,
-                    b[2].power * factor);
+  testing::SetBands(p.data.spectrum, b[0].power * factor, b[1].power * factor, b[2].power * factor);
 }
 
 void InSeconds(Picture& p) {
@@ -256,139 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
                     for (int k = 0; k < 12; ++k) p.title += "とても長いファイルの名前";
                     p.data.title = p.title;
                   },
-                  1000, 600}),
+                  1000, 600},
+        // The report block's longest texts, at the smallest size.
+        CrowdCase{"long_block_texts",
+                  [](Picture& p) {
+                    testing::Features(p);
+                    p.data.spectrum.method = "Burg AR(1000)";
+                    p.data.spectrum.detrend = "smoothness priors λ = 1000000";
+                    p.data.figures.correction = "threshold 1234.5 ms";
+                    p.data.figures.start = "2014-12-15T19:59:34.125Z";
+                    p.data.figures.lf = 123456789.0;
+                  },
+                  640, 360}),
     [](const ::testing::TestParamInfo<CrowdCase>& info) { return std::string(info.param.name); });
-
-// The band shading runs up to each band's edge: neighbouring bands meet at
-// the same pixel, under the same point of the curve, with no gap.
-TEST(SpectrumLayoutTest, BandsMeetAtTheirEdges) {
-  for (const auto& make : std::vector<std::function<void(Picture&)>>{
-           testing::Features, [](Picture& p) { testing::Recording(p, "rest_rri.txt"); }}) {
-    Picture p;
-    make(p);
-    VESK_PICTURE_NEEDS_DATA(p);
-    const DisplayList list = LayOut(p.data, 1600, 900);
-    const std::vector<const VeskPlotItem*> bands = ItemsOf(list, VESK_PLOT_POLYGON);
-    ASSERT_EQ(bands.size(), 3u);
-    for (int b = 0; b + 1 < 3; ++b) {
-      const auto left = list.PointsOf(*bands[b]);
-      const auto right = list.PointsOf(*bands[b + 1]);
-      // Each polygon: the bottom and the curve at its left edge, the curve,
-      // the curve and the bottom at its right edge.
-      const VeskPlotPoint& leftTop = left[left.size() - 2];
-      const VeskPlotPoint& rightTop = right[1];
-      EXPECT_EQ(leftTop.x, rightTop.x) << "band " << b;
-      EXPECT_EQ(leftTop.y, rightTop.y) << "band " << b;
-      EXPECT_EQ(leftTop.x % 100, 0) << "edges on whole pixels";
-      EXPECT_EQ(left.back().x, right.front().x);
-    }
-  }
-}
-
-// The names of the method and the detrend are written on the picture.
-TEST(SpectrumLayoutTest, NamesTheMethodAndTheDetrend) {
-  Picture p;
-  testing::Features(p);
-  EXPECT_NE(AllText(LayOut(p.data, 1600, 900))
-                .find("Lomb-Scargle spectrum, detrend smoothness priors \u03bb = 500"),
-            std::string::npos);
-  p.data.spectrum.method = "Burg AR(16)";
-  p.data.spectrum.detrend = "linear";
-  EXPECT_NE(AllText(LayOut(p.data, 1600, 900)).find("Burg AR(16) spectrum, detrend linear"),
-            std::string::npos);
-}
-
-// Every kind of mark is drawn with its own shape and named in the legend
-// with its count; the flags by rule.
-TEST(TachogramLayoutTest, MarksEveryKindAndNamesIt) {
-  Picture p;
-  testing::Features(p);
-  const DisplayList list = LayOut(p.data, 1600, 900);
-  std::vector<int> shapes;
-  for (const VeskPlotItem* item : ItemsOf(list, VESK_PLOT_MARKS)) {
-    if (item->line > 0) shapes.push_back(item->style);
-  }
-  // Rings on the tachogram, then the legend's one of each.
-  for (const int shape : {VESK_PLOT_CIRCLE, VESK_PLOT_DIAMOND, VESK_PLOT_TRIANGLE_UP,
-                          VESK_PLOT_TRIANGLE_DOWN, VESK_PLOT_SQUARE, VESK_PLOT_CROSS}) {
-    EXPECT_EQ(std::count(shapes.begin(), shapes.end(), shape), 2) << "shape " << shape;
-  }
-  const std::string text = AllText(list);
-  for (const char* entry :
-       {"ectopic (1)", "long (1)", "short (1)", "missed (1)", "extra (1)", "corrected (6 changed)",
-        "annotation 1", "range 1", "R-R intervals as read"}) {
-    EXPECT_NE(text.find(entry), std::string::npos) << entry << " in\n" << text;
-  }
-
-  // Without marks nothing is ringed and no flag is named.
-  p.data.marks = {};
-  p.data.corrected = {};
-  const DisplayList plain = LayOut(p.data, 1600, 900);
-  for (const VeskPlotItem* item : ItemsOf(plain, VESK_PLOT_MARKS)) EXPECT_EQ(item->line, 0);
-  EXPECT_EQ(AllText(plain).find("flagged"), std::string::npos);
-  EXPECT_EQ(AllText(plain).find("corrected"), std::string::npos);
-}
-
-// A tachogram of exactly 5 minutes is drawn on a seconds axis, and its
-// span written in seconds; a beat more and it is in minutes.
-TEST(TachogramLayoutTest, FiveMinutesOnASecondsAxis) {
-  const struct {
-    std::size_t beats;  // of 600 and 900 ms in turn
-    const char *axis, *span;
-  } cases[] = {{400, "Time (s)", "400 beats over 300.0 s"},
-               {402, "Time (min)", "402 beats over 5.0 min"}};
-  for (const auto& c : cases) {
-    Picture p;
-    testing::Crowded(p, c.beats);
-    const std::string text = AllText(LayOut(p.data, 1600, 900));
-    EXPECT_NE(text.find(std::string(c.axis) + "\n"), std::string::npos) << c.beats << "\n" << text;
-    EXPECT_NE(text.find(c.span), std::string::npos) << c.beats << "\n" << text;
-  }
-}
-
-// The corrected series is its own curve, in its own colour, only when given.
-TEST(TachogramLayoutTest, CorrectedCurveOnlyWithCorrection) {
-  Picture p;
-  testing::Features(p);
-  // Curves of many points, by colour: the spectrum's ink, the resampled
-  // blue, the corrected orange.
-  const auto curves = [](const DisplayList& list) {
-    std::vector<std::uint32_t> colours;
-    for (const VeskPlotItem* item : ItemsOf(list, VESK_PLOT_POLYLINE)) {
-      if (item->count > 100) colours.push_back(item->colour);
-    }
-    std::sort(colours.begin(), colours.end());
-    return colours;
-  };
-  const std::uint32_t ink = Rgb(40, 40, 45), resampled = Rgb(30, 90, 170),
-                      corrected = Rgb(235, 140, 20);
-  std::vector<std::uint32_t> both = {ink, resampled, corrected};
-  std::sort(both.begin(), both.end());
-  EXPECT_EQ(curves(LayOut(p.data, 1600, 900)), both);
-  p.data.corrected = {};
-  std::vector<std::uint32_t> one = {ink, resampled};
-  std::sort(one.begin(), one.end());
-  EXPECT_EQ(curves(LayOut(p.data, 1600, 900)), one);
-}
-
-// SD1 and SD2 are the ellipse's half axes, across and along the line of
-// identity, at the scale of the panel's axes; without them, no ellipse.
-TEST(PoincareLayoutTest, EllipseOfSd1AndSd2) {
-  Picture p;
-  testing::Features(p);
-  const DisplayList list = LayOut(p.data, 1600, 900);
-  const std::vector<const VeskPlotItem*> ellipses = ItemsOf(list, VESK_PLOT_ELLIPSE);
-  ASSERT_EQ(ellipses.size(), 1u);
-  const VeskPlotItem& e = *ellipses[0];
-  EXPECT_EQ(e.style, -45);
-  EXPECT_NEAR(static_cast<double>(e.w) / e.h, 48.25 / 21.5, 0.01);
-  const std::string text = AllText(list);
-  EXPECT_NE(text.find("SD1 21.5 ms"), std::string::npos) << text;
-  EXPECT_NE(text.find("SD2 48.2 ms"), std::string::npos) << text;
-
-  p.data.poincare.sd1.reset();
-  EXPECT_TRUE(ItemsOf(LayOut(p.data, 1600, 900), VESK_PLOT_ELLIPSE).empty());
-}
 
 // Millions of flagged beats cost what the pixels can show: the marks and
 // curve points stay bounded, whatever the count.
@@ -465,6 +309,7 @@ TEST(PictureProblemTest, RefusesWhatCannotBeDrawn) {
          for (std::size_t k = 0; k < p.frequency.size(); ++k) p.frequency[k] = 0.5 + k / 600.0;
        }},
       {"corrected", [](Picture& p) { p.data.corrected.values = p.data.corrected.values.first(5); }},
+      {"histogram bin", [](Picture& p) { p.data.histogramBin = -1.0; }},
   };
   for (const auto& c : cases) {
     Picture p;

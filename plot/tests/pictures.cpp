@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "engine/beat_flags.h"
+#include "engine/hrv_figures.h"
 #include "engine/resample.h"
 
 namespace vesk::plot::testing {
@@ -55,6 +56,14 @@ void Flags(Picture& p, bool classes = false) {
         (f.missed ? kMarkMissed : 0) | (f.extra ? kMarkExtra : 0));
   }
   p.data.marks = p.marks;
+}
+
+// The settings beside the figures, as vesk-resample writes them.
+void Settings(PictureFigures& f) {
+  f.histogramSettings = "bins 7.8125 ms";
+  f.sampenSettings = "m 2, r 0.2 SDNN";
+  f.dfaAlpha1Settings = "n 4–16 beats";
+  f.dfaAlpha2Settings = "n 16–64 beats";
 }
 
 }  // namespace
@@ -127,6 +136,25 @@ void Features(Picture& p) {
   s.power = p.power;
   SetBands(s, 1234.5, 456.75, 789.0);
   s.lfHf = 456.75 / 789.0;
+
+  // The figures, two of them absent.
+  p.data.histogramBin = 1000.0 / 128.0;
+  PictureFigures& f = p.data.figures;
+  f.start = "2014-12-15T19:59:34";
+  f.correction = "beat classes";
+  f.meanRr = 805.25;
+  f.meanHr = 74.5;
+  f.sdnn = 48.125;
+  f.rmssd = 30.5;
+  f.pnn50 = 12.75;
+  f.hti = 11.5;
+  f.lf = 456.75;
+  f.hf = 789.0;
+  f.sd1 = 21.5;
+  f.sd2 = 48.25;
+  f.sampen = 1.625;
+  f.dfaAlpha1 = 1.125;
+  Settings(f);
 }
 
 void Recording(Picture& p, const std::string& name) {
@@ -168,6 +196,25 @@ void Recording(Picture& p, const std::string& name) {
   p.data.poincare.mean = mean;
   p.data.poincare.sd1 = sd1;
   p.data.poincare.sd2 = sd2;
+  // The block's figures, computed as vesk-resample computes them (its
+  // recording has no start time, and no TINN yet).
+  p.data.histogramBin = 1000.0 / 128.0;
+  const HrvFigures hrv = ComputeHrv(p.intervals);
+  PictureFigures& f = p.data.figures;
+  f.meanRr = hrv.time.meanRr;
+  f.meanHr = hrv.time.meanHr;
+  f.sdnn = hrv.time.sdnn;
+  f.rmssd = hrv.time.rmssd;
+  f.pnn50 = hrv.time.pnn50;
+  f.hti = hrv.time.hti;
+  f.lf = lf;
+  f.hf = hf;
+  f.sd1 = hrv.nonlinear.sd1;
+  f.sd2 = hrv.nonlinear.sd2;
+  f.sampen = hrv.nonlinear.sampen;
+  f.dfaAlpha1 = hrv.nonlinear.dfaAlpha1;
+  f.dfaAlpha2 = hrv.nonlinear.dfaAlpha2;
+  Settings(f);
 }
 
 void Crowded(Picture& p, std::size_t n) {
@@ -189,6 +236,7 @@ void Crowded(Picture& p, std::size_t n) {
   s.power = p.power;
   SetBands(s, 1.0, 1.0, 1.0);
   s.lfHf = 1.0;
+  p.data.histogramBin = 1000.0 / 128.0;
 }
 
 std::string Golden(const std::string& name, const std::string& text) {

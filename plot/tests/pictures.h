@@ -34,13 +34,15 @@ void SetBands(PictureSpectrum& s, double vlf, double lf, double hf);
 
 // 600 synthetic beats (only exact arithmetic, so the same bits
 // everywhere) with flags of all three rules, one beat of each class, a
-// corrected series, a Japanese title, the Poincaré ellipse, and a
-// Lomb-Scargle spectrum detrended by smoothness priors.
+// corrected series, a Japanese title, the Poincaré ellipse, a
+// Lomb-Scargle spectrum detrended by smoothness priors, the histogram, and
+// the report block's figures with a start time, TINN and DFA α2 absent.
 void Features(Picture& p);
 
 // The public recording `name` (one interval in ms per line) as vesk-resample
-// --unit ms --rate 4 --plot draws it: its flags, its resampled curve and
-// the Welch spectrum of the golden file `name`.spectrum.txt.
+// --unit ms --rate 4 --plot draws it: its flags, its resampled curve, the
+// Welch spectrum of the golden file `name`.spectrum.txt and its HRV
+// figures.
 void Recording(Picture& p, const std::string& name);
 
 // `n` beats alternating between 600 and 900 ms, every one flagged by the

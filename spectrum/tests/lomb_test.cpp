@@ -101,6 +101,29 @@ TEST(LombTest, FrequenciesAreMultiplesOfOneOverTheSpan) {
   }
 }
 
+// Beats slower than one a second end at 1 / (2 delta), which is k = N / 2
+// exactly: kept where floor(N delta / (2 delta)) rounds one low (14 beats
+// 1.3 s apart) and where N / 2 over N delta comes out an ulp above
+// 1 / (2 delta) (10, 22 and 38 beats); an odd N ends at (N - 1) / 2.
+TEST(LombTest, SlowBeatsKeepTheirNyquistFrequency) {
+  const struct {
+    int beats;
+    double spacing;
+  } cases[] = {{14, 1.3}, {10, 1.3}, {22, 1.01}, {38, 1.05}, {11, 1.3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.beats << " beats " << c.spacing << " s apart");
+    Beats b;
+    for (int i = 0; i < c.beats; ++i) {
+      b.t.push_back(c.spacing * i);
+      b.x.push_back(800.0 + (i * 37) % 11);
+    }
+    const LombResult r = LombScargleDensity(b.t, b.x);
+    ASSERT_EQ(r.frequency.size(), static_cast<std::size_t>(c.beats / 2));
+    EXPECT_EQ(r.density.size(), r.frequency.size());
+    EXPECT_EQ(r.frequency.back(), static_cast<double>(c.beats / 2) / (c.beats * r.meanSpacing));
+  }
+}
+
 // A sine of amplitude A carries A^2 / 2: its band holds it, at its peak.
 TEST(LombTest, SineShowsWithItsPower) {
   const Beats b = Jittered(2000, 0.8, 0.1, 30.0, 0.0);

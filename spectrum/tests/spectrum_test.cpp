@@ -152,18 +152,6 @@ TEST(SettingsNamesTest, LabelsAndTexts) {
     EXPECT_EQ(DetrendLabel(s), c.detrendLabel);
     EXPECT_EQ(DetrendText(s), c.detrendText);
   }
-  for (Method m : {Method::Welch, Method::Lomb, Method::Ar}) {
-    EXPECT_EQ(MethodFromName(MethodName(m)), m);
-  }
-  for (Window w : {Window::Hann, Window::Hamming, Window::Boxcar}) {
-    EXPECT_EQ(WindowFromName(WindowName(w)), w);
-  }
-  for (Detrend d : {Detrend::None, Detrend::Constant, Detrend::Linear, Detrend::Smoothness}) {
-    EXPECT_EQ(DetrendFromName(DetrendName(d)), d);
-  }
-  EXPECT_FALSE(WindowFromName("hanning").has_value());
-  EXPECT_FALSE(DetrendFromName("").has_value());
-  EXPECT_FALSE(MethodFromName("burg").has_value());
 }
 
 }  // namespace

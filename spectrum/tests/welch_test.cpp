@@ -50,6 +50,35 @@ TEST(WelchTest, SineShowsInItsBandOnly) {
   }
 }
 
+// The one-sided density doubles every bin but 0 and, for an even segment,
+// the Nyquist bin rate / 2, which has no twin: a series that alternates
+// +a, -a holds its whole power a^2 there, so that bin's density is N a^2 /
+// rate (boxcar, no detrend: |X[N/2]|^2 = N^2 a^2, over rate N), and its
+// density times the bin width 1 / (N / rate) is a^2, not 2 a^2. And the
+// series' mean 800 is all in bin 0, which is not doubled either.
+TEST(WelchTest, TheNyquistBinIsNotDoubled) {
+  const double rate = 4.0, a = 10.0;
+  const std::size_t n = 1024;  // 256 s at 4 Hz: one even segment
+  std::vector<double> x(n);
+  for (std::size_t j = 0; j < n; ++j) x[j] = (j % 2 == 0 ? a : -a);
+  SpectrumSettings settings;
+  settings.window = Window::Boxcar;
+  settings.detrend = Detrend::None;
+  settings.overlap = 0.0;
+  Spectrum s;
+  ASSERT_EQ(WelchDensity(x, rate, settings, s), SpectrumOutcome::Computed);
+  ASSERT_EQ(s.segmentCount, 1);
+  ASSERT_EQ(s.power.size(), n / 2 + 1);
+  EXPECT_EQ(s.frequency.back(), rate / 2.0);
+  EXPECT_NEAR(s.power.back(), static_cast<double>(n) * a * a / rate, 1e-9);
+  EXPECT_NEAR(s.power.back() * rate / static_cast<double>(n), a * a, 1e-12);
+  for (std::size_t k = 1; k + 1 < s.power.size(); ++k) EXPECT_NEAR(s.power[k], 0.0, 1e-9);
+
+  for (double& v : x) v += 800.0;
+  ASSERT_EQ(WelchDensity(x, rate, settings, s), SpectrumOutcome::Computed);
+  EXPECT_NEAR(s.power.front(), static_cast<double>(n) * 800.0 * 800.0 / rate, 1e-3);
+}
+
 SpectrumSettings Segment(double seconds, double overlap) {
   SpectrumSettings s;
   s.segmentSeconds = seconds;

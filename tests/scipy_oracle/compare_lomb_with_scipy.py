@@ -47,6 +47,11 @@ def frequencies(t):
     n = len(t)
     delta = (t[-1] - t[0]) / (n - 1)
     highest = min(0.5, 1 / (2 * delta))
+    if 1 / (2 * delta) <= 0.5:
+        # k / (n delta) <= 1 / (2 delta) is k <= n / 2, whatever delta: in
+        # whole numbers, as the quotient of the last may round above the bound.
+        k = np.arange(1, n // 2 + 1)
+        return k / (n * delta), delta
     k = np.arange(1, int(math.floor(highest * n * delta)) + 2)
     f = k / (n * delta)
     return f[f <= highest], delta

@@ -97,11 +97,11 @@ std::to_chars_result ShortestToChars(char* first, char* last, double value) {
 std::to_chars_result PrecisionToChars(char* first, char* last, double value,
                                       std::chars_format format, int precision) {
   if (precision < 0) precision = 6;  // as the standard says
-  const char* spec = format == std::chars_format::fixed        ? "%.*f"
-                     : format == std::chars_format::scientific ? "%.*e"
-                     : format == std::chars_format::hex        ? "%.*a"
-                                                               : "%.*g";
-  return Put(first, last, Printf(spec, precision, value));
+  const char* conversion = format == std::chars_format::fixed        ? "%.*f"
+                           : format == std::chars_format::scientific ? "%.*e"
+                           : format == std::chars_format::hex        ? "%.*a"
+                                                                     : "%.*g";
+  return Put(first, last, Printf(conversion, precision, value));
 }
 
 std::from_chars_result FromChars(const char* first, const char* last, double& value,

@@ -10,7 +10,7 @@
 // windows show. The pictures the table names go to VESK_SCREENSHOT_DIR.
 //
 // ctest runs it on the offscreen platform (QT_QPA_PLATFORM=offscreen) and,
-// where xvfb-run is installed, once more on X11 under a virtual display.
+// where Xvfb is installed, once more on X11 under a virtual display.
 
 #include <windows.h>
 

@@ -1,0 +1,139 @@
+// The rules between options. See check_request.h.
+
+#include "pipeline/check_request.h"
+
+#include <algorithm>
+
+#include "pipeline/figures.h"
+#include "pipeline/option_text.h"
+#include "pipeline/outputs.h"
+
+namespace vesk {
+namespace {
+
+// The spectrum's and the picture's options: which build has them, and
+// which of them go with which.
+std::optional<UsageError> CheckFigureOptions(const Request& r) {
+  const Request::Given& g = r.given;
+  if (!kBuiltWithSpectrum && (g.spectrum || g.plot)) {
+    return UsageError{g.spectrum ? "--spectrum" : "--plot",
+                      "not available in this build: built with VESK_WITH_SPECTRUM off"};
+  }
+  if (!kBuiltWithPlot && g.plot) {
+    return UsageError{"--plot", "not available in this build: built without the Qt drawing module"};
+  }
+  // The summary's bands take the spectrum's settings too.
+  const struct {
+    bool given;
+    const char* name;
+  } settings[] = {{g.method, "--method"},   {g.order, "--order"},     {g.segment, "--segment"},
+                  {g.overlap, "--overlap"}, {g.window, "--window"},   {g.detrend, "--detrend"},
+                  {g.plotSize, "--plot-size"}};
+  for (const auto& s : settings) {
+    if (s.given && !g.spectrum && !g.plot && !g.summary) {
+      return UsageError{s.name, "needs --spectrum or --plot"};
+    }
+  }
+  // Each method's own options.
+  const Method method = r.spectrum.method;
+  if (method != Method::Welch) {
+    for (const auto& s : {settings[2], settings[3], settings[4]}) {
+      if (s.given) return UsageError{s.name, "is for --method welch only"};
+    }
+  }
+  if (method != Method::Ar && g.order) return UsageError{"--order", "is for --method ar only"};
+  if (method == Method::Lomb && g.detrend && r.spectrum.detrend != Detrend::Constant) {
+    return UsageError{"--detrend", "--method lomb removes the intervals' mean only (constant)"};
+  }
+  if (g.plotSize && !g.plot) return UsageError{"--plot-size", "needs --plot"};
+  if (g.spectrum && r.spectrumPath.empty()) return UsageError{"--spectrum", "needs a file name"};
+  return std::nullopt;
+}
+
+// --summary's own options.
+std::optional<UsageError> CheckSummaryOptions(const Request& r) {
+  if (r.given.epochs && !r.given.summary) return UsageError{"--epochs", "needs --summary"};
+  if (r.given.noHeader && !r.given.summary) return UsageError{"--no-header", "needs --summary"};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UsageError> CheckRequest(const Request& r) {
+  if (std::optional<UsageError> error = CheckFigureOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckSummaryOptions(r)) return error;
+  const auto fromStdin =
+      static_cast<std::size_t>(std::count(r.inputs.begin(), r.inputs.end(), kStdio));
+  if (fromStdin > 1) return UsageError{"INPUT", "- can be given only once"};
+  if (r.inputs.size() > 1 && r.outDir.empty()) {
+    return UsageError{"INPUT", "several inputs need --out-dir DIR"};
+  }
+  if (fromStdin > 0 && !r.outDir.empty()) {
+    return UsageError{"--out-dir", "standard input has no name; use -o OUTPUT"};
+  }
+  // Where the resampled series goes when it goes to standard output.
+  const bool resultToStdout =
+      r.output == kStdio || (r.output.empty() && r.outDir.empty() && fromStdin > 0);
+
+  if (!r.column.empty() && !r.times.empty()) {
+    return UsageError{"--column", "--column and --times exclude each other"};
+  }
+  if ((!r.column.empty() || !r.times.empty()) && r.format != InputFormat::Auto &&
+      r.format != InputFormat::Csv) {
+    return UsageError{"--column", std::string("--column and --times choose a table's column; "
+                                              "--format ") +
+                                      InputFormatName(r.format) + " has none"};
+  }
+
+  if (!r.reportPath.empty()) {
+    if (r.inputs.size() != 1) return UsageError{"--report", "takes one input"};
+    if (r.reportPath == kStdio && resultToStdout) {
+      return UsageError{"--report", "- and the result cannot both go to standard output"};
+    }
+  }
+
+  if (r.Correcting() && r.strict) {
+    return UsageError{"--correct",
+                      "cannot be combined with --strict, which refuses the intervals it would "
+                      "correct"};
+  }
+
+  if (r.FiguresWanted() && r.inputs.size() != 1) {
+    return UsageError{"INPUT", "--spectrum and --plot take a single input"};
+  }
+  if (r.FiguresWanted() && r.spectrumPath == kStdio && resultToStdout) {
+    return UsageError{"--spectrum",
+                      "- and the resampled series cannot both go to standard output; give -o "
+                      "OUTPUT"};
+  }
+  // At most one output on standard output: two would run into each other.
+  const char* toStdout = resultToStdout ? "the resampled series" : nullptr;
+  for (const NamedOutput& output : r.NamedOutputs()) {
+    if (*output.path != kStdio) continue;
+    if (toStdout) {
+      return UsageError{output.option,
+                        std::string("- and ") + toStdout + " cannot both go to standard output"};
+    }
+    toStdout = output.what;
+  }
+  if (r.FiguresWanted() || r.SummaryWanted()) {
+    if (!(r.spectrum.segmentSeconds > kMinSegmentSeconds)) {
+      return UsageError{"--segment",
+                        "must be more than 25 seconds (1 / 0.04 Hz), or no bin lies between 0 "
+                        "and the VLF/LF edge"};
+    }
+    // Far beyond any recording, and a sample count that fits any integer.
+    if (!(r.spectrum.segmentSeconds <= kMaxSegmentSeconds)) {
+      return UsageError{"--segment", "must be at most 1e9 seconds"};
+    }
+    if (!(r.spectrum.overlap >= 0.0)) return UsageError{"--overlap", "must be 0 or more"};
+    if (!(r.spectrum.overlap <= kMaxOverlap)) {
+      return UsageError{"--overlap",
+                        "must be at most 0.95: segments start at least 1/20 of a segment apart, "
+                        "so the spectrum's work stays within 20 segment lengths per sample"};
+    }
+  }
+  return CheckNamedOutputs(r);
+}
+
+}  // namespace vesk

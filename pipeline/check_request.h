@@ -1,0 +1,46 @@
+// Every rule between the options of a Request, in one place: the first
+// rule a request breaks is its usage error, found before anything is read
+// or written.
+
+#ifndef VESK_PIPELINE_CHECK_REQUEST_H_
+#define VESK_PIPELINE_CHECK_REQUEST_H_
+
+#include <optional>
+
+#include "pipeline/request.h"
+#include "pipeline/usage_error.h"
+
+namespace vesk {
+
+// The first rule that `request` breaks, in this order, or nothing:
+//   --spectrum, --plot  in a build without the spectrum or the drawing module
+//   --method, --order, --segment, --overlap, --window, --detrend, --plot-size
+//                without --spectrum, --plot or --summary
+//   --segment, --overlap, --window  with a method other than welch
+//   --order      with a method other than ar
+//   --detrend    other than constant with lomb
+//   --plot-size  without --plot
+//   --spectrum   given without a file name
+//   --epochs, --no-header  without --summary
+//   INPUT        "-" more than once; several inputs without --out-dir
+//   --out-dir    with standard input, which has no name
+//   --column     with --times; either with a format that has no columns
+//   --report     with several inputs; to standard output beside the result
+//   --correct    with --strict (which refuses what it would correct)
+//   INPUT        several inputs with --spectrum or --plot
+//   --spectrum   to standard output beside the result
+//   --segment    not above kMinSegmentSeconds, or above kMaxSegmentSeconds
+//   --overlap    below 0, or above kMaxOverlap
+//   (--segment and --overlap are checked for --summary too)
+//   an option    naming standard output when another output already goes
+//                there (at most one output of a run may)
+//   an option    naming a file that an input reads, a result, or the file
+//                of another option (CheckNamedOutputs, outputs.h: by file
+//                identity, so another name of a file is that file)
+// The rules that depend on whether an option was given read
+// request.given.
+std::optional<UsageError> CheckRequest(const Request& request);
+
+}  // namespace vesk
+
+#endif  // VESK_PIPELINE_CHECK_REQUEST_H_

@@ -1,0 +1,60 @@
+// The outputs of one input, each from its writer (writers/) into its file,
+// whole or not at all (WriteWhole, outputs.h; "-": standard output), with
+// the message that says it was written or why not. Every file was checked
+// against the inputs and the other outputs before the run began
+// (CheckRequest, PlanJobs). Each returns false, with its message, when the
+// file could not be written.
+
+#ifndef VESK_PIPELINE_OUTPUT_FILES_H_
+#define VESK_PIPELINE_OUTPUT_FILES_H_
+
+#include <ostream>
+#include <span>
+#include <string_view>
+
+#include "engine/beat_correction.h"
+#include "engine/resample.h"
+#include "pipeline/diagnostics.h"
+#include "pipeline/figures.h"
+#include "pipeline/flag.h"
+#include "pipeline/load.h"
+#include "pipeline/outputs.h"
+#include "pipeline/request.h"
+#include "writers/picture.h"
+#include "writers/summary_csv.h"
+
+namespace vesk {
+
+// The resampled series of `job` ("wrote 3849 values to out.txt").
+bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
+                     const Request& request, std::ostream& standardOutput,
+                     Diagnostics& diagnostics);
+
+// --report: the report of `input` (writers/report_csv.h); nothing without
+// it. Requires the places of every interval in input.recording.sources
+// (SayFlags with everyPlace). `correction` is null without --correct or
+// when the input was refused before its correction.
+bool WriteReportFile(const LoadedInput& input, const Flagged& flagged, const Correction* correction,
+                     const Request& request, std::ostream& standardOutput,
+                     Diagnostics& diagnostics);
+
+// --spectrum: the spectrum's JSON of `figures` (ComputeFigures') of intervals
+// in `unit` ("wrote the spectrum to s.json").
+bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Unit& unit,
+                       const Request& request, std::ostream& standardOutput,
+                       Diagnostics& diagnostics);
+
+// --plot: the picture of `picture` ("drew p.png"). Also false, with why,
+// when it cannot be drawn. Requires a build with the drawing module
+// (kBuiltWithPlot).
+bool WritePictureFile(std::string_view where, const PictureInput& picture, const Request& request,
+                      std::ostream& standardOutput, Diagnostics& diagnostics);
+
+// --summary: the table of `rows`, the rows of every job of the run in
+// input order ("--summary: wrote 12 rows to t.csv").
+bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const> rows,
+                      std::ostream& standardOutput, Diagnostics& diagnostics);
+
+}  // namespace vesk
+
+#endif  // VESK_PIPELINE_OUTPUT_FILES_H_

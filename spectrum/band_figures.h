@@ -1,0 +1,54 @@
+// The frequency-domain figures of heart-rate variability, as one struct
+// that everything showing them reads: the spectrum's JSON, the summary's
+// columns and the picture's spectrum panel. Plain values, no code: a build
+// without the spectrum includes it too.
+//
+// The bands are the short-term ones of the standards paper of the Task
+// Force of the European Society of Cardiology and the North American Society
+// of Pacing and Electrophysiology, "Heart rate variability: standards of
+// measurement, physiological interpretation and clinical use", Circulation
+// 93 (1996) 1043-1065: VLF 0..0.04 Hz, LF 0.04..0.15 Hz and HF 0.15..0.4 Hz.
+
+#ifndef VESK_SPECTRUM_BAND_FIGURES_H_
+#define VESK_SPECTRUM_BAND_FIGURES_H_
+
+#include <cstdint>
+#include <optional>
+
+namespace vesk {
+
+struct Band {
+  double lo, hi;  // hertz, lo <= f < hi
+};
+inline constexpr Band kVlf{0.0, 0.04};
+inline constexpr Band kLf{0.04, 0.15};
+inline constexpr Band kHf{0.15, 0.4};
+
+struct BandFigures {
+  double vlf = 0.0, lf = 0.0, hf = 0.0;  // power, in the series' unit squared
+  double total = 0.0;                    // vlf + lf + hf
+  // lf / hf; lf and hf in normalised units, 100 * x / (lf + hf), that is
+  // 100 * x / (total - vlf) as the standards paper defines them. Empty when
+  // the divisor is 0.
+  std::optional<double> lfHf, lfNu, hfNu;
+  std::optional<double> vlfPeak, lfPeak, hfPeak;  // hertz
+};
+
+// `bands` of a series in units of `unitsPerSecond` a second with the
+// powers in ms^2: times (1000 / unitsPerSecond)^2, a factor of 1 for
+// milliseconds, 100 for 1/100 seconds and 10^6 for seconds (the factor is
+// exact for all three). The ratios, the normalised units and the peak
+// frequencies do not change with the unit.
+inline BandFigures InSquareMilliseconds(BandFigures bands, std::int32_t unitsPerSecond) {
+  const double toMs = 1000.0 / unitsPerSecond;
+  const double power = toMs * toMs;
+  bands.vlf *= power;
+  bands.lf *= power;
+  bands.hf *= power;
+  bands.total *= power;
+  return bands;
+}
+
+}  // namespace vesk
+
+#endif  // VESK_SPECTRUM_BAND_FIGURES_H_

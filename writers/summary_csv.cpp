@@ -1,0 +1,119 @@
+// The summary table. See summary_csv.h.
+
+#include "writers/summary_csv.h"
+
+#include <array>
+
+#include "files/shortest_text.h"
+#include "writers/csv.h"
+
+namespace vesk {
+namespace {
+
+std::string Number(const std::optional<double>& v) { return v ? Shortest(*v) : std::string(); }
+std::string Count(const std::optional<std::size_t>& v) {
+  return v ? std::to_string(*v) : std::string();
+}
+// A band figure of a row with bands.
+std::string Band(const SummaryRow& r, double BandFigures::*power) {
+  return r.bands ? Shortest((*r.bands).*power) : std::string();
+}
+std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
+  return r.bands ? Number((*r.bands).*figure) : std::string();
+}
+// Settings and counts belong to a row whose figures were computed.
+std::string IfOk(const SummaryRow& row, const std::string& text) {
+  return row.ok ? text : std::string();
+}
+
+struct Column {
+  std::string_view name;
+  std::string (*text)(const SummaryRow&);
+  bool outside = false;  // text from outside (a name, a message): guarded, csv.h
+};
+
+// The one list of the columns: their names, their order and their fields.
+constexpr std::array kColumns = {
+    Column{"file", [](const SummaryRow& r) { return r.file; }, true},
+    Column{"status", [](const SummaryRow& r) { return std::string(r.ok ? "ok" : "refused"); }},
+    Column{"message", [](const SummaryRow& r) { return r.message; }, true},
+    Column{"epoch_start_s", [](const SummaryRow& r) { return Number(r.epochStart); }},
+    Column{"epoch_end_s", [](const SummaryRow& r) { return Number(r.epochEnd); }},
+    Column{"unit", [](const SummaryRow& r) { return r.unit; }},
+    Column{"intervals", [](const SummaryRow& r) { return Count(r.intervals); }},
+    Column{"duration_s", [](const SummaryRow& r) { return Number(r.duration); }},
+    Column{"flagged", [](const SummaryRow& r) { return Count(r.flagged); }},
+    Column{"corrected", [](const SummaryRow& r) { return Count(r.corrected); }},
+    Column{"mean_rr_ms", [](const SummaryRow& r) { return Number(r.hrv.time.meanRr); }},
+    Column{"sdnn_ms", [](const SummaryRow& r) { return Number(r.hrv.time.sdnn); }},
+    Column{"rmssd_ms", [](const SummaryRow& r) { return Number(r.hrv.time.rmssd); }},
+    Column{"sdsd_ms", [](const SummaryRow& r) { return Number(r.hrv.time.sdsd); }},
+    Column{"nn50", [](const SummaryRow& r) { return Count(r.hrv.time.nn50); }},
+    Column{"pnn50_pct", [](const SummaryRow& r) { return Number(r.hrv.time.pnn50); }},
+    Column{"nn20", [](const SummaryRow& r) { return Count(r.hrv.time.nn20); }},
+    Column{"pnn20_pct", [](const SummaryRow& r) { return Number(r.hrv.time.pnn20); }},
+    Column{"median_rr_ms", [](const SummaryRow& r) { return Number(r.hrv.time.medianRr); }},
+    Column{"iqr_rr_ms", [](const SummaryRow& r) { return Number(r.hrv.time.iqrRr); }},
+    Column{"cvnn", [](const SummaryRow& r) { return Number(r.hrv.time.cvnn); }},
+    Column{"mean_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.meanHr); }},
+    Column{"sd_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.sdHr); }},
+    Column{"min_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.minHr); }},
+    Column{"max_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.maxHr); }},
+    Column{"hti", [](const SummaryRow& r) { return Number(r.hrv.time.hti); }},
+    Column{"method", [](const SummaryRow& r) { return IfOk(r, r.method); }},
+    Column{"detrend", [](const SummaryRow& r) { return IfOk(r, r.detrend); }},
+    Column{"vlf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::vlf); }},
+    Column{"lf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::lf); }},
+    Column{"hf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::hf); }},
+    Column{"total_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::total); }},
+    Column{"lf_hf", [](const SummaryRow& r) { return Band(r, &BandFigures::lfHf); }},
+    Column{"lf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::lfNu); }},
+    Column{"hf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::hfNu); }},
+    Column{"vlf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPeak); }},
+    Column{"lf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::lfPeak); }},
+    Column{"hf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::hfPeak); }},
+    Column{"sd1_ms", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd1); }},
+    Column{"sd2_ms", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd2); }},
+    Column{"sd2_sd1", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sd2Sd1); }},
+    Column{"sampen", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.sampen); }},
+    Column{"dfa_alpha1", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.dfaAlpha1); }},
+    Column{"dfa_alpha2", [](const SummaryRow& r) { return Number(r.hrv.nonlinear.dfaAlpha2); }},
+};
+
+constexpr std::array<std::string_view, kColumns.size()> ColumnNames() {
+  std::array<std::string_view, kColumns.size()> names{};
+  for (std::size_t c = 0; c < kColumns.size(); ++c) names[c] = kColumns[c].name;
+  return names;
+}
+constexpr std::array kColumnNames = ColumnNames();
+
+}  // namespace
+
+std::span<const std::string_view> SummaryColumns() { return kColumnNames; }
+
+void WriteSummaryHeader(std::ostream& out) {
+  CsvLine line;
+  for (const Column& c : kColumns) line.Plain(c.name);
+  out << kUtf8ByteOrderMark << line.Take();
+}
+
+void WriteSummaryRow(std::ostream& out, const SummaryRow& row) {
+  CsvLine line;
+  for (const Column& c : kColumns) {
+    if (c.outside) {
+      line.Text(c.text(row));
+    } else {
+      line.Plain(c.text(row));
+    }
+  }
+  out << line.Take();
+}
+
+bool WriteSummaryTable(std::ostream& out, std::span<const SummaryRow* const> rows, bool header) {
+  if (header) WriteSummaryHeader(out);
+  for (const SummaryRow* row : rows) WriteSummaryRow(out, *row);
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+}  // namespace vesk

@@ -1,0 +1,133 @@
+// The summary table's text: the columns, quoting, empty fields, refused
+// rows, the byte order mark, and rows written one at a time.
+
+#include "writers/summary_csv.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/csv_rows.h"
+
+namespace vesk {
+namespace {
+
+std::string Table(const std::vector<SummaryRow>& rows, bool header) {
+  std::vector<const SummaryRow*> pointers;
+  for (const SummaryRow& row : rows) pointers.push_back(&row);
+  std::ostringstream out;
+  EXPECT_TRUE(WriteSummaryTable(out, pointers, header));
+  return out.str();
+}
+
+std::string Field(const std::vector<std::string>& fields, std::string_view column) {
+  const std::span<const std::string_view> columns = SummaryColumns();
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c] == column) return fields.at(c);
+  }
+  ADD_FAILURE() << "no column " << column;
+  return "";
+}
+
+TEST(SummaryTable, ColumnsAreTheDocumentedOnesInOrder) {
+  const std::vector<std::string_view> expected = {
+      "file",         "status",     "message", "epoch_start_s", "epoch_end_s", "unit",
+      "intervals",    "duration_s", "flagged", "corrected",     "mean_rr_ms",  "sdnn_ms",
+      "rmssd_ms",     "sdsd_ms",    "nn50",    "pnn50_pct",     "nn20",        "pnn20_pct",
+      "median_rr_ms", "iqr_rr_ms",  "cvnn",    "mean_hr_bpm",   "sd_hr_bpm",   "min_hr_bpm",
+      "max_hr_bpm",   "hti",        "method",  "detrend",       "vlf_ms2",     "lf_ms2",
+      "hf_ms2",       "total_ms2",  "lf_hf",   "lf_nu",         "hf_nu",       "vlf_peak_hz",
+      "lf_peak_hz",   "hf_peak_hz", "sd1_ms",  "sd2_ms",        "sd2_sd1",     "sampen",
+      "dfa_alpha1",   "dfa_alpha2"};
+  const std::span<const std::string_view> columns = SummaryColumns();
+  EXPECT_EQ(std::vector<std::string_view>(columns.begin(), columns.end()), expected);
+}
+
+TEST(SummaryTable, OneLinePerRowAsRfc4180WithEmptyFields) {
+  SummaryRow ok;
+  ok.file = "a,b \"c\".txt";
+  ok.ok = true;
+  ok.unit = "ms";
+  ok.intervals = 4;
+  ok.hrv = ComputeHrv(std::vector<double>{800, 810, 790, 805});
+  ok.method = "welch";
+  ok.detrend = "linear";
+  SummaryRow japanese = ok;
+  japanese.file = reinterpret_cast<const char*>(u8"心拍データ/記録.txt");
+  SummaryRow refused;
+  refused.file = "bad.txt";
+  refused.message = "bad.txt:2: not a number: \"8,8\"\nsecond\r line";
+
+  const std::string text = Table({ok, refused, japanese}, true);
+  ASSERT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  std::vector<std::string> lines;
+  for (std::size_t start = 3; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF";
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 4u);
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    EXPECT_EQ(line.find('\r'), std::string::npos);
+    EXPECT_EQ(test_support::CsvFields(line).size(), SummaryColumns().size()) << line;
+  }
+  EXPECT_EQ(test_support::CsvFields(lines[0]),
+            std::vector<std::string>(SummaryColumns().begin(), SummaryColumns().end()));
+
+  const std::vector<std::string> a = test_support::CsvFields(lines[1]);
+  EXPECT_EQ(lines[1].substr(0, 18), "\"a,b \"\"c\"\".txt\",ok") << "quoted, its quotes doubled";
+  EXPECT_EQ(Field(a, "file"), ok.file);
+  EXPECT_EQ(Field(a, "rmssd_ms"), "15.545631755148024");
+  EXPECT_EQ(Field(a, "nn50"), "0");
+  EXPECT_EQ(Field(a, "median_rr_ms"), "802.5");
+  // Figures that four intervals cannot give, and fields not set: empty.
+  EXPECT_EQ(Field(a, "sampen"), "");
+  EXPECT_EQ(Field(a, "dfa_alpha1"), "");
+  EXPECT_EQ(Field(a, "epoch_start_s"), "");
+  EXPECT_EQ(Field(a, "vlf_ms2"), "");
+  EXPECT_EQ(Field(a, "message"), "");
+
+  const std::vector<std::string> r = test_support::CsvFields(lines[2]);
+  EXPECT_EQ(Field(r, "status"), "refused");
+  EXPECT_EQ(Field(r, "message"), "bad.txt:2: not a number: \"8,8\"\\x0Asecond\\x0D line");
+  for (std::size_t c = 3; c < r.size(); ++c) {
+    EXPECT_EQ(r[c], "") << SummaryColumns()[c] << " of a refused row";
+  }
+  EXPECT_EQ(Field(test_support::CsvFields(lines[3]), "file"), japanese.file);  // UTF-8 as it is
+
+  // Without the header: neither it nor the mark, the rows the same.
+  const std::string rows = Table({ok, refused, japanese}, false);
+  EXPECT_EQ(rows, text.substr(text.find("\r\n") + 2));
+}
+
+// Rows written one at a time are the table written whole.
+TEST(SummaryTable, RowByRowIsTheWholeTable) {
+  SummaryRow a, b;
+  a.file = "a.txt";
+  a.ok = true;
+  a.unit = "ms";
+  a.bands = BandFigures{};
+  a.bands->lf = 1.5;
+  b.file = "=b.txt";
+  b.message = "=b.txt: cannot open";
+  std::ostringstream streamed;
+  WriteSummaryHeader(streamed);
+  WriteSummaryRow(streamed, a);
+  WriteSummaryRow(streamed, b);
+  EXPECT_EQ(streamed.str(), Table({a, b}, true));
+  // The formula guard on the text cells only.
+  const std::vector<std::vector<std::string>> rows = test_support::CsvRows(streamed.str());
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(Field(rows[2], "file"), "'=b.txt");
+  EXPECT_EQ(Field(rows[2], "message"), "'=b.txt: cannot open");
+  EXPECT_EQ(Field(rows[1], "lf_ms2"), "1.5");
+  EXPECT_EQ(Field(rows[1], "vlf_ms2"), "0");
+  EXPECT_EQ(Field(rows[1], "lf_hf"), "");
+}
+
+}  // namespace
+}  // namespace vesk
