@@ -241,11 +241,18 @@ class FastClassifier {
     held2_ = held2_ && start2_ >= base_;
   }
 
+  // The chunks c .. end - 1, as bits of ready_.
+  static std::uint64_t Chunks(std::size_t c, std::size_t end) {
+    const std::size_t count = end - c;
+    return (count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1) << c;
+  }
+
   // Finds the medians and |mRRs| of beats [from, to) not found yet.
   void EnsureDeviations(std::size_t from, std::size_t to) {
     assert(from >= base_ && to <= base_ + kDeviations);
     std::size_t c = (from - base_) / kChunk;
     const std::size_t end = (to - base_ + kChunk - 1) / kChunk;
+    if ((ready_ & Chunks(c, end)) == Chunks(c, end)) return;  // mostly
     while (c < end) {
       if (ready_ >> c & 1) {
         ++c;
@@ -254,7 +261,7 @@ class FastClassifier {
       std::size_t e = c + 1;
       while (e < end && !(ready_ >> e & 1)) ++e;
       FindDeviations(base_ + c * kChunk, std::min(base_ + e * kChunk, n_));
-      ready_ |= (e - c == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (e - c)) - 1)) << c;
+      ready_ |= Chunks(c, e);
       c = e;
     }
   }

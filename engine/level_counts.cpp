@@ -1164,8 +1164,8 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, cons
 }
 
 LevelScale ScaleFor(std::array<double, kWindow> values, double fallback) {
-  std::nth_element(values.begin(), values.begin() + kRank3, values.end());
-  double typical = values[kRank3];
+  std::nth_element(values.begin(), values.begin() + kRank3 + 1, values.end());
+  double typical = values[kRank3 + 1];
   if (typical == 0.0) typical = *std::max_element(values.begin(), values.end());
   if (typical == 0.0) typical = fallback;
   // The least spacing w with typical <= 126 w (so that 63 w < typical).

@@ -217,22 +217,24 @@ double ExactThreshold(const double* x, const LevelCounts& c, const LevelScale& s
 double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, const LevelCounts& c,
                                 double alpha, LevelPath path = FastestLevelPath());
 
-// The windows counted in one spacing, tallied for the next: where more
-// than an eighth of them had Q3 above the levels, the next levels are twice
-// as far apart (+1); where every one had Q3 at or below level 63, and not
-// every one at level 0, half as far (-1); so that Q3 lies about level 64 to
-// 126. Neither change undoes the other: Q3 above level 126 is above level
-// 63 at twice the spacing, and Q3 at or below level 63 at or below level
-// 126 at half of it.
+// The windows counted in one spacing, tallied for the next, by the value
+// of rank 68, the higher of Q3's two (which must lie on the levels for the
+// threshold to be exact): where more than an eighth of them had it above
+// the levels, the next levels are twice as far apart (+1); where every one
+// had it at or below level 63, and not every one at level 0, half as far
+// (-1); so that it lies about level 64 to 126. Neither change undoes the
+// other: above level 126 is above level 63 at twice the spacing, and at or
+// below level 63 at or below level 126 at half of it.
 class ScaleTally {
  public:
   void Add(const LevelCounts& c) {
     ++windows_;
-    // The value of rank 67 lies above level l where at most 67 values lie
+    // The value of rank 68 lies above level l where at most 68 values lie
     // at or below it.
-    aboveAll_ += c.At(kLevels - 1) <= kRank3 ? 1 : 0;
-    allLow_ = allLow_ && c.At(kLevels / 2) > kRank3;
-    anyAboveZero_ = anyAboveZero_ || c.At(0) <= kRank3;
+    constexpr unsigned kRank = kRank3 + 1;
+    aboveAll_ += c.At(kLevels - 1) <= kRank ? 1 : 0;
+    allLow_ = allLow_ && c.At(kLevels / 2) > kRank;
+    anyAboveZero_ = anyAboveZero_ || c.At(0) <= kRank;
   }
   int Change(const LevelScale& scale) const {
     if (aboveAll_ * 8 > windows_ && scale.CanGrow()) return 1;
@@ -245,8 +247,9 @@ class ScaleTally {
   bool allLow_ = true, anyAboveZero_ = false;
 };
 
-// Levels that hold the 68th smallest of values[0 .. 90] at level 64 to 126
-// (or, where it is 0, the largest; where that is 0 too, `fallback`).
+// Levels that hold the 69th smallest of values[0 .. 90] (rank 68) at level
+// 64 to 126 (or, where it is 0, the largest; where that is 0 too,
+// `fallback`).
 LevelScale ScaleFor(std::array<double, kWindow> values, double fallback);
 
 // What a series is, read once: whether every value is finite, its least and

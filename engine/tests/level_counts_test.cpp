@@ -360,6 +360,7 @@ TEST(LevelCounts, DifferencesAndCandidatesAreThoseOfTheDefinition) {
   }
 }
 
+// The scales follow the value of rank 68, the higher of Q3's two.
 TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
   for (const Kind& kind : kKinds) {
     SCOPED_TRACE(kind.what);
@@ -369,7 +370,7 @@ TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
     LevelScale scale = ScaleFor(values, 1.0);
     std::vector<std::uint8_t> place(kWindow);
     PlaceAll(scale, x.data(), kWindow, place.data());
-    const unsigned q = FirstAbove(CountPlaces(place.data(), kWindow), kRank3);
+    const unsigned q = FirstAbove(CountPlaces(place.data(), kWindow), kRank3 + 1);
     if (q > 0) {  // a Q3 of 0 leaves every spacing alike
       EXPECT_GT(q, kLevels / 2);
       EXPECT_LT(q, kLevels);
@@ -379,18 +380,20 @@ TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
     EXPECT_EQ(tally.Change(scale), 0);
   }
   // Tallies of windows whose Q3 lies at given levels (every value at or
-  // below level q from there on).
-  const auto change = [](std::vector<unsigned> q3Levels) {
+  // below level q from there on), or where given, only 68 values at level
+  // q and the rest above the levels (rank 67 at level q, rank 68 above).
+  const auto change = [](std::vector<unsigned> q3Levels, bool split = false) {
     ScaleTally tally;
     for (const unsigned q : q3Levels) {
       LevelCounts c;
-      for (unsigned l = q; l < kLevels; ++l) c.lane[l] = kWindow;
+      for (unsigned l = q; l < kLevels; ++l) c.lane[l] = split ? kRank3 + 1 : kWindow;
       tally.Add(c);
     }
     LevelScale scale;
     scale.Set(0);
     return tally.Change(scale);
   };
+  EXPECT_EQ(change({120, 120, 100, 100, 100, 100, 100, 100}, true), 1);
   EXPECT_EQ(change({127, 127, 100, 100, 100, 100, 100, 100}), 1);  // a quarter above the levels
   EXPECT_EQ(change({127, 100, 100, 100, 100, 100, 100, 100}), 0);  // an eighth: not more
   EXPECT_EQ(change({63, 63, 63, 63, 63, 63, 63, 63}), -1);         // every Q3 low
