@@ -336,8 +336,9 @@ class FastClassifier {
     }
   }
 
-  // Th2 of a beat: its window's counts, the thresholds they allow, and the
-  // exact value once asked for.
+  // Th2 of a beat: the thresholds its window's counts allow, and the exact
+  // value once known (at once where the spread gives it; the counts are
+  // kept for the values about the quartiles otherwise).
   struct Th2Figure {
     std::size_t key = 0;  // beat + 1; 0: none
     LevelCounts counts;
@@ -351,16 +352,18 @@ class FastClassifier {
     Th2Figure& f = th2Cache_[k % kCache];
     if (f.key == k + 1) return f;
     Count2(WindowStart(k, n_, kWindow));
-    f.counts = counts2_;
-    f.scale = scale2_;
-    const std::uint16_t spread = SpreadOf(f.counts, 0, path_);
+    const std::uint16_t spread = SpreadOf(counts2_, 0, path_);
     if (spread & kExact) {
-      f.bounds = Exactly(SpreadThresholds(f.scale, s_.alpha)(spread));
+      f.value = SpreadThresholds(scale2_, s_.alpha)(spread);
+      f.bounds = Exactly(f.value);
+      f.exact = true;
     } else {
+      f.counts = counts2_;
+      f.scale = scale2_;
       const ThresholdRange b = ThresholdBounds(f.counts, f.scale, 2.0 * range_, s_.alpha, path_);
       f.bounds = {b.lo, b.hi};
+      f.exact = false;
     }
-    f.exact = false;
     f.key = k + 1;
     return f;
   }

@@ -221,8 +221,10 @@ double ExactThresholdFromPlaces(const std::uint8_t* place, const double* x, cons
 // of rank 68, the higher of Q3's two (which must lie on the levels for the
 // threshold to be exact): where more than an eighth of them had it above
 // the levels, the next levels are twice as far apart (+1); where every one
-// had it at or below level 63, and not every one at level 0, half as far
-// (-1); so that it lies about level 64 to 126. Neither change undoes the
+// had it at or below level 63, and not every one at level 0, and some value
+// lay between levels, half as far (-1); so that it lies about level 64 to
+// 126. (Where every value lies on a level, as whole milliseconds do at a
+// spacing of 1, closer levels tell no more.) Neither change undoes the
 // other: above level 126 is above level 63 at twice the spacing, and at or
 // below level 63 at or below level 126 at half of it.
 class ScaleTally {
@@ -235,16 +237,17 @@ class ScaleTally {
     aboveAll_ += c.At(kLevels - 1) <= kRank ? 1 : 0;
     allLow_ = allLow_ && c.At(kLevels / 2) > kRank;
     anyAboveZero_ = anyAboveZero_ || c.At(0) <= kRank;
+    anyBetween_ = anyBetween_ || c.Between() > 0;
   }
   int Change(const LevelScale& scale) const {
     if (aboveAll_ * 8 > windows_ && scale.CanGrow()) return 1;
-    if (allLow_ && anyAboveZero_ && scale.CanShrink()) return -1;
+    if (allLow_ && anyAboveZero_ && anyBetween_ && scale.CanShrink()) return -1;
     return 0;
   }
 
  private:
   std::size_t windows_ = 0, aboveAll_ = 0;
-  bool allLow_ = true, anyAboveZero_ = false;
+  bool allLow_ = true, anyAboveZero_ = false, anyBetween_ = false;
 };
 
 // Levels that hold the 69th smallest of values[0 .. 90] (rank 68) at level

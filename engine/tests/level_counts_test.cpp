@@ -380,23 +380,27 @@ TEST(LevelCounts, ScalesPutTheThirdQuartileAmongTheUpperLevels) {
     EXPECT_EQ(tally.Change(scale), 0);
   }
   // Tallies of windows whose Q3 lies at given levels (every value at or
-  // below level q from there on), or where given, only 68 values at level
-  // q and the rest above the levels (rank 67 at level q, rank 68 above).
-  const auto change = [](std::vector<unsigned> q3Levels, bool split = false) {
+  // below level q from there on, one of them between levels), or where
+  // given, only 68 values at level q and the rest above the levels (rank 67
+  // at level q, rank 68 above), or every value on a level.
+  enum Shape { kOneBetween, kSplit, kOnLevels };
+  const auto change = [](std::vector<unsigned> q3Levels, Shape shape = kOneBetween) {
     ScaleTally tally;
     for (const unsigned q : q3Levels) {
       LevelCounts c;
-      for (unsigned l = q; l < kLevels; ++l) c.lane[l] = split ? kRank3 + 1 : kWindow;
+      for (unsigned l = q; l < kLevels; ++l) c.lane[l] = shape == kSplit ? kRank3 + 1 : kWindow;
+      c.lane[kBetweenLane] = shape == kOneBetween ? 1 : 0;
       tally.Add(c);
     }
     LevelScale scale;
     scale.Set(0);
     return tally.Change(scale);
   };
-  EXPECT_EQ(change({120, 120, 100, 100, 100, 100, 100, 100}, true), 1);
-  EXPECT_EQ(change({127, 127, 100, 100, 100, 100, 100, 100}), 1);  // a quarter above the levels
-  EXPECT_EQ(change({127, 100, 100, 100, 100, 100, 100, 100}), 0);  // an eighth: not more
-  EXPECT_EQ(change({63, 63, 63, 63, 63, 63, 63, 63}), -1);         // every Q3 low
+  EXPECT_EQ(change({120, 120, 100, 100, 100, 100, 100, 100}, kSplit), 1);
+  EXPECT_EQ(change({63, 63, 63, 63, 63, 63, 63, 63}, kOnLevels), 0);  // on the levels already
+  EXPECT_EQ(change({127, 127, 100, 100, 100, 100, 100, 100}), 1);     // a quarter above the levels
+  EXPECT_EQ(change({127, 100, 100, 100, 100, 100, 100, 100}), 0);     // an eighth: not more
+  EXPECT_EQ(change({63, 63, 63, 63, 63, 63, 63, 63}), -1);            // every Q3 low
   EXPECT_EQ(change({63, 63, 63, 64, 63, 63, 63, 63}), 0);
   EXPECT_EQ(change({0, 0, 0, 0, 0, 0, 0, 0}), 0);  // every Q3 0: any spacing
   EXPECT_EQ(change({0, 0, 0, 0, 0, 0, 0, 5}), -1);
