@@ -71,11 +71,20 @@ void ClearClasses(std::span<BeatFlag> flags) {
   static_assert(offsetof(BeatFlag, ectopic) == 3 && offsetof(BeatFlag, extra) == 7);
   constexpr std::uint64_t kRules =
       std::endian::native == std::endian::little ? 0x0000000000ffffff : 0xffffff0000000000;
-  for (BeatFlag& f : flags) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, &f, sizeof bytes);
-    bytes &= kRules;
-    std::memcpy(static_cast<void*>(&f), &bytes, sizeof bytes);
+  // Four flags a step, which the compiler takes two or four words at a
+  // time.
+  std::size_t i = 0;
+  for (; i + 4 <= flags.size(); i += 4) {
+    std::uint64_t words[4];
+    std::memcpy(words, &flags[i], sizeof words);
+    for (std::uint64_t& w : words) w &= kRules;
+    std::memcpy(static_cast<void*>(&flags[i]), words, sizeof words);
+  }
+  for (; i < flags.size(); ++i) {
+    std::uint64_t word;
+    std::memcpy(&word, &flags[i], sizeof word);
+    word &= kRules;
+    std::memcpy(static_cast<void*>(&flags[i]), &word, sizeof word);
   }
 }
 

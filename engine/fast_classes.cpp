@@ -319,9 +319,10 @@ class FastClassifier {
       PlaceDeviations(s);
     }
     if (held2_ && s >= start2_ && s - start2_ <= kSlide) {
-      Slide(counts2_, &place2_[start2_ - base_], s - start2_, path_);
+      spread2_ = Slide(counts2_, &place2_[start2_ - base_], s - start2_, path_);
     } else {
       counts2_ = CountPlaces(&place2_[s - base_], kWindow, path_);
+      spread2_ = SpreadOf(counts2_, 0, path_);
     }
     start2_ = s;
     held2_ = true;
@@ -333,6 +334,7 @@ class FastClassifier {
       scale2_.Set(scale2_.exponent() + change);
       PlaceDeviations(s);
       counts2_ = CountPlaces(&place2_[s - base_], kWindow, path_);
+      spread2_ = SpreadOf(counts2_, 0, path_);
     }
   }
 
@@ -352,9 +354,8 @@ class FastClassifier {
     Th2Figure& f = th2Cache_[k % kCache];
     if (f.key == k + 1) return f;
     Count2(WindowStart(k, n_, kWindow));
-    const std::uint16_t spread = SpreadOf(counts2_, 0, path_);
-    if (spread & kExact) {
-      f.value = SpreadThresholds(scale2_, s_.alpha)(spread);
+    if (spread2_ & kExact) {
+      f.value = SpreadThresholds(scale2_, s_.alpha)(spread2_);
       f.bounds = Exactly(f.value);
       f.exact = true;
     } else {
@@ -552,6 +553,7 @@ class FastClassifier {
   bool placed2_ = false, held2_ = false;
   std::size_t start2_ = 0;
   LevelCounts counts2_;
+  std::uint16_t spread2_ = 0;  // SpreadOf counts2_
   std::array<Th2Figure, kCache> th2Cache_{};
 };
 

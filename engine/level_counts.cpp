@@ -124,13 +124,12 @@ std::uint16_t SpreadPortable(const LevelCounts& c, unsigned slack) {
   return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
 }
 
-void SlidePortable(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
-                   LevelCounts* each) {
+std::uint16_t SlidePortable(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps) {
   for (std::size_t t = 0; t < steps; ++t) {
     AddRow(c, kLevelRows.row[leaving[t + kWindow]]);
     SubtractRow(c, kLevelRows.row[leaving[t]]);
-    if (each != nullptr) each[t] = c;
   }
+  return SpreadPortable(c, 0);
 }
 
 // The step whose spread, with the coarse slack, bounds those of a group of
@@ -153,16 +152,6 @@ std::size_t SlideTestingPortable(LevelCounts& c, const std::uint8_t* leaving, st
       maybe[found] = static_cast<std::uint32_t>(k);
       found += d[k] > th ? 1 : 0;
     }
-  }
-  return found;
-}
-
-std::size_t BeyondLeastPortable(const double* d, const std::uint16_t* spread, std::size_t count,
-                                const SpreadThresholds& least, std::uint32_t* beyond) {
-  std::size_t found = 0;
-  for (std::size_t t = 0; t < count; ++t) {
-    beyond[found] = static_cast<std::uint32_t>(t);
-    found += d[t] > least(spread[t]) ? 1 : 0;
   }
   return found;
 }
@@ -327,9 +316,7 @@ std::uint16_t SpreadSse2(const Counts8& c, unsigned slack) {
   return static_cast<std::uint16_t>(g | (exact ? kExact : 0));
 }
 
-template <bool kKeep>
-void SlideSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
-               LevelCounts* each) {
+std::uint16_t SlideSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps) {
   Counts8 c = Load8(counts);
   for (std::size_t t = 0; t < steps; ++t) {
     const std::uint8_t* up = kLevelRows.row[leaving[t + kWindow]];
@@ -338,9 +325,9 @@ void SlideSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t ste
       // The change first, so that each step adds to the counts once.
       c.r[i] = _mm_add_epi8(c.r[i], _mm_sub_epi8(Row16(up, i), Row16(down, i)));
     }
-    if constexpr (kKeep) Store8(c, each[t]);
   }
   Store8(c, counts);
+  return SpreadSse2(c, 0);
 }
 
 std::size_t SlideTestingSse2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
@@ -368,34 +355,6 @@ std::size_t SlideTestingSse2(LevelCounts& counts, const std::uint8_t* leaving, s
   }
   Store8(c, counts);
   return found;
-}
-
-// The least thresholds of two spreads at once, as SpreadThresholds finds
-// them: the spread less 2 where inexact, floored at 0.
-inline __m128d LeastOfTwo(const std::uint16_t* spread, __m128d w, __m128d alpha) {
-  const auto g = [&](int i) {
-    const unsigned s = spread[i], v = s & 255;
-    return static_cast<double>(s & kExact ? v : v < 2 ? 0 : v - 2);
-  };
-  const __m128d gg = _mm_set_pd(g(1), g(0));
-  return _mm_mul_pd(alpha, _mm_mul_pd(_mm_mul_pd(gg, w), _mm_set1_pd(0.25)));
-}
-
-std::size_t BeyondLeastSse2(const double* d, const std::uint16_t* spread, std::size_t count,
-                            const SpreadThresholds& least, std::uint32_t* beyond) {
-  const __m128d w = _mm_set1_pd(least.spacing()), alpha = _mm_set1_pd(least.alpha());
-  std::size_t found = 0, t = 0;
-  for (; t + 2 <= count; t += 2) {
-    const int bits =
-        _mm_movemask_pd(_mm_cmpgt_pd(_mm_loadu_pd(d + t), LeastOfTwo(spread + t, w, alpha)));
-    beyond[found] = static_cast<std::uint32_t>(t);
-    found += bits & 1;
-    beyond[found] = static_cast<std::uint32_t>(t + 1);
-    found += bits >> 1;
-  }
-  const std::size_t rest = BeyondLeastPortable(d + t, spread + t, count - t, least, beyond + found);
-  for (std::size_t k = found; k < found + rest; ++k) beyond[k] += static_cast<std::uint32_t>(t);
-  return found + rest;
 }
 
 AboveBits AboveSse2(const LevelCounts& counts, unsigned k) {
@@ -558,6 +517,15 @@ VESK_AVX2 inline __m256i Row32(const std::uint8_t* row, int i) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(row) + i);
 }
 
+VESK_AVX2 inline void Step32(Counts4& c, std::uint8_t entering, std::uint8_t leaving) {
+  const std::uint8_t* up = kLevelRows.row[entering];
+  const std::uint8_t* down = kLevelRows.row[leaving];
+  c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
+  c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
+  c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
+  c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
+}
+
 VESK_AVX2 LevelCounts CountPlacesAvx2(const std::uint8_t* place, std::size_t count) {
   Counts4 c{_mm256_setzero_si256(), _mm256_setzero_si256(), _mm256_setzero_si256(),
             _mm256_setzero_si256()};
@@ -607,21 +575,12 @@ VESK_AVX2 std::uint16_t SpreadAvx2(const LevelCounts& counts, unsigned slack) {
   return SpreadOfRegisters(Load4(counts), slack);
 }
 
-template <bool kKeep>
-VESK_AVX2 void SlideAvx2(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
-                         LevelCounts* each) {
+VESK_AVX2 std::uint16_t SlideAvx2(LevelCounts& counts, const std::uint8_t* leaving,
+                                  std::size_t steps) {
   Counts4 c = Load4(counts);
-  for (std::size_t t = 0; t < steps; ++t) {
-    const std::uint8_t* up = kLevelRows.row[leaving[t + kWindow]];
-    const std::uint8_t* down = kLevelRows.row[leaving[t]];
-    // The change first, so that each step adds to the counts once.
-    c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
-    c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
-    c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
-    c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
-    if constexpr (kKeep) Store4(c, each[t]);
-  }
+  for (std::size_t t = 0; t < steps; ++t) Step32(c, leaving[t + kWindow], leaving[t]);
   Store4(c, counts);
+  return SpreadOfRegisters(c, 0);
 }
 
 // The four steps' d beyond th, appended to maybe[found ..] (four written)
@@ -634,15 +593,6 @@ VESK_AVX2 inline unsigned AppendBeyond(const double* d, double th, std::size_t g
   _mm_storeu_si128(reinterpret_cast<__m128i*>(maybe),
                    _mm_add_epi32(at, _mm_set1_epi32(static_cast<int>(g))));
   return static_cast<unsigned>(std::popcount(bits));
-}
-
-VESK_AVX2 inline void Step32(Counts4& c, std::uint8_t entering, std::uint8_t leaving) {
-  const std::uint8_t* up = kLevelRows.row[entering];
-  const std::uint8_t* down = kLevelRows.row[leaving];
-  c.r0 = _mm256_add_epi8(c.r0, _mm256_sub_epi8(Row32(up, 0), Row32(down, 0)));
-  c.r1 = _mm256_add_epi8(c.r1, _mm256_sub_epi8(Row32(up, 1), Row32(down, 1)));
-  c.r2 = _mm256_add_epi8(c.r2, _mm256_sub_epi8(Row32(up, 2), Row32(down, 2)));
-  c.r3 = _mm256_add_epi8(c.r3, _mm256_sub_epi8(Row32(up, 3), Row32(down, 3)));
 }
 
 VESK_AVX2 std::size_t SlideTestingAvx2(LevelCounts& counts, const std::uint8_t* leaving,
@@ -680,37 +630,6 @@ VESK_AVX2 std::size_t SlideTestingAvx2(LevelCounts& counts, const std::uint8_t* 
   }
   Store4(c, counts);
   return found;
-}
-
-VESK_AVX2 std::size_t BeyondLeastAvx2(const double* d, const std::uint16_t* spread,
-                                      std::size_t count, const SpreadThresholds& least,
-                                      std::uint32_t* beyond) {
-  const __m256d w = _mm256_set1_pd(least.spacing()), alpha = _mm256_set1_pd(least.alpha());
-  const __m256d quarter = _mm256_set1_pd(0.25);
-  const __m128i levels = _mm_set1_epi32(255), exactBit = _mm_set1_epi32(kExact);
-  const __m128i two = _mm_set1_epi32(2);
-  std::size_t found = 0, t = 0;
-  for (; t + 4 <= count; t += 4) {
-    const __m128i s =
-        _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(spread + t)));
-    const __m128i g = _mm_and_si128(s, levels);
-    // The spread where exact, else the spread less 2, floored at 0.
-    const __m128i inexact = _mm_cmpeq_epi32(_mm_and_si128(s, exactBit), _mm_setzero_si128());
-    const __m128i less = _mm_max_epi32(_mm_sub_epi32(g, two), _mm_setzero_si128());
-    const __m128i used = _mm_blendv_epi8(g, less, inexact);
-    const __m256d lo =
-        _mm256_mul_pd(alpha, _mm256_mul_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(used), w), quarter));
-    const auto bits = static_cast<unsigned>(
-        _mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(d + t), lo, _CMP_GT_OQ)));
-    for (unsigned k = 0; k < 4; ++k) {
-      beyond[found] = static_cast<std::uint32_t>(t + k);
-      found += bits >> k & 1;
-    }
-  }
-  _mm256_zeroupper();  // before plain code: GCC leaves it out of this path
-  const std::size_t rest = BeyondLeastPortable(d + t, spread + t, count - t, least, beyond + found);
-  for (std::size_t k = found; k < found + rest; ++k) beyond[k] += static_cast<std::uint32_t>(t);
-  return found + rest;
 }
 
 VESK_AVX2 AboveBits AboveAvx2(const LevelCounts& counts, unsigned k) {
@@ -859,15 +778,12 @@ VESK_AVX512 std::uint16_t SpreadAvx512(const LevelCounts& counts, unsigned slack
   return SpreadOfRegisters64(Load2(counts), slack);
 }
 
-template <bool kKeep>
-VESK_AVX512 void SlideAvx512(LevelCounts& counts, const std::uint8_t* leaving, std::size_t steps,
-                             LevelCounts* each) {
+VESK_AVX512 std::uint16_t SlideAvx512(LevelCounts& counts, const std::uint8_t* leaving,
+                                      std::size_t steps) {
   Counts2 c = Load2(counts);
-  for (std::size_t t = 0; t < steps; ++t) {
-    Step64(c, leaving[t + kWindow], leaving[t]);
-    if constexpr (kKeep) Store2(c, each[t]);
-  }
+  for (std::size_t t = 0; t < steps; ++t) Step64(c, leaving[t + kWindow], leaving[t]);
   Store2(c, counts);
+  return SpreadOfRegisters64(c, 0);
 }
 
 VESK_AVX512 std::size_t SlideTestingAvx512(LevelCounts& counts, const std::uint8_t* leaving,
@@ -1018,17 +934,10 @@ LevelCounts CountPlaces(const std::uint8_t* place, std::size_t count, LevelPath 
                       CountPlacesAvx2(place, count), CountPlacesAvx512(place, count));
 }
 
-void Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelPath path) {
-  VESK_ON_PATH(
-      path, SlidePortable(c, leaving, steps, nullptr), SlideSse2<false>(c, leaving, steps, nullptr),
-      SlideAvx2<false>(c, leaving, steps, nullptr), SlideAvx512<false>(c, leaving, steps, nullptr));
-}
-
-void SlideKeeping(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelCounts* each,
-                  LevelPath path) {
-  VESK_ON_PATH(path, SlidePortable(c, leaving, steps, each),
-               SlideSse2<true>(c, leaving, steps, each), SlideAvx2<true>(c, leaving, steps, each),
-               SlideAvx512<true>(c, leaving, steps, each));
+std::uint16_t Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
+                    LevelPath path) {
+  return VESK_ON_PATH(path, SlidePortable(c, leaving, steps), SlideSse2(c, leaving, steps),
+                      SlideAvx2(c, leaving, steps), SlideAvx512(c, leaving, steps));
 }
 
 std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
@@ -1044,14 +953,6 @@ std::uint16_t SpreadOf(const LevelCounts& c, unsigned slack, LevelPath path) {
   assert(slack <= 20);
   return VESK_ON_PATH(path, SpreadPortable(c, slack), SpreadSse2(Load8(c), slack),
                       SpreadAvx2(c, slack), SpreadAvx512(c, slack));
-}
-
-std::size_t BeyondLeast(const double* d, const std::uint16_t* spread, std::size_t count,
-                        const SpreadThresholds& least, std::uint32_t* beyond, LevelPath path) {
-  return VESK_ON_PATH(path, BeyondLeastPortable(d, spread, count, least, beyond),
-                      BeyondLeastSse2(d, spread, count, least, beyond),
-                      BeyondLeastAvx2(d, spread, count, least, beyond),
-                      BeyondLeastAvx2(d, spread, count, least, beyond));
 }
 
 unsigned FirstAbove(const LevelCounts& c, unsigned k, LevelPath path) {

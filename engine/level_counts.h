@@ -118,8 +118,9 @@ LevelCounts CountPlaces(const std::uint8_t* place, std::size_t count,
 
 // Slides the window of `c` `steps` values on: at step t the value placed at
 // leaving[t] leaves and the one placed at leaving[t + kWindow] enters.
-void Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
-           LevelPath path = FastestLevelPath());
+// Returns the SpreadOf the counts it leaves in c.
+std::uint16_t Slide(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
+                    LevelPath path = FastestLevelPath());
 
 // What a window's counts say of its threshold: the spread of its
 // quartiles in levels, G = (q + r) - (a + b) for a, b, q and r the levels of
@@ -139,10 +140,6 @@ constexpr std::uint16_t kExact = 256;
 std::uint16_t SpreadOf(const LevelCounts& c, unsigned slack = 0,
                        LevelPath path = FastestLevelPath());
 
-// Slide, keeping the counts after each step in each[t].
-void SlideKeeping(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps, LevelCounts* each,
-                  LevelPath path = FastestLevelPath());
-
 // The thresholds a spread gives (SpreadOf): exactly, or the least.
 class SpreadThresholds {
  public:
@@ -160,7 +157,8 @@ class SpreadThresholds {
   double w_, alpha_;
 };
 
-// SlideKeeping, testing each step's window as it goes: d[t] is the value
+// Slide, keeping the counts after each step in each[t], and testing each
+// step's window as it goes: d[t] is the value
 // of the beat whose window step t makes, and t is noted in maybe[] (in
 // order; returns how many) where d[t] exceeds the least threshold of the
 // spread with a slack of kCoarseSlack of one step of its group of kCoarse
@@ -172,12 +170,6 @@ constexpr unsigned kCoarseSlack = 2;
 std::size_t SlideTesting(LevelCounts& c, const std::uint8_t* leaving, std::size_t steps,
                          LevelCounts* each, const double* d, const SpreadThresholds& least,
                          std::uint32_t* maybe, LevelPath path = FastestLevelPath());
-
-// The t (t = 0 .. count-1) with d[t] > least(spread[t]), in order, into
-// beyond[0 ..]; returns how many. beyond must have room for count.
-std::size_t BeyondLeast(const double* d, const std::uint16_t* spread, std::size_t count,
-                        const SpreadThresholds& least, std::uint32_t* beyond,
-                        LevelPath path = FastestLevelPath());
 
 // The first level with more than k values at or below it; kLevels if none
 // (the counts rise with the level).

@@ -171,13 +171,13 @@ TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
       PlaceAll(scale, x.data(), x.size(), place.data(), path);
       const std::size_t windows = x.size() - kWindow + 1;
       LevelCounts slid = CountPlaces(place.data(), kWindow, path);
-      LevelCounts kept = slid;
-      std::vector<LevelCounts> each(windows - 1);
-      SlideKeeping(kept, place.data(), windows - 1, each.data(), path);
       std::vector<unsigned> spreads(windows);
       for (std::size_t s = 0; s < windows; ++s) {
-        if (s > 0) Slide(slid, place.data() + s - 1, 1, path);
         const LevelCounts want = CountsOf(&x[s], kWindow, scale);
+        if (s > 0) {
+          ASSERT_EQ(Slide(slid, place.data() + s - 1, 1, path), SpreadOf(want, 0, path))
+              << "window " << s;
+        }
         ASSERT_EQ(slid.lane, want.lane) << "window " << s;
         ASSERT_EQ(CountPlaces(&place[s], kWindow, path).lane, want.lane) << "window " << s;
 
@@ -195,11 +195,11 @@ TEST(LevelCounts, SlidCountsAreThoseOfEachWindow) {
         const unsigned spreadWanted = (q + r - a - b) | (exact ? kExact : 0);
         ASSERT_EQ(SpreadOf(want, 0, path), spreadWanted) << "window " << s;
         spreads[s] = q + r - a - b;
-        if (s > 0) {
-          ASSERT_EQ(each[s - 1].lane, want.lane) << "window " << s;
-        }
       }
-      EXPECT_EQ(kept.lane, slid.lane);
+      // Many steps at once end where one at a time do.
+      LevelCounts far = CountPlaces(place.data(), kWindow, path);
+      Slide(far, place.data(), windows - 1, path);
+      EXPECT_EQ(far.lane, slid.lane);
       // With a slack, the spread of the ranks moved inward: the definition's
       // sum, and no more than the spread of any window that many away.
       for (const unsigned slack : {1u, 2u, 4u}) {
@@ -325,37 +325,31 @@ TEST(LevelCounts, ThresholdsBoundAndFindTheSortedWindowsThreshold) {
   }
 }
 
-// The differences the windows count, and the beats whose difference the
-// least thresholds of their spreads leave open, on every path: those of the
-// plain definitions, at every count (the vector loops' tails included).
-TEST(LevelCounts, DifferencesAndCandidatesAreThoseOfTheDefinition) {
+// The differences the windows count and the deviations from the medians,
+// on every path: those of the plain definitions, at every count (the
+// vector loops' tails included).
+TEST(LevelCounts, DifferencesAndDeviationsAreThoseOfTheDefinition) {
   std::mt19937_64 rng(31);
-  std::vector<double> x(70);
+  std::vector<double> x(70), med(70);
   for (double& v : x) v = std::floor(std::normal_distribution<>(800, 45)(rng));
-  std::vector<std::uint16_t> spread(x.size());
-  for (std::uint16_t& g : spread) {
-    g = static_cast<std::uint16_t>(rng() % 253 | (rng() % 2 ? kExact : 0));
-  }
-  spread[3] = 0, spread[4] = 1, spread[5] = kExact;  // the least floored at 0
-  LevelScale scale;
-  scale.Set(-1);
-  const SpreadThresholds least(scale, kAlpha);
+  for (double& v : med) v = std::floor(std::normal_distribution<>(800, 10)(rng));
+  med[3] = x[3], med[4] = -0.0, x[4] = 0.0;  // differences of 0 and -0
   for (const LevelPath path : LevelPaths()) {
     for (std::size_t count = 0; count < x.size(); ++count) {
       SCOPED_TRACE(PathName(path) + ", " + std::to_string(count) + " values");
-      std::vector<double> d(count + 1, 99.0);
-      AbsDifferences(x.data(), count, d.data(), path);
-      std::vector<std::uint32_t> want;
-      for (std::size_t t = 0; t < count; ++t) {
-        ASSERT_EQ(d[t], std::fabs(x[t + 1] - x[t])) << t;
-        const unsigned g = spread[t] & 255;
-        const double levels = spread[t] & kExact ? g : g < 2 ? 0.0 : g - 2.0;
-        if (d[t] > kAlpha * ((levels * 0.5) / 4.0)) want.push_back(static_cast<std::uint32_t>(t));
+      std::vector<double> d(count + 1, 99.0), m(count + 1, 99.0);
+      if (count + 1 < x.size()) {
+        AbsDifferences(x.data(), count, d.data(), path);
+        for (std::size_t t = 0; t < count; ++t) ASSERT_EQ(d[t], std::fabs(x[t + 1] - x[t])) << t;
+        EXPECT_EQ(d[count], 99.0);  // nothing written beyond
       }
-      EXPECT_EQ(d[count], 99.0);  // nothing written beyond
-      std::vector<std::uint32_t> beyond(count + 1);
-      beyond.resize(BeyondLeast(d.data(), spread.data(), count, least, beyond.data(), path));
-      EXPECT_EQ(beyond, want);
+      AbsDeviations(x.data(), med.data(), count, m.data(), path);
+      for (std::size_t t = 0; t < count; ++t) {
+        const double e = x[t] - med[t];
+        ASSERT_EQ(m[t], std::fabs(e < 0.0 ? 2.0 * e : e)) << t;
+        ASSERT_FALSE(std::signbit(m[t])) << t;
+      }
+      EXPECT_EQ(m[count], 99.0);
     }
   }
 }
