@@ -78,7 +78,7 @@ class FastClassifier {
   static constexpr std::size_t kBlock = 256;
   static constexpr std::size_t kSpan = 512;  // > the values of a block's windows, kBlock + 3 + 91
   static constexpr std::size_t kDeviations = 2048;
-  static constexpr std::size_t kChunk = 32;  // medians found together
+  static constexpr std::size_t kChunk = 128;  // medians found together
   static constexpr std::size_t kCache = 16;
   static constexpr std::size_t kSlide = 96;  // Th2's window slides this far, else is recounted
   static constexpr std::size_t kSample = 8;  // every 8th window tells the next block's scale

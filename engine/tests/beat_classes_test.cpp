@@ -150,6 +150,48 @@ TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
   }
 }
 
+// Whole numbers of 16 bits, whose medians are found on integers, and
+// stretches where one value is no such number (a fraction, -0.0, 32768, a
+// huge one), found as doubles: the same doubles as MedianOf11 at every count
+// (the registers of 32 and 16 windows, the stretches of 512, the tails), on
+// every version.
+TEST(MedianOf11, OfWholeNumbersAreThoseOfEachWindow) {
+  std::mt19937_64 rng(13);
+  std::vector<double> whole(1200);
+  for (double& v : whole) {
+    const auto u = rng() % 10;
+    v = u == 0   ? 32767.0
+        : u == 1 ? -32767.0
+        : u == 2 ? 0.0
+                 : static_cast<double>(rng() % 41) - 20.0;
+  }
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const double spoilers[] = {0.5, -0.0, 32768.0, -32768.0, 1e300};
+  for (int variant = -1; variant < 5; ++variant) {
+    std::vector<double> x = whole;
+    if (variant >= 0) x[100 + 7 * variant] = spoilers[variant];
+    for (std::size_t count = 0; count + 10 <= x.size(); count += count < 80 ? 1 : 97) {
+      SCOPED_TRACE("variant " + std::to_string(variant) + ", " + std::to_string(count));
+      std::vector<double> fast(count + 1, 99.0), avx2(count + 1, 99.0), plain(count + 1, 99.0);
+      MediansOf11(x.data(), count, fast.data());
+      MediansOf11WithoutAvx512(x.data(), count, avx2.data());
+      MediansOf11WithoutAvx(x.data(), count, plain.data());
+      for (std::size_t t = 0; t < count; ++t) {
+        const std::uint64_t want = bits(MedianOf11(&x[t]));
+        ASSERT_EQ(bits(fast[t]), want) << t;
+        ASSERT_EQ(bits(avx2[t]), want) << t;
+        ASSERT_EQ(bits(plain[t]), want) << t;
+      }
+      EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+      EXPECT_EQ(avx2[count], 99.0);
+    }
+  }
+}
+
 // A steady rhythm with a little variation of its own (a slow sine and a
 // deterministic jitter), in ms.
 std::vector<double> Rhythm(std::size_t n) {
