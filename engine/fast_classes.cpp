@@ -2,14 +2,16 @@
 //
 // The exact figures (ComputeClassFigures) slide sorted windows along the
 // series, which for a day's recording costs several times its resampling.
-// Here each window of |dRRs| is counted among 63 levels instead as it
-// slides (level_counts.h), and the least threshold its counts allow settles
-// the first test (|dRR| <= 1: normal) for all but a few beats in a hundred:
-// the candidates. Only those are decided further, by the one decision
-// procedure (Decide, beat_decision.h) on the thresholds their own and their
-// neighbours' counts allow, and where these leave the decision open, on
-// exact figures, made exact one at a time. The medians of 11, |mRRs| and
-// Th2 are found only for the windows of the beats that need them.
+// Here each window of |dRRs| is counted among 127 levels instead as it
+// slides (level_counts.h), and the threshold its counts allow (exactly, for
+// whole milliseconds) settles the first test (|dRR| <= 1: normal) for all
+// but a few beats in a hundred: the candidates. Only those are decided
+// further, by the one decision procedure (Decide, beat_decision.h): on the
+// exact figures where the candidate's threshold is exact, found as the
+// decision reads them, and otherwise on the thresholds the counts allow,
+// made exact one at a time where these leave the decision open. The
+// medians of 11, |mRRs| and Th2 are found only for the windows of the
+// beats that need them, Th2's window slid on from the one before.
 
 #include "engine/fast_classes.h"
 
@@ -39,11 +41,10 @@ constexpr double kDynamicRange = 0x1p900;
 
 // The classes of beats [first, last) of a long series (n >= 2 * 91), in
 // blocks of beats. For each block, one pass counts each beat's window of
-// |dRRs| among levels and takes the beats whose |dRRs| exceeds the least
-// threshold its counts allow (SpreadOf). Each of those is decided
-// from the thresholds its and its neighbours' counts allow, and where they
-// leave the decision open, from exact figures, one at a time, as many as it
-// takes.
+// |dRRs| among levels and notes the beats whose |dRRs| exceeds the least
+// threshold of a coarse spread (SlideTesting); of those, the beats beyond
+// the least threshold their own counts allow are the candidates, each
+// decided as above.
 class FastClassifier {
  public:
   FastClassifier(std::span<const double> rr, double range, const ClassSettings& s,
