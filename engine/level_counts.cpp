@@ -180,7 +180,7 @@ LevelPath FastestLevelPath() {
    : (path) == LevelPath::kSse2 ? (sse2)                 \
                                 : (portable))
 #else
-#define VESK_ON_PATH(path, portable, sse2, avx2, avx512) (portable)
+#define VESK_ON_PATH(path, portable, sse2, avx2, avx512) ((void)(path), (portable))
 #endif
 
 void LevelScale::Set(int exponent) {

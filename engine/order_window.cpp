@@ -12,11 +12,15 @@
 #if defined(__x86_64__)
 // GCC 12's AVX-512 intrinsics pass an undefined value where no mask merges
 // one, and its warnings say so at every use (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace vesk {
