@@ -7,6 +7,7 @@
 
 #include "os/atomic_file.h"
 #include "pipeline/message_text.h"
+#include "writers/beats_file.h"
 #include "writers/report_csv.h"
 #include "writers/result_text.h"
 #include "writers/spectrum_json.h"
@@ -16,6 +17,7 @@ namespace vesk {
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics) {
+  if (job.output.empty()) return true;
   const bool written = WriteWhole(
       job.output, "the result", request.durability, standardOutput,
       [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,
@@ -48,10 +50,46 @@ bool WriteReportFile(const LoadedInput& input, const Flagged& flagged, const Cor
   return true;
 }
 
+bool WriteBeatsFile(const LoadedInput& input, const Request& request,
+                    std::ostream& standardOutput, Diagnostics& diagnostics) {
+  const std::string& path = request.beatsPath;
+  if (path.empty()) return true;
+  const EcgInput& ecg = *input.ecg;
+  std::string mit;
+  if (request.beatsFormat == BeatsFileFormat::Mit) {
+    if (!ecg.HasChannel()) {
+      diagnostics.Say(input.where,
+                      "cannot write the beats to " + ShownOutput(path) +
+                          " as WFDB annotations, which count samples: the file holds no signal "
+                          "(a name ending in .csv writes their times)");
+      return false;
+    }
+    std::vector<std::int64_t> frames;
+    frames.reserve(ecg.beatSamples.size());
+    for (const std::int64_t s : ecg.beatSamples) frames.push_back(s / ecg.samplesPerFrame);
+    mit = MitAnnotationBytes(frames, ecg.beatCodes);
+  }
+  const bool written = WriteWhole(
+      path, "the beats", request.durability, standardOutput,
+      [&](std::ostream& out) {
+        if (request.beatsFormat == BeatsFileFormat::Csv) {
+          return WriteBeatsCsv(out, ecg.beatSamples, ecg.beatSeconds);
+        }
+        return static_cast<bool>(out.write(mit.data(), static_cast<std::streamsize>(mit.size())));
+      },
+      input.where, diagnostics);
+  if (!written) return false;
+  diagnostics.Say(input.where, "wrote " + std::to_string(ecg.beatSeconds.size()) + " beats to " +
+                                   ShownOutput(path));
+  return true;
+}
+
 bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Unit& unit,
-                       const Request& request, std::ostream& standardOutput,
-                       Diagnostics& diagnostics) {
-  const std::string& path = request.spectrumPath;
+                       const std::string& path, const Request& request,
+                       std::ostream& standardOutput, Diagnostics& diagnostics) {
+  if (!request.spectrumDir.empty() && !MakeFolder(request.spectrumDir, where, diagnostics)) {
+    return false;
+  }
   const std::string text = SpectrumJson(figures.spectrum, figures.bands, unit.name, &figures.hrv);
   const bool written = WriteWhole(
       path, "the spectrum", request.durability, standardOutput,
@@ -60,9 +98,9 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
   return written;
 }
 
-bool WritePictureFile(std::string_view where, const PictureInput& picture, const Request& request,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
-  const std::string& path = request.plotPath;
+bool WritePictureFile(std::string_view where, const PictureInput& picture, const std::string& path,
+                      const Request& request, std::ostream& standardOutput,
+                      Diagnostics& diagnostics) {
 #if VESK_HAVE_PLOT
   // Drawn first, and only then written, whole or not at all.
   const DrawnPicture drawn = DrawPicture(picture, request.plotSize, request.plotFormat);
@@ -71,6 +109,7 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
     return false;
   }
   const std::string& bytes = *drawn.bytes;
+  if (!request.plotDir.empty() && !MakeFolder(request.plotDir, where, diagnostics)) return false;
   const bool written = WriteWhole(
       path, "the picture", request.durability, standardOutput,
       [&bytes](std::ostream& out) {

@@ -12,6 +12,7 @@
 #include "os/atomic_file.h"
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
+#include "pipeline/ecg.h"
 #include "pipeline/message_text.h"
 
 namespace vesk {
@@ -81,49 +82,97 @@ class Places {
 // A file an input reads, and how messages name it.
 struct Read {
   std::string input;  // the input, as given
-  bool header;        // its record header rather than the input itself
+  const char* what;   // FileRead::what
 };
+
+// "the input x", "the record header of the input x".
+std::string ReadText(const Read& r) {
+  const std::string_view what = r.what;
+  return what == "input" ? "input " + r.input : std::string(what) + " of the input " + r.input;
+}
 
 // The places of every file the inputs of `request` read; the first input
 // to read a file names it.
 std::map<Place, Read> PlacesRead(const Request& request, Places& places) {
   std::map<Place, Read> read;
   for (const std::string& input : request.inputs) {
-    for (const std::string& file : FilesReadFor(input, request)) {
-      if (const std::optional<Place> place = places.OfInput(file)) {
-        read.emplace(*place, Read{input, file != input});
+    for (const FileRead& file : FilesReadFor(input, request)) {
+      if (const std::optional<Place> place = places.OfInput(file.path)) {
+        read.emplace(*place, Read{input, file.what});
       }
     }
   }
   return read;
 }
 
+// a/b/NAME.EXT as DIR/NAME + `suffix`.
+std::string InFolder(const std::string& dir, const std::string& input, const char* suffix) {
+  return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(input).stem()) + suffix;
+}
+
 // The jobs' names, as PlanJobs gives them before the check.
 std::vector<Job> JobsOf(const Request& request) {
   std::vector<Job> jobs;
+  const bool results = request.ResultsWanted();
+  const char* pictureSuffix = request.plotFormat == PictureFormat::Svg ? ".svg" : ".png";
   for (const std::string& input : request.inputs) {
-    Job job{input, request.output, {}};
-    if (!request.outDir.empty()) {
-      job.output = Utf8FromPath(PathFromUtf8(request.outDir) / PathFromUtf8(input).stem()) +
-                   ".resampled.txt";
-    } else if (request.output.empty()) {
+    Job job{input, {}, request.spectrumPath, request.plotPath, {}};
+    if (!results) {
+      // Only the outputs asked for.
+    } else if (!request.outDir.empty()) {
+      job.output = InFolder(request.outDir, input, ".resampled.txt");
+    } else if (!request.output.empty()) {
+      job.output = request.output;
+    } else {
       job.output =
           input == kStdio ? kStdio : Utf8FromPath(PathFromUtf8(input).parent_path() / "output.txt");
     }
+    if (!request.spectrumDir.empty()) {
+      job.spectrum = InFolder(request.spectrumDir, input, ".spectrum.json");
+    }
+    if (!request.plotDir.empty()) job.picture = InFolder(request.plotDir, input, pictureSuffix);
     jobs.push_back(std::move(job));
   }
   return jobs;
 }
 
+// A job's outputs of its own, which PlanJobs checks: its result and the
+// files of --spectrum-dir and --plot-dir (the files of --spectrum and
+// --plot are the options', CheckNamedOutputs').
+struct OwnOutput {
+  const std::string* path;
+  const char* what;  // "the result", ...
+};
+
+std::vector<OwnOutput> OwnOutputsOf(const Job& job, const Request& request) {
+  std::vector<OwnOutput> own;
+  if (!job.output.empty()) own.push_back({&job.output, "the result"});
+  if (!request.spectrumDir.empty()) own.push_back({&job.spectrum, "the spectrum"});
+  if (!request.plotDir.empty()) own.push_back({&job.picture, "the picture"});
+  return own;
+}
+
 }  // namespace
 
-std::vector<std::string> FilesReadFor(const std::string& input, const Request& request) {
-  std::vector<std::string> files{input};
+std::vector<FileRead> FilesReadFor(const std::string& input, const Request& request) {
+  if (const std::optional<std::string> header = RecordHeaderNamedBy(input, request)) {
+    RecordFiles record = RecordFilesOf(*header, request);
+    std::vector<FileRead> files{{input, "input"}};
+    if (record.header != input) files.push_back({std::move(record.header), "record header"});
+    if (!record.annotations.empty()) {
+      files.push_back({std::move(record.annotations), "annotations"});
+    }
+    for (std::string& signal : record.signals) {
+      if (signal != input) files.push_back({std::move(signal), "signal file"});
+    }
+    return files;
+  }
+  std::vector<FileRead> files{{input, "input"}};
   const bool mayBeAnnotations =
       request.format == InputFormat::Auto || request.format == InputFormat::Wfdb;
   if (input != kStdio && mayBeAnnotations) {
     std::string header = WfdbHeaderOf(input);
-    if (header != input) files.push_back(std::move(header));
+    if (header != input) files.push_back({std::move(header), "record header"});
   }
   return files;
 }
@@ -132,22 +181,34 @@ std::vector<Job> PlanJobs(const Request& request) {
   std::vector<Job> jobs = JobsOf(request);
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
-  std::map<Place, std::size_t> results;  // the job whose result a place is
+  // The job and the output that each place is, so far.
+  std::map<Place, std::pair<std::size_t, const char*>> written;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     Job& job = jobs[k];
-    const std::optional<Place> place = places.OfOutput(job.output);
-    if (!place) continue;
-    const std::string shown = ShownOutput(job.output);
-    if (const auto it = read.find(*place); it != read.end()) {
-      const Read& r = it->second;
-      job.refusal = shown + " is the " + (r.header ? "record header of the input " : "input ") +
-                    ShownInput(r.input);
-    } else if (const auto earlier = results.find(*place); earlier != results.end()) {
-      job.refusal = shown + " is also the result of the earlier input " +
-                    ShownInput(jobs[earlier->second].input);
-    } else {
-      results.emplace(*place, k);
+    // A job refused writes nothing, so only a job that may write claims
+    // its places.
+    std::map<Place, const char*> mine;
+    for (const OwnOutput& output : OwnOutputsOf(job, request)) {
+      const std::optional<Place> place = places.OfOutput(*output.path);
+      if (!place) continue;
+      const std::string shown = ShownOutput(*output.path);
+      if (const auto it = read.find(*place); it != read.end()) {
+        const Read& r = it->second;
+        job.refusal = shown + " is the " + ReadText({ShownInput(r.input), r.what});
+      } else if (const auto earlier = written.find(*place); earlier != written.end()) {
+        const auto& [other, what] = earlier->second;
+        job.refusal = shown + " is also " + what + " of the earlier input " +
+                      ShownInput(jobs[other].input);
+      } else if (const auto own = mine.find(*place); own != mine.end()) {
+        job.refusal = shown + " is also " + own->second + " of this input";
+      } else {
+        mine.emplace(*place, output.what);
+        continue;
+      }
+      break;
     }
+    if (job.refusal) continue;
+    for (const auto& [place, what] : mine) written.emplace(place, std::pair{k, what});
   }
   return jobs;
 }
@@ -159,8 +220,10 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
   const std::map<Place, Read> read = PlacesRead(request, places);
   std::map<Place, std::string> results;  // and how messages name them
   for (const Job& job : JobsOf(request)) {
-    if (const std::optional<Place> place = places.OfOutput(job.output)) {
-      results.emplace(*place, job.output == kStdio ? ShownOutput(job.output) : job.output);
+    for (const OwnOutput& output : OwnOutputsOf(job, request)) {
+      if (const std::optional<Place> place = places.OfOutput(*output.path)) {
+        results.emplace(*place, *output.path == kStdio ? ShownOutput(kStdio) : *output.path);
+      }
     }
   }
   std::map<Place, const char*> earlier;  // the options' own files so far
@@ -169,9 +232,7 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
     if (!place) continue;
     if (const auto it = read.find(*place); it != read.end()) {
       const Read& r = it->second;
-      return UsageError{output.option, std::string("would overwrite the ") +
-                                           (r.header ? "record header of the input " : "input ") +
-                                           r.input};
+      return UsageError{output.option, "would overwrite the " + ReadText(r)};
     }
     if (const auto it = results.find(*place); it != results.end()) {
       return UsageError{output.option, "is the output file " + it->second};
@@ -182,6 +243,16 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
     earlier.emplace(*place, output.option);
   }
   return std::nullopt;
+}
+
+bool MakeFolder(const std::string& dir, std::string_view where, Diagnostics& diagnostics) {
+  std::error_code ec;
+  fs::create_directories(PathFromUtf8(dir), ec);
+  if (ec) {
+    diagnostics.Say(where, "cannot make the folder " + ShownOutput(dir) + ": " + ec.message());
+    return false;
+  }
+  return true;
 }
 
 bool WriteWhole(const std::string& path, const char* what, Durability durability,

@@ -49,6 +49,7 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
   in.spectrum = &figures.spectrum;
   in.bands = &figures.bands;
   if (request.Correcting()) in.correction = &request.correction;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 
@@ -56,20 +57,41 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
 // tried. Whether both were written.
 bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& flagged,
                       const std::optional<Correction>& correction, const Fitted& fitted,
-                      const Figures& figures, const Request& request,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
+                      const Figures& figures, const Request& request, std::ostream& standardOutput,
+                      Diagnostics& diagnostics) {
   bool ok = true;
-  if (!request.spectrumPath.empty()) {
-    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, request, standardOutput,
-                           diagnostics);
+  if (!job.spectrum.empty()) {
+    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, job.spectrum, request,
+                           standardOutput, diagnostics);
   }
-  if (!request.plotPath.empty()) {
+  if (!job.picture.empty()) {
     const std::string title =
         job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
-    ok = WritePictureFile(loaded.where,
-                          PictureInputOf(title, loaded, flagged, correction, fitted, figures,
-                                         request),
-                          request, standardOutput, diagnostics) &&
+    PictureInput picture =
+        PictureInputOf(title, loaded, flagged, correction, fitted, figures, request);
+    // An ECG input's strips, its channel read again for the second.
+    std::vector<EcgStrip> strips;
+    std::vector<PictureEcgStripInput> stripViews;
+    if (loaded.ecg) {
+      std::optional<std::vector<EcgStrip>> read =
+          ReadEcgStrips(*loaded.ecg, flagged.flags, loaded.where, diagnostics);
+      if (!read) return false;
+      strips = std::move(*read);
+      const EcgInput& ecg = *loaded.ecg;
+      for (const EcgStrip& s : strips) {
+        stripViews.push_back({s.mostFlagged ? (s.first == 0 ? "First 10 s, the most flagged"
+                                                            : "The most flagged 10 s")
+                                            : "First 10 s",
+                              s.startSeconds, 1.0 / ecg.hz, s.values});
+      }
+      picture.ecgChannel = ecg.channelName;
+      picture.ecgUnit = ecg.units;
+      picture.ecgStrips = stripViews;
+      picture.ecgBeatSeconds = ecg.beatSeconds;
+      picture.ecgIntervalEnds = ecg.intervalEnds;
+    }
+    ok = WritePictureFile(loaded.where, picture, job.picture, request, standardOutput,
+                          diagnostics) &&
          ok;
   }
   return ok;
@@ -89,13 +111,18 @@ RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
   in.series = &fitted.series;
   in.rate = request.rate;
   if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 
 }  // namespace
 
 Pipeline::Pipeline(Request request, Streams streams)
-    : request_(std::move(request)), streams_(streams) {}
+    : request_(std::move(request)), streams_(streams) {
+#if VESK_HAVE_PLOT
+  if (request_.PictureWanted()) PrepareDrawing(request_.plotFormat);
+#endif
+}
 
 JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
   JobResult result;
@@ -138,6 +165,12 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
   // 1. Load: the reader, the values and their unit.
   std::optional<LoadedInput> loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
+  if (!request_.beatsPath.empty() && !loaded->ecg) {
+    diagnostics.Say(loaded->where,
+                    "not written: --write-beats writes the beats of an ECG input (a WFDB record "
+                    "named NAME or NAME.hea, an EDF file), and this input is read as intervals");
+    return false;
+  }
   const std::string& where = loaded->where;
   const std::vector<double>& rr = loaded->recording.intervals;
   const std::int32_t u = loaded->unit->unitsPerSecond;
@@ -173,10 +206,11 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
     return false;
   }
   SayFlags(*loaded, flagged, !request_.reportPath.empty(), diagnostics);
-  if (!WriteReportFile(*loaded, flagged, correction ? &*correction : nullptr, request_, streams_.out,
-                       diagnostics)) {
+  if (!WriteReportFile(*loaded, flagged, correction ? &*correction : nullptr, request_,
+                       streams_.out, diagnostics)) {
     return false;
   }
+  if (loaded->ecg && !WriteBeatsFile(*loaded, request_, streams_.out, diagnostics)) return false;
   if (request_.strict && flagged.count > 0) {
     diagnostics.Say(where, "not written: intervals are flagged and --strict is given");
     return false;
@@ -191,16 +225,16 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
 
   // 5 and 6. The figures, their files, and the rows of the summary.
   try {
-    const std::optional<Figures> figures =
-        ComputeFigures(fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
+    const std::optional<Figures> figures = ComputeFigures(
+        fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
     if (!figures) return false;
     if (!WriteFigureFiles(job, *loaded, flagged, correction, fitted, *figures, request_,
                           streams_.out, diagnostics)) {
       return false;
     }
     if (summaryRows != nullptr) {
-      *summaryRows = SummaryRows(RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_),
-                                 request_);
+      *summaryRows = SummaryRows(
+          RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_), request_);
     }
     return true;
   } catch (const std::bad_alloc&) {

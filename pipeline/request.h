@@ -25,7 +25,16 @@
 namespace vesk {
 
 enum class UnitChoice { Auto, Seconds, Centiseconds, Milliseconds };
-enum class InputFormat { Auto, Plain, Hrm, Csv, Wfdb, Fit };
+enum class InputFormat { Auto, Plain, Hrm, Csv, Wfdb, Fit, Edf };
+
+// --beats: where the beats of an ECG input come from. Auto: its beat
+// annotations where it has them (an annotation file beside a WFDB record,
+// beat annotations in an EDF+ file), else the detector.
+enum class BeatSource { Auto, Annotations, Detect };
+
+// --write-beats FILE: by its name, CSV (.csv, and "-" for standard output)
+// or a WFDB annotation file in the MIT format (any other name).
+enum class BeatsFileFormat { Csv, Mit };
 
 // A Welch segment longer than this is no recording's.
 inline constexpr double kMaxSegmentSeconds = 1e9;
@@ -42,6 +51,9 @@ inline constexpr double kMaxOverlap = 0.95;
 // for) to 1e9 s.
 inline constexpr double kMinEpochSeconds = 10.0;
 inline constexpr double kMaxEpochSeconds = 1e9;
+// --step SECONDS: from 0.1 s (finer than any two beats: a finer step only
+// repeats rows) to the epochs' length.
+inline constexpr double kMinStepSeconds = 0.1;
 
 // An output file that an option names, as against the results, which -o
 // and --out-dir place.
@@ -61,6 +73,17 @@ struct Request {
   std::string times;      // --times NAME|NUMBER; "" for none
   std::string annotator;  // --annotator, an extension without its dot
   UnitChoice unit = UnitChoice::Auto;
+
+  // ECG inputs (WFDB records with signals, EDF and BDF files): the channel
+  // (--channel, a name or a number from 1; "" for DefaultEcgChannel), where
+  // the beats come from, the label of EDF+ beat annotations (--beat-label;
+  // "" for the default labels, formats/edf_beats.h) and the file the beats
+  // used are written to (--write-beats; "" for none, "-" standard output).
+  std::string channel;
+  BeatSource beats = BeatSource::Auto;
+  std::string beatLabel;
+  std::string beatsPath;
+  BeatsFileFormat beatsFormat = BeatsFileFormat::Csv;
 
   // The resampling and its output.
   std::int32_t rate = 4;        // hertz, 1 to 1000
@@ -83,37 +106,54 @@ struct Request {
   CorrectionSettings correction;
   bool Correcting() const { return correction.method != CorrectionMethod::None; }
 
-  // The spectrum and the picture.
+  // The spectrum and the picture: of the one input (--spectrum, --plot),
+  // or of each input, DIR/NAME.spectrum.json and DIR/NAME.png or .svg
+  // (--spectrum-dir, --plot-dir; PlanJobs names them).
   std::string spectrumPath;  // "" for none, "-" standard output
   std::string plotPath;      // "" for none
+  std::string spectrumDir;   // "" for none
+  std::string plotDir;       // "" for none
+  // --plot: by its name's ending; --plot-dir: --plot-format.
   PictureFormat plotFormat = PictureFormat::Png;
   PictureSize plotSize;
   // --method, --order, --detrend and Welch's --segment, --overlap, --window.
   SpectrumSettings spectrum;
 
-  bool FiguresWanted() const { return !spectrumPath.empty() || !plotPath.empty(); }
+  bool SpectrumWanted() const { return !spectrumPath.empty() || !spectrumDir.empty(); }
+  bool PictureWanted() const { return !plotPath.empty() || !plotDir.empty(); }
+  bool FiguresWanted() const { return SpectrumWanted() || PictureWanted(); }
 
   // The summary table (writers/summary_csv.h): the HRV figures of every
   // input in one CSV file, written at the end of the run.
   std::string summaryPath;    // --summary; "" for none, "-" standard output
   double epochSeconds = 0.0;  // --epochs: a row per epoch of this length; 0: per input
+  double stepSeconds = 0.0;   // --step: epochs starting this far apart; 0: epochSeconds
   bool summaryHeader = true;  // false: --no-header, for tables that are joined
 
   bool SummaryWanted() const { return !summaryPath.empty(); }
+
+  // Whether each input's resampled series is written: always, unless the
+  // run asks for other outputs (the summary, a spectrum, a picture) and
+  // neither -o nor --out-dir asks for the series too.
+  bool ResultsWanted() const {
+    return !output.empty() || !outDir.empty() || !(SummaryWanted() || FiguresWanted());
+  }
 
   // The options whose rules depend on whether they were given, not only on
   // their values (CheckRequest): "--method needs --spectrum or --plot",
   // "--order is for --method ar only", "--spectrum needs a file name".
   struct Given {
     bool spectrum = false, plot = false, summary = false;
+    bool spectrumDir = false, plotDir = false, plotFormat = false;
     bool method = false, order = false, segment = false, overlap = false, window = false,
          detrend = false, plotSize = false;
-    bool epochs = false, noHeader = false;
+    bool epochs = false, step = false, noHeader = false;
+    bool beats = false;
   };
   Given given;
 
   // Every output file an option names, in this order: --report,
-  // --spectrum, --plot, --summary; each is checked against every input
+  // --spectrum, --plot, --summary, --write-beats; each is checked against every input
   // and every other output before anything is written.
   std::vector<NamedOutput> NamedOutputs() const;
 };

@@ -8,6 +8,7 @@
 #include "engine/dfa.h"
 #include "engine/sample_entropy.h"
 #include "files/shortest_text.h"
+#include "formats/clock_time.h"
 #include "plot/layout.h"
 #include "plot/picture.h"
 #include "plot/svg.h"
@@ -21,7 +22,9 @@ struct PictureParts {
   plot::PictureData data;
   std::vector<double> beatSeconds, readBeatSeconds;
   std::vector<std::uint16_t> marks;
-  std::string method, detrend, correction, histogram, sampen, dfa1, dfa2;
+  std::vector<plot::PictureEcgStrip> strips;
+  std::vector<std::uint16_t> beatMarks;  // of each beat of the ECG
+  std::string method, detrend, correction, histogram, sampen, dfa1, dfa2, start;
 };
 
 std::uint16_t MarksOf(const BeatFlag& flag) {
@@ -46,6 +49,7 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
     f.rmssd = t.rmssd;
     f.pnn50 = t.pnn50;
     f.hti = t.hti;
+    f.tinn = t.tinn;
     f.sd1 = n.sd1;
     f.sd2 = n.sd2;
     f.sampen = n.sampen;
@@ -73,12 +77,37 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
           "threshold " + Shortest(std::round(limit * 1000.0 / u * 10.0) / 10.0) + " ms";
     }
   }
+  if (input.start != nullptr) parts.start = IsoClockText(*input.start);
+  f.start = parts.start;
   f.correction = parts.correction;
   f.histogramSettings = parts.histogram;
   f.sampenSettings = parts.sampen;
   f.dfaAlpha1Settings = parts.dfa1;
   f.dfaAlpha2Settings = parts.dfa2;
   parts.data.histogramBin = kHistogramBinMs * u / 1000.0;
+}
+
+// The ECG's strips, each beat marked as the interval it ends.
+void GatherEcg(const PictureInput& input, PictureParts& parts) {
+  if (input.ecgStrips.empty()) return;
+  const std::span<const double> beats = input.ecgBeatSeconds;
+  if (!parts.marks.empty()) {
+    parts.beatMarks.assign(beats.size(), 0);
+    for (std::size_t i = 0; i < input.ecgIntervalEnds.size() && i < parts.marks.size(); ++i) {
+      if (input.ecgIntervalEnds[i] < beats.size()) {
+        parts.beatMarks[input.ecgIntervalEnds[i]] = parts.marks[i];
+      }
+    }
+  }
+  for (const PictureEcgStripInput& s : input.ecgStrips) {
+    plot::PictureEcgStrip strip;
+    strip.label = s.label;
+    strip.samples = {s.startSeconds, s.stepSeconds, s.values};
+    strip.beats = beats;
+    strip.marks = parts.beatMarks;
+    parts.strips.push_back(strip);
+  }
+  parts.data.ecg = {input.ecgChannel, input.ecgUnit, parts.strips};
 }
 
 void GatherPicture(const PictureInput& input, PictureParts& parts) {
@@ -150,11 +179,16 @@ void GatherPicture(const PictureInput& input, PictureParts& parts) {
 
 }  // namespace
 
+void PrepareDrawing(PictureFormat format) {
+  if (format == PictureFormat::Png) PreparePng();
+}
+
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format) {
   DrawnPicture drawn;
   PictureParts parts;
   GatherPicture(input, parts);
   GatherFigures(input, parts);
+  GatherEcg(input, parts);
   if (const std::string_view problem = plot::PictureProblem(parts.data); !problem.empty()) {
     drawn.problem = problem;
     return drawn;

@@ -20,6 +20,7 @@
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
+#include "formats/clock_time.h"
 #include "spectrum/spectrum.h"
 
 namespace vesk {
@@ -33,6 +34,16 @@ struct PictureSize {
 };
 inline constexpr PictureSize kMinPicture{640, 360};  // room for readable text
 inline constexpr int kMaxPictureSide = 16384;
+
+// A strip of an ECG input's channel, for its row in the picture: what
+// stretch it is, the time of its first sample (seconds, as the beats'), the
+// time between samples, and its samples in the channel's unit.
+struct PictureEcgStripInput {
+  std::string_view label;
+  double startSeconds = 0.0;
+  double stepSeconds = 0.0;
+  std::span<const double> values;
+};
 
 // What the picture of one input is drawn from: views of the stages'
 // outputs, which must outlive the call.
@@ -65,6 +76,16 @@ struct PictureInput {
   // "threshold 133.5 ms" as this recording's heart rate scales it); null
   // without it.
   const CorrectionSettings* correction = nullptr;
+  // An ECG input: its channel's name and unit, its strips (none for an
+  // input of intervals), the time of every beat in seconds, and the beat
+  // that ends each interval as read (its index among them), by which a
+  // beat on a strip is marked as `flags` mark its interval.
+  std::string_view ecgChannel, ecgUnit;
+  std::span<const PictureEcgStripInput> ecgStrips;
+  std::span<const double> ecgBeatSeconds;
+  std::span<const std::size_t> ecgIntervalEnds;
+  // The clock time the file states the recording starts at, or null.
+  const StartTime* start = nullptr;
 };
 
 // The bytes of the picture, or why it could not be drawn ("too few
@@ -77,6 +98,14 @@ struct DrawnPicture {
 // Lays out the picture of `input` at `size` and draws it in `format`.
 // Requires a fitted series and a spectrum.
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format);
+
+// Makes the renderer of `format` ready on the calling thread, where it
+// stays for the life of the process: for PNG, the module loaded and Qt's
+// application made (GDI+ started on Windows), so that a batch may then draw
+// its pictures on several workers at once. Called on the thread that lives
+// longest (the main thread) before any worker draws; what goes wrong is
+// DrawPicture's to say. Nothing for SVG.
+void PrepareDrawing(PictureFormat format);
 
 }  // namespace vesk
 

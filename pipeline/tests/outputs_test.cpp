@@ -193,6 +193,37 @@ TEST_F(OutputsTest, EveryOutputIsComparedWithEveryInputAndOutput) {
        "",
        {"",
         Joined("out", "rec.resampled.txt") + " is also the result of the earlier input a/Rec.txt"}},
+
+      // The files of --spectrum-dir and --plot-dir are each job's own, as
+      // its result is, and checked as results are.
+      {"two pictures of one name, the folder not there yet",
+       {"a/x.txt", "b/x.txt"},
+       [](Request& r) {
+         r = Base({"a/x.txt", "b/x.txt"});
+         r.plotDir = "plots";
+       },
+       nullptr,
+       "",
+       {"", Joined("plots", "x.png") + " is also the picture of the earlier input a/x.txt"}},
+      {"a spectrum over a later input",
+       {"d/x.txt", "d/x.spectrum.json"},
+       [](Request& r) {
+         r = Base({"d/x.txt", "d/x.spectrum.json"});
+         r.spectrumDir = "d";
+       },
+       nullptr,
+       "",
+       {Joined("d", "x.spectrum.json") + " is the input d/x.spectrum.json", ""}},
+      {"the summary over a picture",
+       {"in.txt"},
+       [](Request& r) {
+         r = Base({"in.txt"});
+         r.plotDir = "plots";
+         r.summaryPath = Joined("plots", "in.png");
+       },
+       "--summary",
+       "is the output file " + Joined("plots", "in.png"),
+       {}},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,6 +265,34 @@ TEST_F(OutputsTest, ADanglingLinkIsComparedAsTheFileItNames) {
   EXPECT_EQ(error->message, "is the output file out.txt");
 }
 #endif
+
+// A record named by NAME reads its header, the signal files the header
+// names (whatever their names), and with --beats auto or annotations its
+// annotation file: none of them takes an output.
+TEST_F(OutputsTest, ARecordsFilesAreAllItsInputs) {
+  test_support::WriteBytes("rec.hea", "rec 2 360\nsig.dat 212 200\nsig.dat 212 200\n");
+  Write({"sig.dat"});
+  Request result = Base({"rec"});
+  result.output = "sig.dat";
+  ASSERT_FALSE(CheckRequest(result).has_value());
+  EXPECT_EQ(PlanJobs(result)[0].refusal, "sig.dat is the signal file of the input rec");
+  result.output = "rec.hea";
+  EXPECT_EQ(PlanJobs(result)[0].refusal, "rec.hea is the record header of the input rec");
+
+  Request beats = Base({"rec"});
+  beats.output = "out.txt";
+  beats.beatsPath = "rec.atr";
+  const std::optional<UsageError> error = CheckRequest(beats);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->option, "--write-beats");
+  EXPECT_EQ(error->message, "would overwrite the annotations of the input rec");
+  // Detection reads no annotations: the detected beats may become them.
+  beats.beats = BeatSource::Detect;
+  EXPECT_FALSE(CheckRequest(beats).has_value());
+  beats.beatsPath = "./sig.dat";
+  ASSERT_TRUE(CheckRequest(beats).has_value());
+  EXPECT_EQ(CheckRequest(beats)->message, "would overwrite the signal file of the input rec");
+}
 
 // A refused job says why and reads nothing: not even a missing input is
 // looked for.
