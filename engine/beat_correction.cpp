@@ -16,10 +16,11 @@ namespace {
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kMedianWindow = 11;
 
-// One interval of the series being corrected.
+// One interval of the series being corrected (24 bytes: a day's series is
+// held twice over, and its pages' first touch costs more than the work).
 struct Entry {
   double value;
-  std::size_t first, last;  // the input intervals it stands for
+  std::uint32_t first, last;  // the input intervals it stands for
   // An input interval as read that no rule flags and no class marks: the
   // support of the interpolation (while no later pass classes it).
   bool support;
@@ -46,6 +47,13 @@ struct Work {
   std::vector<Entry> entries;
   std::vector<CorrectionAction> actions;  // per input interval
 
+  // A pass's scratch memory, kept from pass to pass (a day's passes each
+  // took it anew, a good part of their time in the pages' first touch).
+  std::vector<Entry> next;
+  std::vector<double> values, times, best;
+  std::vector<std::size_t> lastOf, start;
+  std::vector<std::uint8_t> flagged, taken, replace;
+
   // What `action` did to the input intervals of `e`: merged ones stay
   // merged, split ones split; an interpolated one stays what it was unless
   // it was kept.
@@ -59,17 +67,36 @@ struct Work {
   }
 };
 
-// What a pass does with each of its entries.
-struct Plan {
-  std::vector<std::uint8_t> flagged;  // by any rule or class of the pass's flags
-  std::vector<std::uint8_t> extra, missed, replace;
+// The median of the 11 values around v[k] (WindowStart), as the classes
+// and RollingMedians take it: the sixth of them in order. Found only where
+// step 1 asks for it. A series shorter than a window is its own window,
+// whose median RollingMedians gives (`whole`, found once).
+class MediansOf11 {
+ public:
+  explicit MediansOf11(std::span<const double> v) : v_(v) {}
+  double At(std::size_t k) {
+    const std::size_t n = v_.size();
+    if (n < kMedianWindow) {
+      if (whole_.empty()) whole_ = RollingMedians(v_, kMedianWindow);
+      return whole_[k];
+    }
+    double w[kMedianWindow];
+    std::copy_n(v_.begin() + static_cast<std::ptrdiff_t>(WindowStart(k, n, kMedianWindow)),
+                kMedianWindow, w);
+    std::nth_element(w, w + kMedianWindow / 2, w + kMedianWindow);
+    return w[kMedianWindow / 2];
+  }
+
+ private:
+  std::span<const double> v_;
+  std::vector<double> whole_;
 };
 
 // Step 1's groups of the run of flagged entries a .. b - 1 (values `v`,
-// medians `m`): for each entry, the last entry of its group (itself when
-// alone). See beat_correction.h.
-// `best` and `start` are scratch memory, kept from run to run.
-void GroupRun(std::span<const double> v, std::span<const double> m, std::size_t a, std::size_t b,
+// their medians `m`): for each entry, the last entry of its group (itself
+// when alone). See beat_correction.h. `best` and `start` are scratch
+// memory, kept from run to run.
+void GroupRun(std::span<const double> v, MediansOf11& m, std::size_t a, std::size_t b,
               std::vector<std::size_t>& lastOf, std::vector<double>& best,
               std::vector<std::size_t>& start) {
   const std::size_t n = b - a;
@@ -78,7 +105,7 @@ void GroupRun(std::span<const double> v, std::span<const double> m, std::size_t 
   start.assign(n + 1, 0);
   best[0] = 0.0;
   for (std::size_t s = 0; s < n; ++s) {
-    const double median = m[a + s];
+    const double median = m.At(a + s);
     double sum = 0.0;
     for (std::size_t e = s; e < n; ++e) {
       sum += v[a + e];
@@ -101,9 +128,10 @@ void GroupRun(std::span<const double> v, std::span<const double> m, std::size_t 
 // between the nearest support entries on either side, at the beat times of
 // the series as it stands (see beat_correction.h). Returns false when an
 // entry is to be replaced and none is a support.
-bool Interpolate(std::vector<Entry>& entries, const std::vector<std::uint8_t>& replace) {
+bool Interpolate(std::vector<Entry>& entries, const std::vector<std::uint8_t>& replace,
+                 std::vector<double>& times) {
   const std::size_t n = entries.size();
-  std::vector<double> times(n);
+  times.resize(n);
   double t = 0.0;
   bool anySupport = false, anyReplaced = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -142,12 +170,14 @@ enum class PassResult { Changed, Unchanged, NoSupport };
 PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass) {
   std::vector<Entry>& entries = work.entries;
   const std::size_t n = entries.size();
-  std::vector<double> v(n);
+  std::vector<double>& v = work.values;
+  v.resize(n);
   for (std::size_t k = 0; k < n; ++k) v[k] = entries[k].value;
-  const std::vector<double> medians = RollingMedians(v, kMedianWindow);
+  MediansOf11 medians(v);
   // The first pass reads every flag of the intervals as read; a later one
   // the classes and the range of its series at the places of corrections.
-  std::vector<std::uint8_t> flaggedHere(n);
+  std::vector<std::uint8_t>& flaggedHere = work.flagged;
+  flaggedHere.resize(n);
   for (std::size_t k = 0; k < n; ++k) {
     flaggedHere[k] = firstPass ? flags[k].Any() : CorrectedAgain(entries, k, flags[k]);
   }
@@ -158,11 +188,11 @@ PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass)
 
   // Step 1: the paper's extra detections, then the groups of each run of
   // flagged entries left.
-  std::vector<std::size_t> lastOf(n);
+  std::vector<std::size_t>& lastOf = work.lastOf;
+  lastOf.resize(n);
   for (std::size_t k = 0; k < n; ++k) lastOf[k] = k;
-  std::vector<std::uint8_t> taken(n, 0);
-  std::vector<double> best;
-  std::vector<std::size_t> start;
+  std::vector<std::uint8_t>& taken = work.taken;
+  taken.assign(n, 0);
   for (std::size_t k = 0; k + 1 < n; ++k) {
     if (flags[k].extra && flagged(k) && taken[k] == 0) {
       lastOf[k] = k + 1;
@@ -177,12 +207,14 @@ PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass)
     }
     std::size_t b = a;
     while (b < n && taken[b] == 0 && flagged(b)) ++b;
-    GroupRun(v, medians, a, b, lastOf, best, start);
+    GroupRun(v, medians, a, b, lastOf, work.best, work.start);
     a = b;
   }
   bool changed = false;
-  std::vector<Entry> merged;
-  std::vector<std::uint8_t> replace;
+  std::vector<Entry>& merged = work.next;
+  std::vector<std::uint8_t>& replace = work.replace;
+  merged.clear();
+  replace.clear();
   merged.reserve(n + n / 8);
   replace.reserve(n + n / 8);
   for (std::size_t k = 0; k < n; ++k) {
@@ -222,24 +254,32 @@ PassResult AutoPass(Work& work, std::span<const BeatFlag> flags, bool firstPass)
   }
 
   // Step 3: the interpolation.
-  if (!Interpolate(merged, replace)) return PassResult::NoSupport;
+  if (!Interpolate(merged, replace, work.times)) return PassResult::NoSupport;
   for (std::size_t k = 0; k < merged.size(); ++k) {
     if (replace[k] == 0) continue;
     merged[k].corrected = merged[k].interpolated = true;
     work.Mark(merged[k], CorrectionAction::Interpolated);
   }
-  entries = std::move(merged);
+  entries.swap(merged);
   return changed ? PassResult::Changed : PassResult::Unchanged;
 }
 
-// The flags a later pass reads: the classes of the series and its range.
-std::vector<BeatFlag> FlagsOf(const std::vector<Entry>& entries, std::int32_t unitsPerSecond,
-                              const FlagRules& rules) {
-  std::vector<double> v(entries.size());
-  for (std::size_t k = 0; k < entries.size(); ++k) v[k] = entries[k].value;
-  FlagRules r = rules;
-  r.classes = true;
-  return FlagBeats(v, unitsPerSecond, {}, r);
+// The flags a later pass reads into `flags`: the classes of the series and
+// its range, as FlagBeats finds them (its change rule, which no later pass
+// reads, left out), in work's memory of the pass before.
+void FlagsOf(Work& work, std::int32_t unitsPerSecond, const FlagRules& rules,
+             std::vector<BeatFlag>& flags) {
+  const std::size_t n = work.entries.size();
+  std::vector<double>& v = work.values;
+  v.resize(n);
+  for (std::size_t k = 0; k < n; ++k) v[k] = work.entries[k].value;
+  flags.assign(n, BeatFlag{});
+  const double toMs = 1000.0 / unitsPerSecond;
+  for (std::size_t k = 0; k < n; ++k) {
+    const double ms = v[k] * toMs;
+    flags[k].outOfRange = !(ms >= rules.minMs && ms <= rules.maxMs);
+  }
+  ClassifyBeats(v, flags);
 }
 
 // The first entry a later pass would correct (CorrectedAgain), or
@@ -274,8 +314,10 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
   Work work;
   work.actions.assign(n, CorrectionAction::Kept);
   work.entries.reserve(n);
+  assert(n < std::numeric_limits<std::uint32_t>::max());
   for (std::size_t i = 0; i < n; ++i) {
-    work.entries.push_back({rr[i], i, i, flags.empty() || !flags[i].Any()});
+    const auto at = static_cast<std::uint32_t>(i);
+    work.entries.push_back({rr[i], at, at, flags.empty() || !flags[i].Any()});
   }
   // Counts what became of the input intervals; whether more changed than
   // the settings allow.
@@ -306,7 +348,7 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
       if (count()) return refuse(CorrectionVerdict::TooManyChanged);
       if (result == PassResult::Unchanged) break;
       out.passes = pass;
-      passFlags = FlagsOf(work.entries, unitsPerSecond, rules);
+      FlagsOf(work, unitsPerSecond, rules, passFlags);
       const std::size_t k = FirstToCorrect(work.entries, passFlags);
       if (k == passFlags.size()) break;
       if (pass >= settings.maxPasses) {
@@ -327,7 +369,7 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
       }
     }
     if (count()) return refuse(CorrectionVerdict::TooManyChanged);
-    if (n < 2 || !Interpolate(work.entries, replace)) {
+    if (n < 2 || !Interpolate(work.entries, replace, work.times)) {
       return refuse(CorrectionVerdict::TooFewIntervals);
     }
   }
