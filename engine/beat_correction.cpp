@@ -339,7 +339,10 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
   };
 
   if (settings.method == CorrectionMethod::Auto) {
-    std::vector<BeatFlag> passFlags(flags.begin(), flags.end());
+    // The first pass reads the flags given; each later one those FlagsOf
+    // finds in the corrected series.
+    std::span<const BeatFlag> passFlags = flags;
+    std::vector<BeatFlag> found;
     for (int pass = 1;; ++pass) {
       const PassResult result = AutoPass(work, passFlags, pass == 1);
       if (result == PassResult::NoSupport || work.entries.size() < 2) {
@@ -348,7 +351,8 @@ Correction CorrectIntervals(std::span<const double> rr, std::span<const BeatFlag
       if (count()) return refuse(CorrectionVerdict::TooManyChanged);
       if (result == PassResult::Unchanged) break;
       out.passes = pass;
-      FlagsOf(work, unitsPerSecond, rules, passFlags);
+      FlagsOf(work, unitsPerSecond, rules, found);
+      passFlags = found;
       const std::size_t k = FirstToCorrect(work.entries, passFlags);
       if (k == passFlags.size()) break;
       if (pass >= settings.maxPasses) {
