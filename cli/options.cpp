@@ -20,9 +20,6 @@
 namespace vesk {
 namespace {
 
-// Far more workers than any machine has CPUs.
-constexpr int kMaxJobs = 1024;
-
 constexpr const char* kNoSpectrum =
     " (not available in this build: built with VESK_WITH_SPECTRUM off)";
 constexpr const char* kNoPlot =

@@ -16,6 +16,7 @@ namespace vesk {
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics) {
+  if (job.output.empty()) return true;
   const bool written = WriteWhole(
       job.output, "the result", request.durability, standardOutput,
       [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,

@@ -25,7 +25,8 @@
 
 namespace vesk {
 
-// The resampled series of `job` ("wrote 3849 values to out.txt").
+// The resampled series of `job` ("wrote 3849 values to out.txt"); nothing
+// for a job whose output is "".
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics);

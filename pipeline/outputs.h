@@ -25,8 +25,10 @@ namespace vesk {
 
 // One input and the file its resampled series goes to.
 struct Job {
-  std::string input;   // a path, or "-"
-  std::string output;  // a path, or "-"
+  std::string input;  // a path, or "-"
+  // Its resampled series: a path, "-", or "" when none is written (a
+  // caller that takes the series as values, pipeline.h's StageOutputs).
+  std::string output;
   // Why the result must not be written ("out/x.resampled.txt is the input
   // b/x.txt"), found before the run began; nothing when it may be. A job
   // with a refusal reads nothing.

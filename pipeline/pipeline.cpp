@@ -98,6 +98,11 @@ Pipeline::Pipeline(Request request, Streams streams)
     : request_(std::move(request)), streams_(streams) {}
 
 JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
+  StageOutputs stages;
+  return Run(job, diagnostics, stages);
+}
+
+JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics, StageOutputs& stages) const {
   JobResult result;
   // With --summary, the input's rows: its figures, or what was said about
   // it (a refused row).
@@ -111,7 +116,7 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
     // are for the ones it does not, so that one input's failure stops no
     // other.
     try {
-      result.ok = Process(job, sink, result, rows);
+      result.ok = Process(job, sink, result, rows, stages);
     } catch (const std::bad_alloc&) {
       sink.Say(ShownInput(job.input), "out of memory");
     } catch (const std::exception& e) {
@@ -134,9 +139,10 @@ bool Pipeline::WriteSummary(std::span<const JobResult> results, Diagnostics& dia
 }
 
 bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-                       std::vector<SummaryRow>* summaryRows) const {
-  // 1. Load: the reader, the values and their unit.
-  std::optional<LoadedInput> loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
+                       std::vector<SummaryRow>* summaryRows, StageOutputs& stages) const {
+  // 1. Load: the reader, the values and their unit (or the caller's).
+  std::optional<LoadedInput>& loaded = stages.loaded;
+  if (!loaded) loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
   const std::string& where = loaded->where;
   const std::vector<double>& rr = loaded->recording.intervals;
@@ -146,9 +152,9 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
   // decide what is fitted; without, the flags and the fit read the
   // intervals only, and for a long series with a CPU to spare are found
   // side by side. The samples are computed as they are written.
-  Flagged flagged;
-  std::optional<Correction> correction;
-  Fitted fitted;
+  Flagged& flagged = stages.flagged;
+  std::optional<Correction>& correction = stages.correction;
+  Fitted& fitted = stages.fitted;
   try {
     const auto flag = [&] { flagged = FlagAndClassify(loaded->recording, u, request_.rules); };
     const auto fit = [&](std::span<const double> intervals) {

@@ -27,12 +27,17 @@
 
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
 
+#include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
+#include "pipeline/fit.h"
+#include "pipeline/flag.h"
+#include "pipeline/load.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "writers/summary_csv.h"
@@ -60,6 +65,20 @@ struct JobResult {
   std::size_t corrected = 0;
 };
 
+// What the first stages of one input gave, for a caller that takes them as
+// values rather than from files (the Python module, python/). Each member
+// is set once its stage has run, and stays as it was where the chain
+// stopped.
+struct StageOutputs {
+  // 1. The input as loaded; a caller with values in memory sets it before
+  // the run (LoadValues, load.h), and stage 1 then reads nothing.
+  std::optional<LoadedInput> loaded;
+  Flagged flagged;                       // 2
+  std::optional<Correction> correction;  // 3, with --correct
+  // 4; its intervals are those of `loaded` or `correction`.
+  Fitted fitted;
+};
+
 class Pipeline {
  public:
   // Requires CheckRequest(request) to find nothing.
@@ -74,6 +93,13 @@ class Pipeline {
   // Every exception of a job ends as a message of that job.
   JobResult Run(const Job& job, Diagnostics& diagnostics) const;
 
+  // Run, keeping what the first stages gave in `stages`, which holds
+  // nothing else before (but `loaded`, see StageOutputs): what the stages'
+  // values are to a caller that wants them, beside or instead of files (a
+  // job whose output is "" writes no result). With stages.loaded set,
+  // job.input only names the input.
+  JobResult Run(const Job& job, Diagnostics& diagnostics, StageOutputs& stages) const;
+
   // With --summary, writes the table from the rows of `results`, the
   // JobResults of every job of the run in input order, once after the last
   // job, whole or not at all. Returns false, with a message, when it was
@@ -84,7 +110,7 @@ class Pipeline {
 
  private:
   bool Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-               std::vector<SummaryRow>* summaryRows) const;
+               std::vector<SummaryRow>* summaryRows, StageOutputs& stages) const;
 
   Request request_;
   Streams streams_;
