@@ -7,7 +7,9 @@ the interpreter's switch interval far longer than the test, a thread keeps
 the GIL until it waits or lets go of it itself. The main thread, waiting
 for the worker to start, can then only run again while the worker is
 inside a call that released the GIL (or after the worker has finished,
-which the test tells apart)."""
+which the test tells apart). The worker makes the call several times, as
+a thread that lets go of the GIL may take it back before the main thread
+is on a CPU to take it."""
 
 import os
 import sys
@@ -27,15 +29,17 @@ def long_switch_interval():
     sys.setswitchinterval(before)
 
 
-def runs_beside(call):
-    """Whether the main thread ran while `call` was running in a worker."""
+def runs_beside(call, times=20):
+    """Whether the main thread ran while `call`, made `times` times in a
+    worker, was running."""
     started, finished = threading.Event(), threading.Event()
     errors = []
 
     def work():
         started.set()
         try:
-            call()
+            for _ in range(times):
+                call()
         except Exception as e:  # reported below, on the main thread
             errors.append(e)
         finished.set()
@@ -49,7 +53,7 @@ def runs_beside(call):
     return inside
 
 
-def rr(n=20000):
+def rr(n=50000):
     return 785.0 + 40.0 * np.sin(np.arange(n) * 0.37) + (np.arange(n) * 7919 % 13)
 
 
@@ -67,7 +71,7 @@ def test_read_and_summary_release_the_gil(long_switch_interval, data):
 
 def test_a_call_that_holds_the_gil_is_seen(long_switch_interval):
     # The check itself: a call that never lets go of the GIL is caught.
-    assert not runs_beside(lambda: sum(range(200000)))
+    assert not runs_beside(lambda: sum(range(20000)))
 
 
 def test_calls_on_threads_at_once_each_give_their_own(data):
