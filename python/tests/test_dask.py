@@ -4,14 +4,13 @@ one process."""
 
 import os
 
+import distributed
 import pandas as pd
 import pytest
 
 import vesk
 import vesk.dask
 from conftest import RECORDINGS
-
-distributed = pytest.importorskip("distributed")
 
 
 @pytest.fixture(scope="module")
