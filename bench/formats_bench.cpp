@@ -81,6 +81,27 @@ std::string FitBytes() {
   return w.Bytes();
 }
 
+// The same beats as a chest strap stores them: a first hr message with one
+// full time, then messages of eight 12-bit times (1/1024 s).
+std::string FitHrBytes() {
+  using vesk::test_support::FitWriter;
+  FitWriter w;
+  w.Define(0, vesk::kFitHrMessage, false, {{9, 4, FitWriter::kUint32}});
+  w.Define(1, vesk::kFitHrMessage, false, {{6, 8, FitWriter::kUint8}, {10, 12, FitWriter::kByte}});
+  std::uint32_t time = 1000;
+  w.Data(0, FitWriter::U32(time));
+  std::vector<std::uint32_t> eight;
+  for (const int rr : Intervals()) {
+    time += static_cast<std::uint32_t>(rr * 1024 / 1000);
+    eight.push_back(time);
+    if (eight.size() == 8) {
+      w.Data(1, std::string(8, '\x48') + FitWriter::Packed12(eight));
+      eight.clear();
+    }
+  }
+  return w.Bytes();
+}
+
 template <typename Read>
 void PerInterval(benchmark::State& state, const std::string& data, Read read) {
   for (auto _ : state) {
@@ -111,6 +132,11 @@ void BM_ReadFit(benchmark::State& state) {
   PerInterval(state, FitBytes(), [](const std::string& d) { return vesk::ReadFit(d); });
 }
 BENCHMARK(BM_ReadFit)->Unit(benchmark::kMillisecond);
+
+void BM_ReadFitHrBeats(benchmark::State& state) {
+  PerInterval(state, FitHrBytes(), [](const std::string& d) { return vesk::ReadFit(d); });
+}
+BENCHMARK(BM_ReadFitHrBeats)->Unit(benchmark::kMillisecond);
 
 void BM_ChooseFormatOfCsv(benchmark::State& state) {
   const std::string text = CsvText();

@@ -73,7 +73,7 @@ const std::vector<std::int32_t>& Day() {
 // The day as a record: its header, and its signal file's bytes.
 const std::string& DayFile() {
   static const std::string file = [] {
-    const std::vector<unsigned char> record = vesk::test_support::ReadBytes(VESK_DATA_DIR "/ecg/100.dat");
+    const std::string record = vesk::test_support::ReadFileBytes(VESK_DATA_DIR "/ecg/100.dat");
     std::string bytes;
     bytes.reserve(kTiles * record.size());
     for (std::size_t i = 0; i < kTiles; ++i) bytes.append(record.begin(), record.end());

@@ -68,9 +68,9 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   texts.format = "auto";
   app.add_option("--format", texts.format,
                  "Input format: auto (by content, then extension), plain (one number per "
-                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations), "
-                 "fit (Garmin FIT)")
-      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit}", ParseFormat,
+                 "line), hrm (Polar), csv (CSV/TSV tables, beat-time text), wfdb (annotations, "
+                 "or a record's ECG), fit (Garmin FIT), edf (EDF, EDF+, BDF, BDF+)")
+      ->check(Parsing("{auto,plain,hrm,csv,wfdb,fit,edf}", ParseFormat,
                       [&request](InputFormat f) { request.format = f; }))
       ->capture_default_str();
   // An empty column name would mean no column at all.
@@ -101,9 +101,50 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "interpolated); or threshold:LEVEL, intervals beyond LEVEL from the median of "
                  "their 11 interpolated, LEVEL very-low, low, medium, strong, very-strong (450, "
                  "350, 250, 150, 50 ms at 60 beats a minute, scaled with the heart rate) or a "
-                 "number of ms. Refused when more than 20 % of the intervals would change")
+                 "number of ms above 0 and at most " +
+                     BoundText(kMaxThresholdMs) +
+                     ". Refused when more than 20 % of the intervals would change")
       ->type_name("METHOD")
       ->capture_default_str();
+}
+
+// The options of ECG inputs: the channel, the beats' source and label, the
+// beats written out.
+void AddEcgOptions(CLI::App& app, Request& request, OptionTexts& texts) {
+  app.add_option("--channel", request.channel,
+                 "ECG channel of a WFDB record or an EDF file, by name or number from 1 "
+                 "(default: the first named like a lead: MLII, II, ECG, EKG, V1-V6, I, III, aVR, "
+                 "aVL, aVF; else the first)")
+      ->type_name("NAME|NUMBER")
+      ->check(NonEmpty("--channel"))
+      ->group("ECG");
+  texts.beats = "auto";
+  app.add_option("--beats", texts.beats,
+                 "Where the beats of an ECG come from: annotations (the record's NAME.atr, or "
+                 "--annotator's; an EDF+ file's beat annotations), detect (R peaks found in the "
+                 "channel: Pan and Tompkins 1985, Hamilton 2002), or auto: annotations where "
+                 "there are, else detect")
+      ->check(Parsing("{auto,annotations,detect}", ParseBeatSource,
+                      [&request](BeatSource b) { request.beats = b; }))
+      ->capture_default_str()
+      ->group("ECG");
+  app.add_option("--beat-label", request.beatLabel,
+                 "The text of an EDF+ file's beat annotations (default: QRS, R, N or beat, in "
+                 "any case)")
+      ->type_name("TEXT")
+      ->check(NonEmpty("--beat-label"))
+      ->group("ECG");
+  app.add_option("--write-beats", request.beatsPath,
+                 "Write the beats used: as CSV (sample,time_s: the sample in the channel from 0 "
+                 "and its time in seconds) for a name ending in .csv or -, else as a WFDB "
+                 "annotation file (MIT format); one input only")
+      ->type_name("FILE")
+      ->check(Parsing(
+          "", [](const std::string& text) { return ParseName("--write-beats", text); },
+          [&request](const std::string& path) {
+            request.beatsFormat = BeatsFileFormatOf(path);
+          }))
+      ->group("ECG");
 }
 
 void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
@@ -130,11 +171,12 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(Parsing("{welch,lomb,ar}", ParseMethod, [&s](Method m) { s.method = m; }))
       ->group("Spectrum");
   app.add_option("--order", texts.order,
-                 "Order of --method ar, from 1 to below the number of samples; 16 is the usual "
-                 "order for 4 Hz series")
+                 "Order of --method ar, a whole number from 1 to " + std::to_string(kMaxOrder) +
+                     " and below the number of samples of the series (of each epoch with "
+                     "--epochs); 16 is the usual order for 4 Hz series")
       ->type_name("P")
       ->capture_default_str()
-      ->check(WholeNumber("--order", 1, 1000000, [&s](int p) { s.order = p; }))
+      ->check(WholeNumber("--order", 1, kMaxOrder, [&s](int p) { s.order = p; }))
       ->group("Spectrum");
   app.add_option("--segment", s.segmentSeconds,
                  "Welch segment length in seconds, more than 25. 256 s is 1024 samples at 4 Hz and "
@@ -159,8 +201,10 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "What is removed first, from each Welch segment or from the whole series for "
                  "ar: its least-squares line (a drift would leak into the lowest bins), its "
                  "mean, nothing, or the smoothness priors' trend of the whole series "
-                 "(Tarvainen et al., IEEE Trans. Biomed. Eng. 49 (2002) 172-175) with LAMBDA, "
-                 "default 500: about 0.035 Hz cut-off at 4 Hz")
+                 "(Tarvainen et al., IEEE Trans. Biomed. Eng. 49 (2002) 172-175) with LAMBDA "
+                 "from " +
+                     BoundText(kMinLambda) + " to " + BoundText(kMaxLambda) +
+                     ", default 500: about 0.035 Hz cut-off at 4 Hz")
       ->type_name("none|constant|linear|smoothness[:LAMBDA]")
       ->capture_default_str()
       ->check(Parsing("", ParseDetrend,
@@ -177,7 +221,10 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
              (kBuiltWithPlot ? "" : kNoPlot))
       ->type_name("FILE.png|FILE.svg")
       ->group("Spectrum");
-  app.add_option("--plot-size", texts.plotSize, "Size of the picture in pixels")
+  app.add_option("--plot-size", texts.plotSize,
+                 "Size of the picture in pixels, from " + std::to_string(kMinPicture.width) + "x" +
+                     std::to_string(kMinPicture.height) + " to " +
+                     std::to_string(kMaxPictureSide) + "x" + std::to_string(kMaxPictureSide))
       ->type_name("WxH")
       ->default_str("1600x900")
       ->group("Spectrum");
@@ -193,8 +240,10 @@ void AddSummaryOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(NonEmpty("--summary"))
       ->group("Summary");
   app.add_option("--epochs", texts.epochs,
-                 "A row per epoch of SECONDS instead: epoch k holds the intervals whose beat "
-                 "falls k*SECONDS to (k+1)*SECONDS after the first beat; the last is partial")
+                 "A row per epoch of SECONDS instead, from " + BoundText(kMinEpochSeconds) +
+                     " to " + BoundText(kMaxEpochSeconds) +
+                     ": epoch k holds the intervals whose beat falls k*SECONDS to (k+1)*SECONDS "
+                     "after the first beat; the last is partial")
       ->type_name("SECONDS")
       ->check(Parsing("", ParseEpochs, [&request](double s) { request.epochSeconds = s; }))
       ->group("Summary");
@@ -265,7 +314,30 @@ Request::Given GivenOn(const CLI::App& app) {
   g.plotSize = given("--plot-size");
   g.epochs = given("--epochs");
   g.noHeader = given("--no-header");
+  g.beats = given("--beats");
   return g;
+}
+
+// CLI11's message of a usage error, with the option each unknown one was
+// most likely meant for ("--epoch: did you mean --epochs?").
+std::string FailureWithNearestNames(const CLI::App* app, const CLI::Error& error) {
+  std::string message = CLI::FailureMessage::simple(app, error);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) == nullptr) return message;
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app->get_options()) {
+    for (const std::string& name : option->get_lnames()) names.push_back("--" + name);
+    for (const std::string& name : option->get_snames()) names.push_back("-" + name);
+  }
+  std::string hints;
+  for (const std::string& extra : app->remaining()) {
+    if (const std::optional<std::string> nearest = NearestName(extra, names)) {
+      hints += extra.substr(0, extra.find('=')) + ": did you mean " + *nearest + "?\n";
+    }
+  }
+  // After CLI11's first line, before its "Run with --help".
+  const std::size_t line = message.find('\n');
+  return line == std::string::npos ? message + "\n" + hints
+                                   : message.insert(line + 1, hints);
 }
 
 // Stores the value of `parsed` with `store`, or throws its usage error.
@@ -333,11 +405,13 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->check(WholeNumber("--digits", 1, kMaxDigits, [&request](int n) { request.digits = n; }))
       ->capture_default_str();
   AddRecordingOptions(app, request, texts);
+  AddEcgOptions(app, request, texts);
   AddFigureOptions(app, request, texts);
   AddSummaryOptions(app, request, texts);
   app.add_option("INPUT", request.inputs,
                  "Input files of R-R intervals; - reads standard input. Required unless "
                  "--files-from names them");
+  app.failure_message(FailureWithNearestNames);
 }
 
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,

@@ -50,6 +50,10 @@ namespace vesk {
 
 enum class CorrectionMethod { None, Auto, Threshold };
 
+// The largest threshold given as a number: ten seconds, more than any
+// interval differs from the median of its neighbours.
+inline constexpr double kMaxThresholdMs = 10'000.0;
+
 struct CorrectionSettings {
   CorrectionMethod method = CorrectionMethod::None;
   double thresholdMs = 250.0;  // Threshold: the level or the number

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/edf_reader.h"
 #include "formats/fit_reader.h"
 #include "formats/hrm_reader.h"
 #include "formats/table_reader.h"
@@ -44,8 +45,18 @@ const char* RecordingFormatName(RecordingFormat format) {
     case RecordingFormat::Csv: return "csv";
     case RecordingFormat::Wfdb: return "wfdb";
     case RecordingFormat::Fit: return "fit";
+    case RecordingFormat::Edf: return "edf";
   }
   return "plain";
+}
+
+bool IsOneLineList(std::string_view data) {
+  data = formats::WithoutEndOfFileMark(data);
+  const std::optional<formats::TextLine> line = formats::FirstNonBlankLine(data);
+  if (!line || NumbersInFirstLine(data) < kMinOneLineNumbers) return false;
+  const std::string_view rest = data.substr(
+      static_cast<std::size_t>(line->text.data() + line->text.size() - data.data()));
+  return rest.find_first_not_of(" \t\v\f\r\n") == std::string_view::npos;
 }
 
 bool LooksLikeBeatTimes(std::span<const double> values) {
@@ -142,9 +153,11 @@ RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
   // Phase 1: the content. Annotations whose first bytes happen to read as a
   // number and a space are still annotations when their name says so.
   if (LooksLikeFit(data)) return RecordingFormat::Fit;
+  if (EdfHeaderSize(data)) return RecordingFormat::Edf;
   if (annotationName && LooksBinary(data)) return RecordingFormat::Wfdb;
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);
+  if (numbers >= kMinOneLineNumbers && IsOneLineList(data)) return RecordingFormat::Plain;
   if (numbers >= 2) return RecordingFormat::Csv;
   if (numbers == 1) return RecordingFormat::Plain;
   if (LooksLikeTable(data)) return RecordingFormat::Csv;

@@ -3,15 +3,20 @@
 //
 // By content, in this order:
 //   fit    a FIT header: a size of 12 or 14 and ".FIT" at bytes 8 to 11;
+//   edf    an EDF or BDF header: its version "0" (BDF: 0xFF "BIOSEMI") and
+//          a number of signals at byte 252 (EdfHeaderSize);
 //   wfdb   binary bytes (below) in a file named .atr, .qrs or the annotator's:
 //          annotations are known by their name only, as no decode tells them
 //          from other binary data for sure (a signal file's samples decode
 //          as beats);
 //   hrm    the first line that holds anything is a "[section]" header;
+//   plain  that line holds three numbers or more and is the only line that
+//          holds anything: a list written on one line (IsOneLineList), one
+//          series;
 //   csv    that line holds two numbers or more: a table of several columns
 //          (the two-column software text of table_reader.h, or one whose
 //          column --column or --times names), never numbers to mix into
-//          one series;
+//          one series; a single line of two numbers is as ambiguous;
 //   plain  that line holds one number (a stray byte further on is then the
 //          plain reader's error to report, and a later line of several
 //          numbers the caller's, see MultiWordLineFinder);
@@ -38,6 +43,14 @@ namespace vesk {
 // names WFDB annotations ("" for none beyond atr and qrs).
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator);
+
+// True when the first line of `data` that holds anything holds three
+// numbers or more (separated by spaces or tabs), and nothing but white
+// space, line breaks and a Ctrl-Z end mark follows it: a list written on
+// one line. When `data` is the start of a longer input, that line may go on
+// beyond it, and so may the input.
+bool IsOneLineList(std::string_view data);
+inline constexpr int kMinOneLineNumbers = 3;
 
 // True when `values`, one number a line, are beat times rather than
 // intervals: strictly increasing, at least kMinBeatTimes of them or three

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "formats/clock_time.h"
 #include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 
@@ -32,6 +33,36 @@ std::string_view FirstWord(std::string_view text) {
   return text.substr(i, end - i);
 }
 
+// The start of the recording that [Params] states (Date=yyyymmdd and
+// StartTime=hh:mm:ss with tenths or not, on the device's clock), or what is
+// wrong with the one it states; neither when it states none.
+struct StartRead {
+  std::optional<StartTime> start;
+  std::optional<std::string> unreadable;
+};
+
+StartRead StartOf(const std::optional<std::string>& date, const std::optional<std::string>& time) {
+  const auto unreadable = [](std::string why) { return StartRead{std::nullopt, std::move(why)}; };
+  if (!date && !time) return {};
+  if (!date || !time) {
+    return unreadable(date ? "no StartTime= beside Date=" : "no Date= beside StartTime=");
+  }
+  const bool digits = date->size() == 8 && std::all_of(date->begin(), date->end(), [](char c) {
+                        return c >= '0' && c <= '9';
+                      });
+  const std::optional<CivilDate> day =
+      digits ? MakeCivilDate(std::stoi(date->substr(0, 4)), std::stoi(date->substr(4, 2)),
+                             std::stoi(date->substr(6, 2)))
+             : std::nullopt;
+  if (!day) return unreadable("Date=" + formats::Quoted(*date) + " is no date (yyyymmdd)");
+  const std::optional<ClockTime> clock =
+      std::count(time->begin(), time->end(), ':') == 2 ? ParseClockTime(*time) : std::nullopt;
+  if (!clock) {
+    return unreadable("StartTime=" + formats::Quoted(*time) + " is no time of day (hh:mm:ss.d)");
+  }
+  return StartRead{StartTime{*day, *clock, false}, std::nullopt};
+}
+
 }  // namespace
 
 bool LooksLikeHrm(std::string_view data) {
@@ -46,6 +77,7 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   bool sawParams = false, sawData = false;
   std::optional<std::int64_t> intervalLine;
   std::string intervalValue;
+  std::optional<std::string> date, startTime;  // the first of each
   std::int64_t dataStart = 0;  // the line after [HRData]
   formats::LineCursor lines(data);
   for (TextLine line; lines.Next(line);) {
@@ -76,6 +108,10 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
       intervalLine = line.number;
       intervalValue = std::string(formats::Trim(line.text.substr(eq + 1)));
     }
+    const std::string_view key = formats::Trim(line.text.substr(0, eq));
+    const std::string value(formats::Trim(line.text.substr(eq + 1)));
+    if (formats::EqualsIgnoringAsciiCase(key, "Date") && !date) date = value;
+    if (formats::EqualsIgnoringAsciiCase(key, "StartTime") && !startTime) startTime = value;
   }
   if (!sawParams || !intervalLine) {
     return FailAt(0, 0,
@@ -94,6 +130,9 @@ RecordingRead ReadHrm(std::string_view data, std::size_t maxValues) {
   Recording rec;
   rec.format = RecordingFormat::Hrm;
   rec.statedUnitsPerSecond = 1000;
+  StartRead start = StartOf(date, startTime);
+  rec.start = start.start;
+  if (start.unreadable) rec.note = "no start time: " + *start.unreadable;
   const std::size_t room = std::min(formats::CountLineFeeds(data) + 1, maxValues + 1);
   rec.intervals.reserve(room);
   rec.sources.reserve(room);

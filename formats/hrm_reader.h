@@ -4,8 +4,12 @@
 // Accepted: a [Params] section with Interval=238 (R-R mode) and an [HRData]
 // section whose lines each start with a number, the interval in ms; further
 // columns (speed, cadence, altitude, ...) are ignored, and so are blank
-// lines, every other section and a Ctrl-Z at the end. Section and key names are matched in any
-// case.
+// lines, every other section and a Ctrl-Z at the end. Section and key names
+// are matched in any case. The recording's start is Date=yyyymmdd and
+// StartTime=hh:mm:ss.d (tenths, or none) of [Params], on the device's
+// clock. A file without both is read without a start; so is one whose
+// Date or StartTime does not read as a day or a time of day, and its note
+// says which.
 //
 // Refused: no [Params] or no Interval in it; any other Interval (heart-rate
 // samples at that period in seconds, which are not intervals); a second

@@ -1,6 +1,7 @@
 // A recording as the readers of formats/ give it: the interval series,
-// where each interval came from, the unit when the file states one, and for
-// annotated databases the label of each beat.
+// where each interval came from, the unit when the file states one, the
+// clock time it starts at when the file states one, and for annotated
+// databases the label of each beat.
 //
 // Every reader is a pure function from the bytes of a file (and, for WFDB,
 // the text of its header) to a RecordingRead: a Recording, or a FormatError
@@ -16,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "formats/clock_time.h"
 
 namespace vesk {
 
@@ -34,10 +37,10 @@ inline std::int32_t UnitsPerSecondForMedian(double median) {
   return 1000;
 }
 
-enum class RecordingFormat { Plain, Hrm, Csv, Wfdb, Fit };
+enum class RecordingFormat { Plain, Hrm, Csv, Wfdb, Fit, Edf };
 
 // The name of a format as --format spells it: "plain", "hrm", "csv", "wfdb",
-// "fit".
+// "fit", "edf" (EDF, EDF+, BDF and BDF+ alike).
 const char* RecordingFormatName(RecordingFormat format);
 
 enum class SourceKind {
@@ -74,6 +77,14 @@ struct Recording {
   // Units a second of `intervals` when the file states its unit (1 for
   // seconds, 1000 for milliseconds), 0 when it does not.
   std::int32_t statedUnitsPerSecond = 0;
+  // The clock time the recording starts at as the file states it, in UTC
+  // or on the device's clock as the file says; nothing when it states none.
+  // It is the file's start (WFDB: its sample 0), which may come a little
+  // before the first beat. Polar HRM: Date and StartTime of
+  // [Params] (the device's clock); FIT: file_id's time_created, else the
+  // first timestamp of any message (UTC); WFDB: the record line's base time
+  // and date (the record's clock). Plain text and tables state none.
+  std::optional<StartTime> start;
   // WFDB only, one entry per interval: the annotation code (1 to 49) of the
   // beat that ends the interval.
   std::vector<std::uint8_t> beatCodes;

@@ -1,6 +1,6 @@
 // What the readers of raw signals (WFDB records, EDF and BDF files) share:
-// the bound on the samples they give, the clock time a recording starts at,
-// and the choice of one channel by name or number.
+// the bound on the samples they give, the clock time a recording starts at
+// (formats/clock_time.h), and the choice of one channel by name or number.
 //
 // A signal reader is a pure function of bytes, as the interval readers are:
 // it opens no file. It takes a header's bytes whole (they are small) and a
@@ -17,27 +17,14 @@
 #include <string>
 #include <string_view>
 
+#include "formats/clock_time.h"
+
 namespace vesk {
 
 // The most samples a signal reader gives of one channel: more than three
 // days at 1 kHz, nine at 360 Hz; 1.2 GB as 32-bit samples. A reader refuses
 // a channel that holds more, at the byte of the first sample beyond.
 inline constexpr std::size_t kMaxSignalSamples = 300'000'000;
-
-// A calendar date as a file states it.
-struct CivilDate {
-  int year = 0;   // e.g. 2011
-  int month = 0;  // 1 to 12
-  int day = 0;    // 1 to 31
-};
-
-// A time of day as a file states it, on a 24-hour clock.
-struct ClockTime {
-  int hour = 0;    // 0 to 23
-  int minute = 0;  // 0 to 59
-  int second = 0;  // 0 to 59 (60 for a leap second)
-  std::int32_t nanosecond = 0;
-};
 
 // The channel among `names` (in file order) that `choice` names: a number
 // from 1, else the name itself, else the one name equal to it in any case

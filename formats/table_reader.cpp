@@ -404,9 +404,17 @@ RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
       choice.column = static_cast<std::size_t>(time - f.begin());
       choice.times = true;
     } else {
+      // The columns it has, so that the choice can be made from the message.
+      constexpr std::size_t kListed = 20;
+      std::string columns;
+      for (std::size_t k = 0; k < f.size() && k < kListed; ++k) {
+        columns += (k == 0 ? "" : ", ") + std::to_string(k + 1) + " " + formats::Quoted(f[k].text);
+      }
+      if (f.size() > kListed) columns += ", ... (" + std::to_string(f.size()) + " columns)";
       return FailAt(header->line, 1,
                     "the header names no interval column (rri, rr, RR interval, ibi, nn) and no "
-                    "beat-time column (time, beat, t); choose one with --column or --times");
+                    "beat-time column (time, beat, t) among its columns " +
+                        columns + "; choose one with --column NAME|NUMBER or --times NAME|NUMBER");
     }
     choice.how = "by its name";
   } else if (separator == ',' && LooksLikeDecimalCommas(data)) {

@@ -107,21 +107,65 @@ std::optional<double> ParseNumber(std::string_view text) {
   return value;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `text`
+// (RFC 3629: no overlong form, no surrogate, at most U+10FFFF) and its code
+// point; 0 when the first byte starts none.
+std::size_t Utf8Sequence(std::string_view text, char32_t& code) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const std::size_t n = b(0) < 0x80 ? 1 : b(0) >= 0xC2 && b(0) <= 0xDF ? 2
+                      : b(0) >= 0xE0 && b(0) <= 0xEF                  ? 3
+                      : b(0) >= 0xF0 && b(0) <= 0xF4                  ? 4
+                                                                      : 0;
+  if (n == 0 || n > text.size()) return 0;
+  code = n == 1 ? b(0) : b(0) & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (b(i) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < least[n] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return n;
+}
+
+// Characters that a terminal shows as nothing, or as a break or a change of
+// direction: the C1 controls, zero-width and direction marks, line and
+// paragraph separators, the byte-order mark, U+FFFE and U+FFFF.
+bool Invisible(char32_t c) {
+  return (c >= 0x80 && c <= 0x9F) || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x2069) || c == 0xFEFF ||
+         c == 0xFFFE || c == 0xFFFF;
+}
+
+}  // namespace
+
 std::string Quoted(std::string_view text, std::size_t maxShown) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out = "\"";
-  for (const char c : text.substr(0, maxShown)) {
+  const auto escape = [&](char c) {
     const auto byte = static_cast<unsigned char>(c);
+    out += "\\x";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 15];
+  };
+  text = text.substr(0, maxShown);
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    char32_t code = 0;
+    const std::size_t n = Utf8Sequence(text.substr(i), code);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (byte >= 0x20 && byte < 0x7F) {
       out += c;
+    } else if (n > 1 && !Invisible(code)) {
+      out += text.substr(i, n);
     } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
+      for (std::size_t k = 0; k < std::max<std::size_t>(n, 1); ++k) escape(text[i + k]);
     }
+    i += std::max<std::size_t>(n, 1);
   }
   return out + "\"";
 }

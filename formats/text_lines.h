@@ -62,8 +62,13 @@ bool IsBlank(std::string_view text);
 // that overflows gives nothing.
 std::optional<double> ParseNumber(std::string_view text);
 
-// `text` in double quotes, fit for a message: printable ASCII as is, other
-// bytes as \xNN, cut after `maxShown` bytes.
+// `text` in double quotes, fit for a message: printable ASCII and the
+// characters of well-formed UTF-8 as written ("心拍"), '"' and '\' after a
+// backslash, and every other byte as \xNN: controls, bytes that are no
+// UTF-8, and the characters a terminal would show as nothing or as a break
+// (C1 controls, zero-width and direction marks, U+2028 and U+2029, the
+// byte-order mark). Cut after `maxShown` bytes; a character the cut splits
+// is shown by its bytes.
 std::string Quoted(std::string_view text, std::size_t maxShown = 40);
 
 // The white-space separated words of `text`.

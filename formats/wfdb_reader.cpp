@@ -6,8 +6,10 @@
 #include <array>
 #include <iterator>
 #include <charconv>
+#include <optional>
 #include <vector>
 
+#include "formats/clock_time.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -58,7 +60,12 @@ WfdbRecordLineRead ReadWfdbRecordLine(std::string_view hea) {
     if (text.empty() || text.front() == '#') continue;
     const std::vector<std::string_view> words = formats::Words(text);
     WfdbRecordLine record{std::string(words[0].substr(0, words[0].find('/'))),
-                          kWfdbDefaultFrequency, false};
+                          kWfdbDefaultFrequency, false, std::nullopt};
+    if (words.size() >= 6) {
+      const std::optional<ClockTime> time = ParseClockTime(words[4]);
+      const std::optional<CivilDate> date = ParseDayMonthYear(words[5]);
+      if (time && date) record.start = StartTime{*date, *time, false};
+    }
     if (words.size() < 3) {
       read.record = std::move(record);
       return read;
@@ -81,26 +88,22 @@ WfdbRecordLineRead ReadWfdbRecordLine(std::string_view hea) {
   return read;
 }
 
-RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency, std::size_t maxValues) {
-  // The annotations in order; each beat after the first gives the interval
-  // that ends at it, at once, so that nothing is kept per annotation.
-  Recording rec;
-  rec.format = RecordingFormat::Wfdb;
-  rec.sourceKind = SourceKind::Sample;
-  rec.statedUnitsPerSecond = 1000;
-  const std::size_t room = std::min(data.size() / 2, maxValues + 1);
-  rec.intervals.reserve(room);
-  rec.sources.reserve(room);
-  rec.beatCodes.reserve(room);
-  std::array<std::string, 50>& names = rec.codeLabels;
+namespace {
+
+// The decoder of the MIT format, for both of its readers: calls
+// `annotation(time, code, byte)` for each ordinary annotation in file order
+// (its time in samples, its code, the byte of its word), which may stop the
+// decode by returning a failure; names the codes that the record's own
+// definitions name in `names`. Returns the failure, or nothing once the end
+// word is read; `end` is then the byte after it.
+template <typename OnAnnotation>
+std::optional<RecordingRead> Decode(std::string_view data, std::array<std::string, 50>& names,
+                                    std::size_t& end, OnAnnotation annotation) {
   for (std::size_t c = 0; c < names.size(); ++c) names[c] = kMnemonics[c];
-  std::size_t beats = 0;
-  std::int64_t lastBeat = 0;
   bool inDefinitions = false;
   int lastCode = -1;
   std::int64_t time = 0;
   std::size_t at = 0;
-  bool ended = false;
   while (at < data.size()) {
     if (at + 2 > data.size()) {
       return Fail(static_cast<std::int64_t>(at), "odd byte at the end");
@@ -111,8 +114,8 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency, std::
     const int code = static_cast<int>(word >> 10);
     const unsigned number = word & 0x3FF;
     if (code == 0 && number == 0) {
-      ended = true;
-      break;
+      end = at;
+      return std::nullopt;
     }
     switch (code) {
       case kSkip: {
@@ -162,32 +165,75 @@ RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency, std::
                       "annotation time " + std::to_string(time) + " out of range");
         }
         lastCode = code;
-        if (!IsWfdbBeat(code)) break;
-        if (beats++ > 0) {
-          if (rec.intervals.size() == maxValues) {
-            return Fail(static_cast<std::int64_t>(start),
-                        "more than " + std::to_string(maxValues) + " values");
-          }
-          rec.intervals.push_back(static_cast<double>(time - lastBeat) * 1000.0 / frequency);
-          rec.sources.push_back(time);
-          rec.beatCodes.push_back(static_cast<std::uint8_t>(code));
+        if (std::optional<RecordingRead> failed =
+                annotation(time, code, static_cast<std::int64_t>(start))) {
+          return failed;
         }
-        lastBeat = time;
         break;
     }
   }
+  return Fail(static_cast<std::int64_t>(at),
+              "no end word (two 0 bytes) after the last annotation: the file is cut short");
+}
 
-  if (!ended) {
-    return Fail(static_cast<std::int64_t>(at),
-                "no end word (two 0 bytes) after the last annotation: the file is cut short");
+}  // namespace
+
+RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency, std::size_t maxValues) {
+  // The annotations in order; each beat after the first gives the interval
+  // that ends at it, at once, so that nothing is kept per annotation.
+  Recording rec;
+  rec.format = RecordingFormat::Wfdb;
+  rec.sourceKind = SourceKind::Sample;
+  rec.statedUnitsPerSecond = 1000;
+  const std::size_t room = std::min(data.size() / 2, maxValues + 1);
+  rec.intervals.reserve(room);
+  rec.sources.reserve(room);
+  rec.beatCodes.reserve(room);
+  std::size_t beats = 0;
+  std::int64_t lastBeat = 0;
+  std::size_t end = 0;
+  const auto beat = [&](std::int64_t time, int code,
+                        std::int64_t byte) -> std::optional<RecordingRead> {
+    if (!IsWfdbBeat(code)) return std::nullopt;
+    if (beats++ > 0) {
+      if (rec.intervals.size() == maxValues) {
+        return Fail(byte, "more than " + std::to_string(maxValues) + " values");
+      }
+      rec.intervals.push_back(static_cast<double>(time - lastBeat) * 1000.0 / frequency);
+      rec.sources.push_back(time);
+      rec.beatCodes.push_back(static_cast<std::uint8_t>(code));
+    }
+    lastBeat = time;
+    return std::nullopt;
+  };
+  if (std::optional<RecordingRead> failed = Decode(data, rec.codeLabels, end, beat)) {
+    return std::move(*failed);
   }
   if (beats < 2) {
-    return Fail(static_cast<std::int64_t>(at),
+    return Fail(static_cast<std::int64_t>(end),
                 std::to_string(beats) + " beat annotations; at least two are needed");
   }
   RecordingRead r;
   r.recording = std::move(rec);
   return r;
+}
+
+WfdbAnnotationsRead ReadWfdbAnnotationList(std::string_view data, std::size_t maxAnnotations) {
+  WfdbAnnotationsRead read;
+  std::size_t end = 0;
+  const auto keep = [&](std::int64_t time, int code,
+                        std::int64_t byte) -> std::optional<RecordingRead> {
+    if (read.annotations.size() == maxAnnotations) {
+      return Fail(byte, "more than " + std::to_string(maxAnnotations) + " annotations");
+    }
+    read.annotations.push_back({time, code, byte});
+    return std::nullopt;
+  };
+  if (std::optional<RecordingRead> failed = Decode(data, read.codeLabels, end, keep)) {
+    read.annotations.clear();
+    read.error = std::move(failed->error);
+  }
+  return read;
 }
 
 }  // namespace vesk

@@ -31,10 +31,12 @@
 #ifndef VESK_FORMATS_WFDB_READER_H_
 #define VESK_FORMATS_WFDB_READER_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/recording.h"
 
@@ -42,11 +44,15 @@ namespace vesk {
 
 // What the record line of a header says: the first line of the header
 // text that is neither blank nor a "#" comment, "NAME[/SEGMENTS] NSIG
-// [FREQ[/COUNTER][(BASE)] ...]".
+// [FREQ[/COUNTER][(BASE)] [LENGTH [HH:MM:SS[.sss] [DD/MM/YYYY]]]]".
 struct WfdbRecordLine {
   std::string name;      // the record's name, without "/SEGMENTS"
   double frequency;      // samples a second; 250 when the line gives none,
   bool frequencyStated;  // as the format defines (then false)
+  // The time of sample 0 on the record's clock: the base time and date,
+  // when the line states both and they read as a time of day and a day
+  // (formats/clock_time.h); nothing otherwise, and the line is still read.
+  std::optional<StartTime> start;
 };
 
 // The record line of header text `hea`, or why there is none: no record
@@ -63,6 +69,29 @@ inline constexpr double kWfdbDefaultFrequency = 250.0;
 // a beat beyond `maxValues` intervals is refused. Requires frequency > 0.
 RecordingRead ReadWfdbAnnotations(std::string_view data, double frequency,
                                   std::size_t maxValues = kMaxRecordingValues);
+
+// One annotation of any code, as ReadWfdbAnnotationList gives it.
+struct WfdbAnnotation {
+  std::int64_t sample = 0;  // its time, in samples from 0
+  int code = 0;             // 0 to 58
+  std::int64_t byte = 0;    // of its word in the file
+};
+
+struct WfdbAnnotationsRead {
+  // Every ordinary annotation in file order, whatever its code (the waves'
+  // onsets and offsets, rhythm changes, notes); empty on a refusal.
+  std::vector<WfdbAnnotation> annotations;
+  std::array<std::string, 50> codeLabels;  // as Recording::codeLabels
+  FormatError error;                        // set when refused
+  bool ok() const { return error.message.empty(); }
+};
+
+// Decodes the annotation file `data` as ReadWfdbAnnotations does, with the
+// same refusals at the same bytes but for the beats' count, and keeps every
+// annotation, at most `maxAnnotations`: for what needs more than the beats
+// (an annotated span, the codes of a file written back).
+WfdbAnnotationsRead ReadWfdbAnnotationList(std::string_view data,
+                                           std::size_t maxAnnotations = kMaxRecordingValues);
 
 // The mnemonic of standard annotation code `code`, "" when it has none.
 const char* WfdbCodeMnemonic(int code);

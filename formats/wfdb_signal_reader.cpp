@@ -49,59 +49,6 @@ bool IsComment(std::string_view text) {
   return !t.empty() && t.front() == '#';
 }
 
-// "HH:MM:SS", "MM:SS" or "SS", the seconds with a fraction or not.
-std::optional<ClockTime> ParseClock(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t colon = text.find(':', start);
-    parts.push_back(text.substr(start, colon == std::string_view::npos ? colon : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
-  if (parts.size() > 3) return std::nullopt;
-  std::string_view seconds = parts.back();
-  std::string_view fraction;
-  if (const std::size_t dot = seconds.find('.'); dot != std::string_view::npos) {
-    fraction = seconds.substr(dot + 1);
-    seconds = seconds.substr(0, dot);
-  }
-  const auto digits = [](std::string_view s) {
-    return !s.empty() && s.size() <= 9 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-  };
-  ClockTime clock;
-  const auto field = [&](std::string_view s, int& out, int max) {
-    if (!digits(s)) return false;
-    out = *ParseInteger<int>(s);
-    return out <= max;
-  };
-  if (!field(seconds, clock.second, 60)) return std::nullopt;
-  if (parts.size() >= 2 && !field(parts[parts.size() - 2], clock.minute, 59)) return std::nullopt;
-  if (parts.size() == 3 && !field(parts[0], clock.hour, 23)) return std::nullopt;
-  if (text.find('.') != std::string_view::npos) {
-    if (!digits(fraction)) return std::nullopt;
-    std::string nine(fraction);
-    nine.resize(9, '0');
-    clock.nanosecond = *ParseInteger<std::int32_t>(nine);
-  }
-  return clock;
-}
-
-// "DD/MM/YYYY".
-std::optional<CivilDate> ParseDate(std::string_view text) {
-  const std::size_t a = text.find('/');
-  const std::size_t b = a == std::string_view::npos ? a : text.find('/', a + 1);
-  if (b == std::string_view::npos) return std::nullopt;
-  const auto day = ParseInteger<int>(text.substr(0, a));
-  const auto month = ParseInteger<int>(text.substr(a + 1, b - a - 1));
-  const auto year = ParseInteger<int>(text.substr(b + 1));
-  if (!day || !month || !year || *day < 1 || *day > 31 || *month < 1 || *month > 12 ||
-      *year < 1 || *year > 9999) {
-    return std::nullopt;
-  }
-  return CivilDate{*year, *month, *day};
-}
-
 bool IsKnownFormat(int format) {
   constexpr int kFormats[] = {0, 8, 16, 24, 32, 61, 80, 160, 212, 310, 311};
   return std::find(std::begin(kFormats), std::end(kFormats), format) != std::end(kFormats);
@@ -303,14 +250,14 @@ std::optional<WfdbHeaderRead> ReadRecordLine(const Place& at, WfdbRecordHeader& 
     header.length = *length;
   }
   if (words.size() >= 5) {
-    header.baseTime = ParseClock(words[4]);
+    header.baseTime = ParseClockTime(words[4]);
     if (!header.baseTime) {
       return HeaderFail(at.line, at.Column(words[4]),
                         "not a base time (HH:MM:SS): " + formats::Quoted(words[4]));
     }
   }
   if (words.size() >= 6) {
-    header.baseDate = ParseDate(words[5]);
+    header.baseDate = ParseDayMonthYear(words[5]);
     if (!header.baseDate) {
       return HeaderFail(at.line, at.Column(words[5]),
                         "not a base date (DD/MM/YYYY): " + formats::Quoted(words[5]));

@@ -51,6 +51,16 @@ std::string FoldedName(const std::string& name);
 // number of outputs may go there.
 bool IsNullDevice(const std::string& path);
 
+// The device that `path` (UTF-8) names by a name that Windows keeps for it,
+// upper case: CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9, CONIN$ or
+// CONOUT$, in any folder and case, with any extension and trailing spaces
+// ("aux.txt" is AUX); or the path itself when it begins "\\.\" (a device
+// named directly), but for a named pipe ("\\.\pipe\..."). Such a name is
+// never a file, and reading one may wait for ever (AUX, COM1). Nothing for
+// any other path, and always on POSIX systems, whose devices are files
+// (/dev/...) that can be examined.
+std::optional<std::string> WindowsDeviceOf(const std::string& path);
+
 }  // namespace vesk
 
 #endif  // VESK_OS_FILE_IDENTITY_H_

@@ -58,4 +58,6 @@ bool IsNullDevice(const std::string& path) {
          st.st_rdev == null.st_rdev;
 }
 
+std::optional<std::string> WindowsDeviceOf(const std::string&) { return std::nullopt; }
+
 }  // namespace vesk

@@ -72,4 +72,17 @@ std::string FoldedName(const std::string& name) {
 
 bool IsNullDevice(const std::string& path) { return windows_devices::DeviceOf(path) == "NUL"; }
 
+std::optional<std::string> WindowsDeviceOf(const std::string& path) {
+  const std::string device = windows_devices::DeviceOf(path);
+  if (device.empty()) return std::nullopt;
+  if (device != "\\\\.\\") return device;
+  // \\.\pipe\NAME, in any case and with either slash: a named pipe, a stream.
+  std::string kind = path.substr(4, 5);
+  for (char& c : kind) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  if (kind == "pipe\\" || kind == "pipe/") return std::nullopt;
+  return path;
+}
+
 }  // namespace vesk

@@ -102,12 +102,49 @@ std::optional<UsageError> CheckSegmentOptions(const Request& r) {
   return std::nullopt;
 }
 
+// The options of ECG inputs.
+std::optional<UsageError> CheckEcgOptions(const Request& r) {
+  const bool readsEcg = r.format == InputFormat::Auto || r.format == InputFormat::Wfdb ||
+                        r.format == InputFormat::Edf;
+  const struct {
+    bool given;
+    const char* name;
+  } options[] = {{!r.channel.empty(), "--channel"},
+                 {r.given.beats, "--beats"},
+                 {!r.beatLabel.empty(), "--beat-label"},
+                 {!r.beatsPath.empty(), "--write-beats"}};
+  for (const auto& o : options) {
+    if (o.given && !readsEcg) {
+      return UsageError{o.name, std::string("--format ") + InputFormatName(r.format) +
+                                    " reads no ECG or beat annotations; they are read with "
+                                    "--format auto, wfdb or edf"};
+    }
+  }
+  if (!r.beatLabel.empty()) {
+    if (r.beats == BeatSource::Detect) {
+      return UsageError{"--beat-label",
+                        "names the beat annotations of an EDF+ file, which --beats detect does "
+                        "not read"};
+    }
+    if (r.format == InputFormat::Wfdb) {
+      return UsageError{"--beat-label",
+                        "names the beat annotations of an EDF+ file; WFDB annotations name their "
+                        "beats by their codes"};
+    }
+  }
+  if (!r.beatsPath.empty() && r.inputs.size() != 1) {
+    return UsageError{"--write-beats", "takes one input"};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<UsageError> CheckSettings(const Request& r) {
   if (std::optional<UsageError> error = CheckFigureOptions(r)) return error;
   if (std::optional<UsageError> error = CheckSummaryOptions(r)) return error;
   if (std::optional<UsageError> error = CheckColumnOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckEcgOptions(r)) return error;
   if (std::optional<UsageError> error = CheckCorrectionOptions(r)) return error;
   return CheckSegmentOptions(r);
 }
@@ -137,6 +174,7 @@ std::optional<UsageError> CheckRequest(const Request& r) {
     }
   }
 
+  if (std::optional<UsageError> error = CheckEcgOptions(r)) return error;
   if (std::optional<UsageError> error = CheckCorrectionOptions(r)) return error;
 
   if (r.FiguresWanted() && r.inputs.size() != 1) {

@@ -26,6 +26,10 @@ namespace vesk {
 //   --out-dir    with standard input, which has no name
 //   --column     with --times; either with a format that has no columns
 //   --report     with several inputs; to standard output beside the result
+//   --channel, --beats, --beat-label, --write-beats
+//                with a --format other than auto, wfdb and edf
+//   --beat-label with --beats detect, or with --format wfdb
+//   --write-beats with several inputs
 //   --correct    with --strict (which refuses what it would correct)
 //   INPUT        several inputs with --spectrum or --plot
 //   --spectrum   to standard output beside the result
@@ -43,7 +47,8 @@ std::optional<UsageError> CheckRequest(const Request& request);
 
 // The rules above that are between settings alone, in the same order
 // (those of the spectrum's and the summary's options, --column and --times,
-// --correct with --strict, --segment and --overlap): for a caller whose
+// the options of ECG inputs, --correct with --strict, --segment and
+// --overlap): for a caller whose
 // inputs and outputs are no files (the Python module takes values in
 // memory and gives values back), so that the rules of inputs and outputs
 // do not apply.

@@ -43,8 +43,20 @@ void SayRefusal(const SeriesCheck& check, const LoadedInput& input, const Unit& 
                         "number: " +
                             Shortest(rr[0]));
       } else {
+        // The place and the interval in words, so that neither number is
+        // taken for the other (line 772 holds the interval 0).
+        const SourceKind kind = check.index < input.recording.sources.size()
+                                    ? input.recording.sourceKind
+                                    : SourceKind::Line;
+        const char* at = kind == SourceKind::Line     ? "on "
+                          : kind == SourceKind::Sample ? "ending at "
+                          : kind == SourceKind::Index  ? "at "
+                                                       : "in the message at ";
         diagnostics.Say(input.At(check.index),
-                        value + " is not a positive interval: " + Shortest(rr[check.index]));
+                        "the interval " + std::string(at) + input.Place(check.index) + " is " +
+                            Shortest(rr[check.index]) + " " + unit.text +
+                            ", and an R-R interval must be more than 0 (" + value +
+                            " of the series)");
       }
       return;
     case SeriesVerdict::BeatsDoNotAdvance: {

@@ -21,6 +21,7 @@
 #include "formats/text_lines.h"
 #include "formats/wfdb_naming.h"
 #include "formats/wfdb_reader.h"
+#include "os/file_identity.h"
 #include "os/utf8_path.h"
 #include "pipeline/message_text.h"
 #include "pipeline/units.h"
@@ -175,21 +176,95 @@ constexpr const char* kSeveralNumbersOnALine =
     "choose the interval column with --column NUMBER or the beat times with --times NUMBER "
     "(--format plain reads every number as one series, as the dialog does)";
 
+// The table reader's options from `request`.
+TableOptions TableOptionsOf(const Request& request) {
+  TableOptions options;
+  options.column = request.column;
+  options.times = request.times;
+  options.unitsPerSecond = request.unit == UnitChoice::Seconds        ? 1
+                           : request.unit == UnitChoice::Centiseconds ? 100
+                           : request.unit == UnitChoice::Milliseconds ? 1000
+                                                                      : 0;
+  options.minMs = request.rules.minMs;
+  options.maxMs = request.rules.maxMs;
+  return options;
+}
+
+// The readers other than `refused` that read `text` into two intervals or
+// more, as --format names them ("--format plain or --format hrm"); "" when
+// none does. WFDB annotations, which need their header, are not tried.
+std::string OtherReaders(std::string_view text, RecordingFormat refused, const Request& request) {
+  std::vector<const char*> readers;
+  const auto tried = [&](RecordingFormat format, bool reads) {
+    if (format != refused && reads) readers.push_back(RecordingFormatName(format));
+  };
+  tried(RecordingFormat::Plain, [&] {
+    const ParseResult parsed = ParseSeries(text, ParseOptions{.maxCount = kMaxValues, .threads = 1});
+    return parsed.status == ParseStatus::Ok && parsed.values.size() >= 2;
+  }());
+  const auto reads = [](const RecordingRead& r) {
+    return r.recording && r.recording->intervals.size() >= 2;
+  };
+  tried(RecordingFormat::Hrm, refused != RecordingFormat::Hrm && reads(ReadHrm(text)));
+  tried(RecordingFormat::Csv,
+        refused != RecordingFormat::Csv && reads(ReadTable(text, TableOptionsOf(request))));
+  tried(RecordingFormat::Fit, refused != RecordingFormat::Fit && reads(ReadFit(text)));
+  std::string named;
+  for (std::size_t k = 0; k < readers.size(); ++k) {
+    named += std::string(k == 0 ? "" : " or ") + "--format " + readers[k];
+  }
+  return named;
+}
+
 enum class Step {
   Plain,    // the plain reader's turn: the caller parses `head`, then the rest
+  OneLine,  // the same for a list written on one line: `head` holds the input
   Loaded,   // `out` holds the recording
   Refused,  // the input was refused; the reason has been said
 };
 
+// The recording a reader gave, taken when its unit is the one --unit
+// allows, with the message of what was read ("read as wfdb: 2272
+// intervals, ...").
+bool TakeRecording(Recording read, RecordingFormat format, const std::string& where,
+                   const Request& request, Recording& out, Diagnostics& diagnostics) {
+  if (!CheckStatedUnit(read.intervals, read.statedUnitsPerSecond, request.unit, request.rules,
+                       where, diagnostics)) {
+    return false;
+  }
+  out = std::move(read);
+  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
+                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
+                                                      : "";
+  diagnostics.Say(where, std::string("read as ") + RecordingFormatName(format) + ": " +
+                             std::to_string(out.intervals.size()) + " intervals" + unit +
+                             (out.note.empty() ? "" : ", " + out.note));
+  return true;
+}
+
+// An ECG input read (ecg.h): its recording, taken as TakeRecording takes
+// one, and what it keeps beside it.
+bool TakeEcg(std::optional<EcgRead> read, const std::string& where, const Request& request,
+             Recording& out, std::optional<EcgInput>& ecg, Diagnostics& diagnostics) {
+  if (!read) return false;
+  const RecordingFormat format = read->recording.format;
+  if (!TakeRecording(std::move(read->recording), format, where, request, out, diagnostics)) {
+    return false;
+  }
+  ecg = std::move(read->ecg);
+  return true;
+}
+
 // Chooses the reader for `input`, whose bytes `in` gives. With --format
 // plain nothing is read. Otherwise the first bytes are read into `head` to
-// choose by content (the whole input when its first line holds two
-// numbers); a reader other than the plain one reads the whole input into a
-// Recording. WFDB annotations read NAME.hea beside the input.
-// `knownSize` is the size of a regular file, 0 for another input.
+// choose by content (the whole input when its first line runs on beyond
+// them, or is a list written on one line); a reader other than the plain
+// one reads the whole input into a Recording. WFDB annotations read
+// NAME.hea beside the input. `knownSize` is the size of a regular file, 0
+// for another input.
 Step ReadRecording(const std::string& input, const std::string& where, std::istream& in,
-                   std::size_t knownSize, const Request& request, Recording& out, std::string& head,
-                   Diagnostics& diagnostics) {
+                   std::size_t knownSize, const Request& request, Recording& out,
+                   std::optional<EcgInput>& ecg, std::string& head, Diagnostics& diagnostics) {
   if (request.format == InputFormat::Plain) return Step::Plain;
 
   // Phase 1: the start of the input, and the reader it calls for.
@@ -197,10 +272,18 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   head.resize(kStart);
   in.read(head.data(), static_cast<std::streamsize>(kStart));
   head.resize(static_cast<std::size_t>(in.gcount()));
-  const bool whole = !in;
+  bool whole = !in;
   if (whole && in.bad()) {
     diagnostics.Say(where, "read error");
     return Step::Refused;
+  }
+  // A first line of text that runs on beyond the start (a list written on
+  // one line) is chosen for as a whole.
+  if (const std::optional<formats::TextLine> first = formats::FirstNonBlankLine(head);
+      !whole && request.format == InputFormat::Auto && first &&
+      first->text.data() + first->text.size() == head.data() + head.size() && !LooksBinary(head)) {
+    if (!ReadRestOrSay(in, where, head, knownSize, diagnostics)) return Step::Refused;
+    whole = true;
   }
   RecordingFormat format = RecordingFormat::Plain;
   switch (request.format) {
@@ -218,6 +301,20 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
     case InputFormat::Csv: format = RecordingFormat::Csv; break;
     case InputFormat::Wfdb: format = RecordingFormat::Wfdb; break;
     case InputFormat::Fit: format = RecordingFormat::Fit; break;
+    case InputFormat::Edf: format = RecordingFormat::Edf; break;
+  }
+  if (format == RecordingFormat::Edf) {
+    return TakeEcg(ReadEdfFile(input, where, in, std::move(head), knownSize, request, diagnostics),
+                   where, request, out, ecg, diagnostics)
+               ? Step::Loaded
+               : Step::Refused;
+  }
+  if (format == RecordingFormat::Wfdb && request.beats == BeatSource::Detect) {
+    const std::string record = Printable(WfdbRecordOf(input));
+    diagnostics.Say(where, "--beats detect finds the beats in a record's signal, and this is the "
+                           "annotation file of record " + record + ": name the record (" + record +
+                               " or " + record + ".hea)");
+    return Step::Refused;
   }
   // The text formats never hold UTF-16, a workbook or binary bytes.
   if (format != RecordingFormat::Wfdb && format != RecordingFormat::Fit) {
@@ -226,11 +323,20 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
       return Step::Refused;
     }
   }
+  // A list written on one line is one only when no later line of the
+  // input, beyond the start, holds anything.
+  bool oneLine = format == RecordingFormat::Plain && IsOneLineList(head);
+  if (oneLine && !whole) {
+    if (!ReadRestOrSay(in, where, head, knownSize, diagnostics)) return Step::Refused;
+    whole = true;
+    oneLine = IsOneLineList(head);
+    if (!oneLine) format = ChooseFormat(input == kStdio ? "" : input, head, request.annotator);
+  }
   if (format == RecordingFormat::Plain) {
     // Chosen by auto: a UTF-8 byte-order mark, which the other text readers
     // skip, is skipped too (the dialog's reader, --format plain, refuses it).
     if (head.starts_with(kByteOrderMark)) head.erase(0, kByteOrderMark.size());
-    return Step::Plain;
+    return oneLine ? Step::OneLine : Step::Plain;
   }
 
   // Phase 2: the whole input through its reader.
@@ -238,21 +344,10 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const std::string_view text = head;
   RecordingRead read;
   switch (format) {
-    case RecordingFormat::Plain: return Step::Plain;
+    case RecordingFormat::Plain:
+    case RecordingFormat::Edf: return Step::Plain;
     case RecordingFormat::Hrm: read = ReadHrm(text); break;
-    case RecordingFormat::Csv: {
-      TableOptions options;
-      options.column = request.column;
-      options.times = request.times;
-      options.unitsPerSecond = request.unit == UnitChoice::Seconds        ? 1
-                               : request.unit == UnitChoice::Centiseconds ? 100
-                               : request.unit == UnitChoice::Milliseconds ? 1000
-                                                                          : 0;
-      options.minMs = request.rules.minMs;
-      options.maxMs = request.rules.maxMs;
-      read = ReadTable(text, options);
-      break;
-    }
+    case RecordingFormat::Csv: read = ReadTable(text, TableOptionsOf(request)); break;
     case RecordingFormat::Fit: read = ReadFit(text); break;
     case RecordingFormat::Wfdb: {
       const std::optional<std::string> hea = ReadHeader(input, where, diagnostics);
@@ -275,6 +370,7 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
         return Step::Refused;
       }
       read = ReadWfdbAnnotations(text, record->frequency);
+      if (read.recording) read.recording->start = record->start;
       if (read.recording && !record->frequencyStated) {
         read.recording->note =
             "at 250 Hz, the WFDB default, as the record header gives no "
@@ -286,24 +382,16 @@ Step ReadRecording(const std::string& input, const std::string& where, std::istr
   const char* name = RecordingFormatName(format);
   if (!read.recording) {
     diagnostics.Say(ErrorPlace(where, read.error), read.error.message);
+    const std::string others =
+        request.format == InputFormat::Auto ? OtherReaders(text, format, request) : "";
     diagnostics.Say(where, std::string("not read as ") + name +
-                               (request.format == InputFormat::Auto
-                                    ? " (as --format auto chose; --format names another reader)"
-                                    : ""));
+                               (others.empty() ? "" : " (as --format auto chose; " + others +
+                                                          " reads it)"));
     return Step::Refused;
   }
-  if (!CheckStatedUnit(read.recording->intervals, read.recording->statedUnitsPerSecond,
-                       request.unit, request.rules, where, diagnostics)) {
-    return Step::Refused;
-  }
-  out = std::move(*read.recording);
-  const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
-                     : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
-                                                      : "";
-  diagnostics.Say(where, std::string("read as ") + name + ": " +
-                             std::to_string(out.intervals.size()) + " intervals" + unit +
-                             (out.note.empty() ? "" : ", " + out.note));
-  return Step::Loaded;
+  return TakeRecording(std::move(*read.recording), format, where, request, out, diagnostics)
+             ? Step::Loaded
+             : Step::Refused;
 }
 
 // The first `count` values of the file at `path` again, with their lines.
@@ -328,22 +416,29 @@ ParseResult ParsePrefix(const std::string& path, std::size_t count) {
 
 }  // namespace
 
+namespace {
+
+// The source of value k of `input`: its line, sample or byte.
+std::int64_t SourceOf(const LoadedInput& input, std::size_t k) {
+  if (k < input.recording.sources.size()) return input.recording.sources[k];
+  if (input.rereadPath.empty()) return k < input.lines.size() ? input.lines[k] : 0;
+  const ParseResult again = ParsePrefix(input.rereadPath, k + 1);
+  return k < again.lines.size() ? again.lines[k] : 0;
+}
+
+}  // namespace
+
 std::string LoadedInput::At(std::size_t k) const {
-  if (k < recording.sources.size()) {
-    if (recording.sourceKind != SourceKind::Line) {
-      return where + ": " + SourceNoun(recording.sourceKind, false) + " " +
-             std::to_string(recording.sources[k]);
-    }
-    return where + ":" + std::to_string(recording.sources[k]);
+  if (k < recording.sources.size() && recording.sourceKind != SourceKind::Line) {
+    return where + ": " + Place(k);
   }
-  std::int64_t line = 0;
-  if (rereadPath.empty()) {
-    line = k < lines.size() ? lines[k] : 0;
-  } else {
-    const ParseResult again = ParsePrefix(rereadPath, k + 1);
-    line = k < again.lines.size() ? again.lines[k] : 0;
-  }
-  return where + ":" + std::to_string(line);
+  return where + ":" + std::to_string(SourceOf(*this, k));
+}
+
+std::string LoadedInput::Place(std::size_t k) const {
+  const SourceKind kind =
+      k < recording.sources.size() ? recording.sourceKind : SourceKind::Line;
+  return std::string(SourceNoun(kind, false)) + " " + std::to_string(SourceOf(*this, k));
 }
 
 std::vector<std::int64_t> LoadedInput::Lines(std::size_t count) const {
@@ -363,6 +458,15 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
   loaded.where = ShownInput(input);
   const std::string& where = loaded.where;
   try {
+    // A WFDB record named by NAME, NAME.hea or NAME.dat: its header and
+    // signal files, read by their names.
+    if (const std::optional<std::string> header = RecordHeaderNamedBy(input, request)) {
+      if (TakeEcg(ReadWfdbRecord(*header, where, request, diagnostics), where, request,
+                  loaded.recording, loaded.ecg, diagnostics)) {
+        return loaded;
+      }
+      return std::nullopt;
+    }
     ParseOptions options;
     options.maxCount = kMaxValues;
     std::ifstream file;
@@ -370,6 +474,15 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
     if (input == kStdio) {
       options.recordLines = true;
     } else {
+      // A name that Windows keeps for a device is no file, and reading it
+      // may wait for ever (AUX, COM1).
+      if (const std::optional<std::string> device = WindowsDeviceOf(input)) {
+        diagnostics.Say(where, "not read: on Windows " + Printable(*device) +
+                                   " names a device, not a file, in every folder and with any "
+                                   "extension (as do CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 "
+                                   "to LPT9): give the file another name");
+        return std::nullopt;
+      }
       const fs::path path = PathFromUtf8(input);
       std::error_code ec;
       const fs::file_status status = fs::status(path, ec);
@@ -391,17 +504,20 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
       in = &file;
     }
     std::string head;
-    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording, head,
-                          diagnostics)) {
+    bool oneLine = false;
+    switch (ReadRecording(input, where, *in, options.streamBytes, request, loaded.recording,
+                          loaded.ecg, head, diagnostics)) {
       case Step::Loaded: return loaded;
       case Step::Refused: return std::nullopt;
+      case Step::OneLine: oneLine = true; break;
       case Step::Plain: break;
     }
     // Read as numbers by auto: a line of several numbers means a table of
-    // several columns, which the plain reader would mix into one series.
+    // several columns, which the plain reader would mix into one series,
+    // unless it is the only line.
     formats::MultiWordLineFinder finder;
     const bool byAuto = request.format == InputFormat::Auto;
-    PrefixedInput rest(std::move(head), *in, byAuto ? &finder : nullptr);
+    PrefixedInput rest(std::move(head), *in, byAuto && !oneLine ? &finder : nullptr);
     ParseResult parsed = ParseSeries(rest.stream(), options);
     if (parsed.status == ParseStatus::Ok && finder.line() > 0) {
       diagnostics.Say(where + ":" + std::to_string(finder.line()), kSeveralNumbersOnALine);

@@ -22,6 +22,7 @@
 
 #include "formats/recording.h"
 #include "pipeline/diagnostics.h"
+#include "pipeline/ecg.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
 
@@ -41,10 +42,16 @@ struct LoadedInput {
   // The unit of recording.intervals (units.h): the one the file states, the
   // one --unit names, or the one auto chose. Never null once loaded.
   const Unit* unit = nullptr;
+  // An ECG input (ecg.h): the beats its intervals join, its channel.
+  std::optional<EcgInput> ecg;
 
   // The place of value k in messages: "where:LINE", "where: sample N" for
   // annotations, or "where: byte N" for a FIT file's message.
   std::string At(std::size_t k) const;
+
+  // The same place in words, for a message's text: "line 772", "sample
+  // 1200" (the beat that ends the interval), "byte 96" (its message).
+  std::string Place(std::size_t k) const;
 
   // The lines of the first `count` values of a plain input, as far as the
   // file still holds them (0 for a line no longer there).

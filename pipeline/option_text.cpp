@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "pipeline/message_text.h"
 
@@ -46,7 +47,11 @@ constexpr std::pair<std::string_view, UnitChoice> kUnits[] = {{"s", UnitChoice::
                                                               {"auto", UnitChoice::Auto}};
 constexpr std::pair<std::string_view, InputFormat> kFormats[] = {
     {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain}, {"hrm", InputFormat::Hrm},
-    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit}};
+    {"csv", InputFormat::Csv},   {"wfdb", InputFormat::Wfdb},   {"fit", InputFormat::Fit},
+    {"edf", InputFormat::Edf}};
+constexpr std::pair<std::string_view, BeatSource> kBeatSources[] = {
+    {"auto", BeatSource::Auto}, {"annotations", BeatSource::Annotations},
+    {"detect", BeatSource::Detect}};
 constexpr std::pair<std::string_view, Method> kMethods[] = {
     {"welch", Method::Welch}, {"lomb", Method::Lomb}, {"ar", Method::Ar}};
 constexpr std::pair<std::string_view, Window> kWindows[] = {
@@ -67,6 +72,15 @@ const char* InputFormatName(InputFormat format) {
   return "";
 }
 
+Parsed<BeatSource> ParseBeatSource(std::string_view text) {
+  return OneOf("--beats", text, kBeatSources);
+}
+
+BeatsFileFormat BeatsFileFormatOf(std::string_view path) {
+  return path == kStdio || EndsWithNoCase(path, ".csv") ? BeatsFileFormat::Csv
+                                                        : BeatsFileFormat::Mit;
+}
+
 Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, int hi) {
   const bool digitsOnly = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
     return c >= '0' && c <= '9';
@@ -82,8 +96,10 @@ Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, 
 Parsed<std::string> ParseName(const char* option, std::string_view text) {
   if (!text.empty()) return std::string(text);
   const std::string_view o = option;
-  return UsageError{option, o == "--column" || o == "--times" ? "needs a column name or number"
-                                                              : "an empty name"};
+  return UsageError{option, o == "--column" || o == "--times"    ? "needs a column name or number"
+                            : o == "--channel"                    ? "needs a channel name or number"
+                            : o == "--beat-label"                 ? "needs an annotation's text"
+                                                                  : "an empty name"};
 }
 
 std::string ParseAnnotator(std::string_view text) {
@@ -108,8 +124,8 @@ Parsed<FlagRules> ParseRange(std::string_view text) {
 Parsed<CorrectionSettings> ParseCorrection(std::string_view text) {
   const UsageError error{"--correct",
                          "expected none, auto or threshold:LEVEL (very-low, low, medium, strong, "
-                         "very-strong, or a number of ms above 0), got " +
-                             std::string(text)};
+                         "very-strong, or a number of ms above 0 and at most " +
+                             BoundText(kMaxThresholdMs) + "), got " + std::string(text)};
   CorrectionSettings c;
   if (text == "none") return c;
   if (text == "auto") {
@@ -132,7 +148,7 @@ Parsed<CorrectionSettings> ParseCorrection(std::string_view text) {
     }
   }
   const std::optional<double> ms = Number(level);
-  if (!ms || !(*ms > 0.0) || !std::isfinite(*ms)) return error;
+  if (!ms || !(*ms > 0.0) || !(*ms <= kMaxThresholdMs)) return error;
   c.thresholdMs = *ms;
   c.scaledWithRate = false;
   return c;
@@ -155,14 +171,14 @@ Parsed<DetrendChoice> ParseDetrend(std::string_view text) {
   // A decimal number: the range leaves out negatives, "inf" and "nan".
   if (text.starts_with(kSmoothness)) {
     const std::optional<double> lambda = Number(text.substr(kSmoothness.size()));
-    if (lambda && *lambda > 0.0 && *lambda <= kMaxLambda) {
+    if (lambda && *lambda >= kMinLambda && *lambda <= kMaxLambda) {
       return DetrendChoice{Detrend::Smoothness, *lambda};
     }
   }
-  return UsageError{"--detrend",
-                    "needs none, constant, linear, smoothness or smoothness:LAMBDA with 0 < "
-                    "LAMBDA <= 1e6, not " +
-                        std::string(text)};
+  return UsageError{"--detrend", "needs none, constant, linear, smoothness or smoothness:LAMBDA "
+                                 "with LAMBDA from " +
+                                     BoundText(kMinLambda) + " to " +
+                                     BoundText(kMaxLambda) + ", not " + std::string(text)};
 }
 
 Parsed<PictureFormat> ParsePlotFormat(std::string_view path) {
@@ -190,10 +206,71 @@ Parsed<PictureSize> ParsePlotSize(std::string_view text) {
 Parsed<double> ParseEpochs(std::string_view text) {
   const std::optional<double> seconds = Number(text);
   if (!seconds || !(*seconds >= kMinEpochSeconds) || !(*seconds <= kMaxEpochSeconds)) {
-    return UsageError{"--epochs",
-                      "needs a number of seconds from 10 to 1e9, not " + std::string(text)};
+    return UsageError{"--epochs", "needs a number of seconds from " +
+                                      BoundText(kMinEpochSeconds) + " to " +
+                                      BoundText(kMaxEpochSeconds) + ", not " +
+                                      std::string(text)};
   }
   return *seconds;
+}
+
+std::string BoundText(double value) {
+  std::string text = Shortest(value);
+  const std::size_t e = text.find('e');
+  if (e == std::string::npos) return text;
+  std::string exponent = text.substr(e + 1);
+  const bool negative = exponent.starts_with('-');
+  exponent.erase(0, exponent.find_first_not_of("+-0"));
+  return text.substr(0, e + 1) + (negative ? "-" : "") + (exponent.empty() ? "0" : exponent);
+}
+
+namespace {
+
+// The optimal string alignment distance of `a` and `b`: the fewest
+// characters added, left out or changed, or pairs of neighbours swapped,
+// that make one the other.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::optional<std::string> NearestName(std::string_view given,
+                                       std::span<const std::string> names) {
+  given = given.substr(0, given.find('='));
+  const std::size_t dashes = std::min(given.find_first_not_of('-'), given.size());
+  if (dashes == 0 || dashes == given.size()) return std::nullopt;  // no option
+  std::optional<std::string> begun;
+  std::size_t begunCount = 0;
+  for (const std::string& name : names) {
+    if (name.size() > given.size() && name.starts_with(given)) {
+      if (begunCount++ == 0) begun = name;
+    }
+  }
+  if (begunCount == 1) return begun;
+  const std::size_t most = given.size() - dashes <= 4 ? 1 : 2;
+  std::optional<std::string> nearest;
+  std::size_t best = most + 1;
+  for (const std::string& name : names) {
+    const std::size_t distance = EditDistance(given, name);
+    if (distance < best) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  return nearest;
 }
 
 }  // namespace vesk

@@ -6,6 +6,8 @@
 #ifndef VESK_PIPELINE_OPTION_TEXT_H_
 #define VESK_PIPELINE_OPTION_TEXT_H_
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,17 +23,26 @@ namespace vesk {
 // --unit s|cs|ms|auto.
 Parsed<UnitChoice> ParseUnit(std::string_view text);
 
-// --format auto|plain|hrm|csv|wfdb|fit.
+// --format auto|plain|hrm|csv|wfdb|fit|edf.
 Parsed<InputFormat> ParseFormat(std::string_view text);
 const char* InputFormatName(InputFormat format);  // as --format spells it
+
+// --beats auto|annotations|detect.
+Parsed<BeatSource> ParseBeatSource(std::string_view text);
+
+// --write-beats FILE: CSV for a name ending in ".csv" (any case) and for
+// "-", else the MIT format of WFDB annotations.
+BeatsFileFormat BeatsFileFormatOf(std::string_view path);
 
 // A whole number from `lo` to `hi` in decimal digits alone (no sign, no
 // base prefix, no octal reading of a leading 0): --rate, --digits, --jobs,
 // --order.
 Parsed<int> ParseWholeNumber(const char* option, std::string_view text, int lo, int hi);
 
-// A name that must not be empty: -o, --files-from, --summary ("an empty
-// name"), --column and --times ("needs a column name or number").
+// A name that must not be empty: -o, --files-from, --summary, --write-beats
+// ("an empty name"), --column and --times ("needs a column name or
+// number"), --channel ("needs a channel name or number"), --beat-label
+// ("needs an annotation's text").
 Parsed<std::string> ParseName(const char* option, std::string_view text);
 
 // --annotator EXT, with or without its dot.
@@ -44,7 +55,7 @@ Parsed<FlagRules> ParseRange(std::string_view text);
 // --correct none|auto|threshold:LEVEL (engine/beat_correction.h): LEVEL is
 // very-low, low, medium, strong or very-strong (450, 350, 250, 150, 50 ms
 // at 60 beats a minute, scaled with the heart rate), or a number of
-// milliseconds above 0 (taken as it is).
+// milliseconds above 0 and at most kMaxThresholdMs (taken as it is).
 Parsed<CorrectionSettings> ParseCorrection(std::string_view text);
 
 // --method welch|lomb|ar; --window hann|hamming|boxcar.
@@ -52,7 +63,7 @@ Parsed<Method> ParseMethod(std::string_view text);
 Parsed<Window> ParseWindow(std::string_view text);
 
 // --detrend none|constant|linear|smoothness[:LAMBDA], LAMBDA a decimal
-// number with 0 < LAMBDA <= kMaxLambda (kDefaultLambda when left out).
+// number from kMinLambda to kMaxLambda (kDefaultLambda when left out).
 struct DetrendChoice {
   Detrend detrend = Detrend::Linear;
   double lambda = kDefaultLambda;
@@ -69,6 +80,21 @@ Parsed<PictureSize> ParsePlotSize(std::string_view text);
 // --epochs SECONDS, a decimal number from kMinEpochSeconds to
 // kMaxEpochSeconds.
 Parsed<double> ParseEpochs(std::string_view text);
+
+// The option among `names` ("--epochs", "-o", ...) that `given`, a word
+// that names none of them, was most likely meant for: the one name that
+// `given` begins ("--epoch" for "--epochs"), else the name fewest edits
+// away (a character added, left out, changed, or two neighbours swapped),
+// at most 2, or 1 for a word of four characters or fewer after its dashes,
+// the first of those in `names`. A value after "=" is left out of the
+// comparison. Nothing when no name is that near.
+std::optional<std::string> NearestName(std::string_view given,
+                                       std::span<const std::string> names);
+
+// A bound of an option's range as the help and the messages write it: the
+// shortest text that reads back, with an exponent as one types it ("10",
+// "0.5", "1e6", "1e-3").
+std::string BoundText(double value);
 
 }  // namespace vesk
 

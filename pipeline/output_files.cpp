@@ -7,6 +7,7 @@
 
 #include "os/atomic_file.h"
 #include "pipeline/message_text.h"
+#include "writers/beats_file.h"
 #include "writers/report_csv.h"
 #include "writers/result_text.h"
 #include "writers/spectrum_json.h"
@@ -46,6 +47,40 @@ bool WriteReportFile(const LoadedInput& input, const Flagged& flagged, const Cor
     diagnostics.Say(input.where, "cannot write the report " + request.reportPath + ": " + error);
     return false;
   }
+  return true;
+}
+
+bool WriteBeatsFile(const LoadedInput& input, const Request& request,
+                    std::ostream& standardOutput, Diagnostics& diagnostics) {
+  const std::string& path = request.beatsPath;
+  if (path.empty()) return true;
+  const EcgInput& ecg = *input.ecg;
+  std::string mit;
+  if (request.beatsFormat == BeatsFileFormat::Mit) {
+    if (!ecg.HasChannel()) {
+      diagnostics.Say(input.where,
+                      "cannot write the beats to " + ShownOutput(path) +
+                          " as WFDB annotations, which count samples: the file holds no signal "
+                          "(a name ending in .csv writes their times)");
+      return false;
+    }
+    std::vector<std::int64_t> frames;
+    frames.reserve(ecg.beatSamples.size());
+    for (const std::int64_t s : ecg.beatSamples) frames.push_back(s / ecg.samplesPerFrame);
+    mit = MitAnnotationBytes(frames, ecg.beatCodes);
+  }
+  const bool written = WriteWhole(
+      path, "the beats", request.durability, standardOutput,
+      [&](std::ostream& out) {
+        if (request.beatsFormat == BeatsFileFormat::Csv) {
+          return WriteBeatsCsv(out, ecg.beatSamples, ecg.beatSeconds);
+        }
+        return static_cast<bool>(out.write(mit.data(), static_cast<std::streamsize>(mit.size())));
+      },
+      input.where, diagnostics);
+  if (!written) return false;
+  diagnostics.Say(input.where, "wrote " + std::to_string(ecg.beatSeconds.size()) + " beats to " +
+                                   ShownOutput(path));
   return true;
 }
 

@@ -39,6 +39,12 @@ bool WriteReportFile(const LoadedInput& input, const Flagged& flagged, const Cor
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics);
 
+// --write-beats: the beats that the intervals of the ECG input `input`
+// join (writers/beats_file.h; "wrote 2273 beats to b.csv"); nothing without
+// it. Requires input.ecg.
+bool WriteBeatsFile(const LoadedInput& input, const Request& request,
+                    std::ostream& standardOutput, Diagnostics& diagnostics);
+
 // --spectrum: the spectrum's JSON of `figures` (ComputeFigures') of intervals
 // in `unit` ("wrote the spectrum to s.json").
 bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Unit& unit,

@@ -12,6 +12,7 @@
 #include "os/atomic_file.h"
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
+#include "pipeline/ecg.h"
 #include "pipeline/message_text.h"
 
 namespace vesk {
@@ -81,17 +82,23 @@ class Places {
 // A file an input reads, and how messages name it.
 struct Read {
   std::string input;  // the input, as given
-  bool header;        // its record header rather than the input itself
+  const char* what;   // FileRead::what
 };
+
+// "the input x", "the record header of the input x".
+std::string ReadText(const Read& r) {
+  const std::string_view what = r.what;
+  return what == "input" ? "input " + r.input : std::string(what) + " of the input " + r.input;
+}
 
 // The places of every file the inputs of `request` read; the first input
 // to read a file names it.
 std::map<Place, Read> PlacesRead(const Request& request, Places& places) {
   std::map<Place, Read> read;
   for (const std::string& input : request.inputs) {
-    for (const std::string& file : FilesReadFor(input, request)) {
-      if (const std::optional<Place> place = places.OfInput(file)) {
-        read.emplace(*place, Read{input, file != input});
+    for (const FileRead& file : FilesReadFor(input, request)) {
+      if (const std::optional<Place> place = places.OfInput(file.path)) {
+        read.emplace(*place, Read{input, file.what});
       }
     }
   }
@@ -117,13 +124,25 @@ std::vector<Job> JobsOf(const Request& request) {
 
 }  // namespace
 
-std::vector<std::string> FilesReadFor(const std::string& input, const Request& request) {
-  std::vector<std::string> files{input};
+std::vector<FileRead> FilesReadFor(const std::string& input, const Request& request) {
+  if (const std::optional<std::string> header = RecordHeaderNamedBy(input, request)) {
+    RecordFiles record = RecordFilesOf(*header, request);
+    std::vector<FileRead> files{{input, "input"}};
+    if (record.header != input) files.push_back({std::move(record.header), "record header"});
+    if (!record.annotations.empty()) {
+      files.push_back({std::move(record.annotations), "annotations"});
+    }
+    for (std::string& signal : record.signals) {
+      if (signal != input) files.push_back({std::move(signal), "signal file"});
+    }
+    return files;
+  }
+  std::vector<FileRead> files{{input, "input"}};
   const bool mayBeAnnotations =
       request.format == InputFormat::Auto || request.format == InputFormat::Wfdb;
   if (input != kStdio && mayBeAnnotations) {
     std::string header = WfdbHeaderOf(input);
-    if (header != input) files.push_back(std::move(header));
+    if (header != input) files.push_back({std::move(header), "record header"});
   }
   return files;
 }
@@ -140,8 +159,7 @@ std::vector<Job> PlanJobs(const Request& request) {
     const std::string shown = ShownOutput(job.output);
     if (const auto it = read.find(*place); it != read.end()) {
       const Read& r = it->second;
-      job.refusal = shown + " is the " + (r.header ? "record header of the input " : "input ") +
-                    ShownInput(r.input);
+      job.refusal = shown + " is the " + ReadText({ShownInput(r.input), r.what});
     } else if (const auto earlier = results.find(*place); earlier != results.end()) {
       job.refusal = shown + " is also the result of the earlier input " +
                     ShownInput(jobs[earlier->second].input);
@@ -169,9 +187,7 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
     if (!place) continue;
     if (const auto it = read.find(*place); it != read.end()) {
       const Read& r = it->second;
-      return UsageError{output.option, std::string("would overwrite the ") +
-                                           (r.header ? "record header of the input " : "input ") +
-                                           r.input};
+      return UsageError{output.option, "would overwrite the " + ReadText(r)};
     }
     if (const auto it = results.find(*place); it != results.end()) {
       return UsageError{output.option, "is the output file " + it->second};

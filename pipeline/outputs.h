@@ -44,11 +44,21 @@ struct Job {
 // options name are checked by CheckNamedOutputs, as usage errors.)
 std::vector<Job> PlanJobs(const Request& request);
 
+// A file that reading an input reads, and what it is to that input:
+// "input" (the input itself), "record header", "signal file",
+// "annotations".
+struct FileRead {
+  std::string path;
+  const char* what;
+};
+
 // The files that reading `input` reads, as `request` reads it: the input
-// itself, and for WFDB annotations (--format wfdb, or auto, which may take
-// a file for annotations by its content) the record's header beside it
+// itself; for WFDB annotations (--format wfdb, or auto, which may take a
+// file for annotations by its content) the record's header beside it; for
+// a WFDB record (NAME, NAME.hea, NAME.dat; pipeline/ecg.h) its header, the
+// signal files the header names and the annotation file beside it
 // (formats/wfdb_naming.h). Standard input reads only itself.
-std::vector<std::string> FilesReadFor(const std::string& input, const Request& request);
+std::vector<FileRead> FilesReadFor(const std::string& input, const Request& request);
 
 // The first output an option names (Request::NamedOutputs) that is a file
 // an input reads, one of the results, or the file of an earlier such

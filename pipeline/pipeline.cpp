@@ -66,11 +66,30 @@ bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& 
   if (!request.plotPath.empty()) {
     const std::string title =
         job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
-    ok = WritePictureFile(loaded.where,
-                          PictureInputOf(title, loaded, flagged, correction, fitted, figures,
-                                         request),
-                          request, standardOutput, diagnostics) &&
-         ok;
+    PictureInput picture =
+        PictureInputOf(title, loaded, flagged, correction, fitted, figures, request);
+    // An ECG input's strips, its channel read again for the second.
+    std::vector<EcgStrip> strips;
+    std::vector<PictureEcgStripInput> stripViews;
+    if (loaded.ecg) {
+      std::optional<std::vector<EcgStrip>> read =
+          ReadEcgStrips(*loaded.ecg, flagged.flags, loaded.where, diagnostics);
+      if (!read) return false;
+      strips = std::move(*read);
+      const EcgInput& ecg = *loaded.ecg;
+      for (const EcgStrip& s : strips) {
+        stripViews.push_back({s.mostFlagged ? (s.first == 0 ? "First 10 s, the most flagged"
+                                                            : "The most flagged 10 s")
+                                            : "First 10 s",
+                              s.startSeconds, 1.0 / ecg.hz, s.values});
+      }
+      picture.ecgChannel = ecg.channelName;
+      picture.ecgUnit = ecg.units;
+      picture.ecgStrips = stripViews;
+      picture.ecgBeatSeconds = ecg.beatSeconds;
+      picture.ecgIntervalEnds = ecg.intervalEnds;
+    }
+    ok = WritePictureFile(loaded.where, picture, request, standardOutput, diagnostics) && ok;
   }
   return ok;
 }
@@ -144,6 +163,12 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
   std::optional<LoadedInput>& loaded = stages.loaded;
   if (!loaded) loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
+  if (!request_.beatsPath.empty() && !loaded->ecg) {
+    diagnostics.Say(loaded->where,
+                    "not written: --write-beats writes the beats of an ECG input (a WFDB record "
+                    "named NAME or NAME.hea, an EDF file), and this input is read as intervals");
+    return false;
+  }
   const std::string& where = loaded->where;
   const std::vector<double>& rr = loaded->recording.intervals;
   const std::int32_t u = loaded->unit->unitsPerSecond;
@@ -183,6 +208,7 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
                        diagnostics)) {
     return false;
   }
+  if (loaded->ecg && !WriteBeatsFile(*loaded, request_, streams_.out, diagnostics)) return false;
   if (request_.strict && flagged.count > 0) {
     diagnostics.Say(where, "not written: intervals are flagged and --strict is given");
     return false;

@@ -9,7 +9,8 @@ std::vector<NamedOutput> Request::NamedOutputs() const {
   for (const NamedOutput output : {NamedOutput{"--report", "the report", &reportPath},
                                    NamedOutput{"--spectrum", "the spectrum", &spectrumPath},
                                    NamedOutput{"--plot", "the picture", &plotPath},
-                                   NamedOutput{"--summary", "the summary", &summaryPath}}) {
+                                   NamedOutput{"--summary", "the summary", &summaryPath},
+                                   NamedOutput{"--write-beats", "the beats", &beatsPath}}) {
     if (!output.path->empty()) named.push_back(output);
   }
   return named;

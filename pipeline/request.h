@@ -25,7 +25,16 @@
 namespace vesk {
 
 enum class UnitChoice { Auto, Seconds, Centiseconds, Milliseconds };
-enum class InputFormat { Auto, Plain, Hrm, Csv, Wfdb, Fit };
+enum class InputFormat { Auto, Plain, Hrm, Csv, Wfdb, Fit, Edf };
+
+// --beats: where the beats of an ECG input come from. Auto: its beat
+// annotations where it has them (an annotation file beside a WFDB record,
+// beat annotations in an EDF+ file), else the detector.
+enum class BeatSource { Auto, Annotations, Detect };
+
+// --write-beats FILE: by its name, CSV (.csv, and "-" for standard output)
+// or a WFDB annotation file in the MIT format (any other name).
+enum class BeatsFileFormat { Csv, Mit };
 
 // A Welch segment longer than this is no recording's.
 inline constexpr double kMaxSegmentSeconds = 1e9;
@@ -40,6 +49,8 @@ inline constexpr double kMaxOverlap = 0.95;
 
 // The most --jobs: far more workers than any machine has CPUs.
 inline constexpr int kMaxJobs = 1024;
+// The largest --order: far above any order a spectrum of HRV needs.
+inline constexpr int kMaxOrder = 1'000'000;
 
 // --epochs SECONDS: from 10 s (the shortest recordings HRV is reported
 // for) to 1e9 s.
@@ -64,6 +75,17 @@ struct Request {
   std::string times;      // --times NAME|NUMBER; "" for none
   std::string annotator;  // --annotator, an extension without its dot
   UnitChoice unit = UnitChoice::Auto;
+
+  // ECG inputs (WFDB records with signals, EDF and BDF files): the channel
+  // (--channel, a name or a number from 1; "" for DefaultEcgChannel), where
+  // the beats come from, the label of EDF+ beat annotations (--beat-label;
+  // "" for the default labels, formats/edf_beats.h) and the file the beats
+  // used are written to (--write-beats; "" for none, "-" standard output).
+  std::string channel;
+  BeatSource beats = BeatSource::Auto;
+  std::string beatLabel;
+  std::string beatsPath;
+  BeatsFileFormat beatsFormat = BeatsFileFormat::Csv;
 
   // The resampling and its output.
   std::int32_t rate = 4;        // hertz, 1 to 1000
@@ -112,11 +134,12 @@ struct Request {
     bool method = false, order = false, segment = false, overlap = false, window = false,
          detrend = false, plotSize = false;
     bool epochs = false, noHeader = false;
+    bool beats = false;
   };
   Given given;
 
   // Every output file an option names, in this order: --report,
-  // --spectrum, --plot, --summary; each is checked against every input
+  // --spectrum, --plot, --summary, --write-beats; each is checked against every input
   // and every other output before anything is written.
   std::vector<NamedOutput> NamedOutputs() const;
 };

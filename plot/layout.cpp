@@ -7,6 +7,7 @@
 #include <string>
 
 #include "plot/canvas.h"
+#include "plot/ecg_panel.h"
 #include "plot/histogram_panel.h"
 #include "plot/poincare_panel.h"
 #include "plot/report_block.h"
@@ -55,8 +56,19 @@ DisplayList LayOut(const PictureData& data, int width, int height) {
   const double right = width - 1.5 * em;
   const double gap = 4.2 * em;
   const double bottom = height - 3.2 * em;
-  const double split = top + (bottom - top - gap) * 0.55;
   const std::string unit = CleanText(data.unit);
+  // With an ECG, its row between the tachogram and the lower panels: the
+  // tachogram's axis under it, the strips' names above them and their
+  // times under them.
+  std::optional<EcgPanel> ecg;
+  if (!data.ecg.strips.empty()) ecg.emplace(data.ecg);
+  const double ecgAbove = ecg ? EcgPanel::Above(canvas) : 0.0;
+  const double ecgBelow = ecg ? EcgPanel::Below(canvas) + 1.6 * em : 0.0;
+  const double rows = bottom - top - gap - (ecg ? ecgAbove + ecgBelow : 0.0);
+  const double split = top + rows * (ecg ? 0.45 : 0.55);
+  const double ecgTop = split + gap - 1.2 * em + ecgAbove;
+  const double ecgBottom = ecgTop + rows * 0.2;
+  const double lowTop = ecg ? ecgBottom + ecgBelow : split + gap;
 
   const TachogramPanel tachogram(data);
   // The block at the right, the whole height; the panels left of it.
@@ -64,13 +76,14 @@ DisplayList LayOut(const PictureData& data, int width, int height) {
   const Box blockBox{right - block.Plan(canvas, height - 1.0 * em - top), top, right,
                      height - 1.0 * em};
   const double panelsRight = blockBox.left - 1.5 * em;
-  const SpectrumPanel spectrum(data.spectrum, unit, bottom - split - gap);
+  const SpectrumPanel spectrum(data.spectrum, unit, bottom - lowTop);
   std::optional<PoincarePanel> poincare;
   if (data.poincare.intervals.size() >= 2) poincare.emplace(data.poincare, unit);
   // One left edge for the panels on the left, wide enough for the longest
   // tick label and the axis title beside it.
   const double left =
-      canvas.LeftMargin(std::max(tachogram.LabelsWidth(canvas), spectrum.LabelsWidth(canvas)));
+      canvas.LeftMargin(std::max({tachogram.LabelsWidth(canvas), spectrum.LabelsWidth(canvas),
+                                  ecg ? ecg->LabelsWidth(canvas) : 0.0}));
 
   const double titleRight = DrawTitle(canvas, data, tachogram.counts());
   // Above: the tachogram, and the histogram beside it on its scale.
@@ -84,8 +97,8 @@ DisplayList LayOut(const PictureData& data, int width, int height) {
         .Draw(canvas, {panelsRight - histogramWidth, top, panelsRight, split}, scale.y,
               scale.ticks);
   }
+  if (ecg) ecg->Draw(canvas, {left, ecgTop, panelsRight, ecgBottom});
   // Below: the spectrum, and the Poincaré plot square at its right.
-  const double lowTop = split + gap;
   double spectrumRight = panelsRight;
   if (poincare) {
     const double side = std::min(bottom - lowTop, 0.4 * (panelsRight - left));

@@ -6,6 +6,8 @@
 //              tachogram when the two would meet (legend.h)
 //   tachogram  above (tachogram_panel.h), with the intervals' histogram
 //              beside it on its scale (histogram_panel.h)
+//   ECG        for an ECG input, its strips in a row under the tachogram
+//              (ecg_panel.h)
 //   spectrum   below at the left (spectrum_panel.h)
 //   Poincaré   below, square, right of the spectrum (poincare_panel.h)
 //   block      the recording and its HRV figures, at the right from the

@@ -45,6 +45,15 @@ std::string_view PictureProblem(const PictureData& d) {
   if (!(d.spectrum.frequency[0] < 0.5)) return "no spectrum below 0.5 Hz";
   if (!(d.histogramBin >= 0.0) || !std::isfinite(d.histogramBin))
     return "a histogram bin that is not a width";
+  for (const PictureEcgStrip& s : d.ecg.strips) {
+    if (s.samples.values.size() < 2 || !(s.samples.step > 0.0) ||
+        !std::isfinite(s.samples.start) || !std::isfinite(s.samples.step))
+      return "an ECG strip of fewer than two samples, or not at even instants";
+    if (!s.marks.empty() && s.marks.size() != s.beats.size())
+      return "not one mark set per beat of an ECG strip";
+    if (!AllFinite(s.samples.values) || !AllFinite(s.beats)) return "values that are not finite";
+    if (!Increasing(s.beats)) return "times or frequencies out of order";
+  }
   return "";
 }
 

@@ -5,7 +5,7 @@
 // caller's arrays; nothing here draws.
 //
 // An empty span or an absent value leaves its part out of the picture: the
-// corrected curve without --correct, the Poincaré ellipse without SD1 and
+// ECG strips of an input of intervals, the corrected curve without --correct, the Poincaré ellipse without SD1 and
 // SD2, the class marks where no class was found.
 
 #ifndef VESK_PLOT_PICTURE_H_
@@ -46,6 +46,22 @@ struct EvenValues {
   double start = 0.0;
   double step = 0.0;
   std::span<const double> values;
+};
+
+// A strip of an ECG channel: its samples at even instants, and the beats
+// in it, each marked as the interval it ends is (Mark bits).
+struct PictureEcgStrip {
+  std::string_view label;  // what stretch it is: "first 10 s", "the most flagged"
+  EvenValues samples;      // seconds from the recording's start; the channel's unit
+  std::span<const double> beats;           // seconds, ascending
+  std::span<const std::uint16_t> marks;    // one per beat, or none
+};
+
+// The ECG of an input read from its signal: a strip or two of its channel.
+struct PictureEcg {
+  std::string_view channel;  // the channel's name, "MLII"
+  std::string_view unit;     // its unit, "mV"
+  std::span<const PictureEcgStrip> strips;  // none: no ECG in the picture
 };
 
 // One band of the spectrum and its figures, as the spectrum's figures give
@@ -119,6 +135,10 @@ struct PictureData {
   double histogramBin = 0.0;
 
   PictureFigures figures;
+
+  // An ECG input's strips, drawn in a row between the tachogram and the
+  // spectrum.
+  PictureEcg ecg;
 };
 
 // The first thing in `data` that cannot be drawn, or "" (too few beats,

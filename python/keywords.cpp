@@ -70,6 +70,19 @@ constexpr Keyword kKeywords[] = {
        r.annotator = ParseAnnotator(t);
        return std::nullopt;
      }},
+    {"channel",
+     [](Request& r, std::string_view t) {
+       return Take(ParseName("--channel", t), [&r](const std::string& c) { r.channel = c; });
+     }},
+    {"beats",
+     [](Request& r, std::string_view t) {
+       r.given.beats = true;
+       return Take(ParseBeatSource(t), [&r](BeatSource b) { r.beats = b; });
+     }},
+    {"beat_label",
+     [](Request& r, std::string_view t) {
+       return Take(ParseName("--beat-label", t), [&r](const std::string& l) { r.beatLabel = l; });
+     }},
     {"range",
      [](Request& r, std::string_view t) {
        return Take(ParseRange(t), [&r](const FlagRules& rules) { r.rules = rules; });
@@ -94,7 +107,7 @@ constexpr Keyword kKeywords[] = {
     {"order",
      [](Request& r, std::string_view t) {
        r.given.order = true;
-       return Take(ParseWholeNumber("--order", t, 1, 1000000),
+       return Take(ParseWholeNumber("--order", t, 1, kMaxOrder),
                    [&r](int p) { r.spectrum.order = p; });
      }},
     {"segment",
@@ -164,8 +177,8 @@ std::string KeywordOfOption(std::string_view option) {
 }  // namespace
 
 std::vector<std::string_view> KeywordsOf(Call call) {
-  const std::vector<std::string_view> reading = {"format", "unit",      "column",
-                                                 "times",  "annotator", "range"};
+  const std::vector<std::string_view> reading = {
+      "format", "unit", "column", "times", "annotator", "channel", "beats", "beat_label", "range"};
   const std::vector<std::string_view> figures = {"unit",    "rate",   "range",  "strict",
                                                  "correct", "method", "order",  "segment",
                                                  "overlap", "window", "detrend"};

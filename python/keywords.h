@@ -33,7 +33,8 @@ struct Setting {
 
 // What a call asks of the pipeline, and so which keywords it takes.
 enum class Call {
-  Read,      // the reading: format, unit, column, times, annotator, range
+  Read,      // the reading: format, unit, column, times, annotator, channel,
+             // beats, beat_label, range
   Resample,  // unit, rate
   Classify,  // unit, range
   Correct,   // unit, range, correct

@@ -151,6 +151,22 @@ py::dict FlagArrays(const std::vector<BeatFlag>& flags) {
   return out;
 }
 
+// The recording's start as the file states it, as a datetime (in UTC where
+// the file says so, else naive, on the device's clock), to the
+// microsecond; None where the file states none. A leap second is the
+// first second of the next minute, as the summary's start_time has it.
+py::object StartOf(const Recording& recording) {
+  if (!recording.start) return py::none();
+  const StartTime& s = *recording.start;
+  const py::module_ datetime = py::module_::import("datetime");
+  py::object tz = py::none();
+  if (s.utc) tz = datetime.attr("timezone").attr("utc");
+  const py::object minute = datetime.attr("datetime")(s.date.year, s.date.month, s.date.day,
+                                                      s.time.hour, s.time.minute, 0, 0, tz);
+  return minute + datetime.attr("timedelta")(py::arg("seconds") = s.time.second,
+                                             py::arg("microseconds") = s.time.nanosecond / 1000);
+}
+
 // The module's failures as the Python exceptions of vesk/_errors.py.
 void Translate(std::exception_ptr thrown) {
   try {
@@ -193,6 +209,8 @@ PYBIND11_MODULE(_vesk, m) {
                                return Text(RecordingFormatName(r.loaded->recording.format));
                              })
       .def_property_readonly("messages", [](const ReadRecording& r) { return Texts(r.messages); })
+      .def_property_readonly("start_time",
+                             [](const ReadRecording& r) { return StartOf(r.loaded->recording); })
       .def("__len__", [](const ReadRecording& r) { return r.loaded->recording.intervals.size(); })
       .def("intervals_ms",
            [](const ReadRecording& r) {

@@ -47,9 +47,12 @@ constexpr std::string_view DetrendName(Detrend detrend) {
   return "";
 }
 // The smoothness priors' lambda of Tarvainen, Ranta-aho and Karjalainen,
-// who recommend 500 for series at 4 Hz, and the largest accepted: its
-// cut-off at 4 Hz is below 0.001 Hz, and the solve keeps about 8 digits.
+// who recommend 500 for series at 4 Hz; the largest accepted, whose cut-off
+// at 4 Hz is below 0.001 Hz, as the solve keeps about 8 digits; and the
+// smallest, 0.5: at 0.388 and below the cut-off (SmoothnessCutoff) reaches
+// half the rate, and the whole series is trend.
 inline constexpr double kDefaultLambda = 500.0;
+inline constexpr double kMinLambda = 0.5;
 inline constexpr double kMaxLambda = 1e6;
 // Burg's order: 16, the order HRV software commonly uses for 4 Hz series
 // (each peak of the spectrum takes a pole pair; 16 leaves room for VLF, LF,
@@ -81,7 +84,7 @@ struct SpectrumSettings {
   double overlap = 0.5;           // fraction of a segment, 0 <= overlap < 1
   Window window = Window::Hann;
   Detrend detrend = Detrend::Linear;
-  double lambda = kDefaultLambda;  // Detrend::Smoothness, 0 < lambda <= kMaxLambda
+  double lambda = kDefaultLambda;  // Detrend::Smoothness, kMinLambda to kMaxLambda
   int order = kDefaultOrder;       // Method::Ar, >= 1
 };
 

@@ -21,6 +21,8 @@ struct PictureParts {
   plot::PictureData data;
   std::vector<double> beatSeconds, readBeatSeconds;
   std::vector<std::uint16_t> marks;
+  std::vector<plot::PictureEcgStrip> strips;
+  std::vector<std::uint16_t> beatMarks;  // of each beat of the ECG
   std::string method, detrend, correction, histogram, sampen, dfa1, dfa2;
 };
 
@@ -79,6 +81,29 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
   f.dfaAlpha1Settings = parts.dfa1;
   f.dfaAlpha2Settings = parts.dfa2;
   parts.data.histogramBin = kHistogramBinMs * u / 1000.0;
+}
+
+// The ECG's strips, each beat marked as the interval it ends.
+void GatherEcg(const PictureInput& input, PictureParts& parts) {
+  if (input.ecgStrips.empty()) return;
+  const std::span<const double> beats = input.ecgBeatSeconds;
+  if (!parts.marks.empty()) {
+    parts.beatMarks.assign(beats.size(), 0);
+    for (std::size_t i = 0; i < input.ecgIntervalEnds.size() && i < parts.marks.size(); ++i) {
+      if (input.ecgIntervalEnds[i] < beats.size()) {
+        parts.beatMarks[input.ecgIntervalEnds[i]] = parts.marks[i];
+      }
+    }
+  }
+  for (const PictureEcgStripInput& s : input.ecgStrips) {
+    plot::PictureEcgStrip strip;
+    strip.label = s.label;
+    strip.samples = {s.startSeconds, s.stepSeconds, s.values};
+    strip.beats = beats;
+    strip.marks = parts.beatMarks;
+    parts.strips.push_back(strip);
+  }
+  parts.data.ecg = {input.ecgChannel, input.ecgUnit, parts.strips};
 }
 
 void GatherPicture(const PictureInput& input, PictureParts& parts) {
@@ -155,6 +180,7 @@ DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFor
   PictureParts parts;
   GatherPicture(input, parts);
   GatherFigures(input, parts);
+  GatherEcg(input, parts);
   if (const std::string_view problem = plot::PictureProblem(parts.data); !problem.empty()) {
     drawn.problem = problem;
     return drawn;

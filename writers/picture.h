@@ -34,6 +34,16 @@ struct PictureSize {
 inline constexpr PictureSize kMinPicture{640, 360};  // room for readable text
 inline constexpr int kMaxPictureSide = 16384;
 
+// A strip of an ECG input's channel, for its row in the picture: what
+// stretch it is, the time of its first sample (seconds, as the beats'), the
+// time between samples, and its samples in the channel's unit.
+struct PictureEcgStripInput {
+  std::string_view label;
+  double startSeconds = 0.0;
+  double stepSeconds = 0.0;
+  std::span<const double> values;
+};
+
 // What the picture of one input is drawn from: views of the stages'
 // outputs, which must outlive the call.
 struct PictureInput {
@@ -65,6 +75,14 @@ struct PictureInput {
   // "threshold 133.5 ms" as this recording's heart rate scales it); null
   // without it.
   const CorrectionSettings* correction = nullptr;
+  // An ECG input: its channel's name and unit, its strips (none for an
+  // input of intervals), the time of every beat in seconds, and the beat
+  // that ends each interval as read (its index among them), by which a
+  // beat on a strip is marked as `flags` mark its interval.
+  std::string_view ecgChannel, ecgUnit;
+  std::span<const PictureEcgStripInput> ecgStrips;
+  std::span<const double> ecgBeatSeconds;
+  std::span<const std::size_t> ecgIntervalEnds;
 };
 
 // The bytes of the picture, or why it could not be drawn ("too few

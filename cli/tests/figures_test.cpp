@@ -53,8 +53,14 @@ TEST_F(FiguresTest, UsageErrorsNameTheOption) {
       {"--spectrum s.json --window hanning a.txt",
        "--window: hanning not in {hann,hamming,boxcar}"},
       {"--spectrum s.json --detrend quadratic a.txt",
-       "--detrend: needs none, constant, linear, smoothness or smoothness:LAMBDA with 0 < LAMBDA "
-       "<= 1e6, not quadratic"},
+       "--detrend: needs none, constant, linear, smoothness or smoothness:LAMBDA with LAMBDA from "
+       "0.5 to 1e6, not quadratic"},
+      {"--spectrum s.json --detrend smoothness:1e-300 a.txt",
+       "--detrend: needs none, constant, linear, smoothness or smoothness:LAMBDA with LAMBDA from "
+       "0.5 to 1e6, not smoothness:1e-300"},
+      {"--correct threshold:1e308 a.txt",
+       "--correct: expected none, auto or threshold:LEVEL (very-low, low, medium, strong, "
+       "very-strong, or a number of ms above 0 and at most 10000), got threshold:1e308"},
       {"--segment 300 a.txt", "--segment: needs --spectrum or --plot"},
       {"--window boxcar a.txt", "--window: needs --spectrum or --plot"},
       {"--spectrum s.json --plot-size 800x600 a.txt", "--plot-size: needs --plot"},

@@ -161,11 +161,26 @@ TEST_F(ToolTest, ARefusedInputExitsWithOneAndTheOthersAreStillWritten) {
   WriteBytes(dir_ / "good.txt", "88\n85\n92\n80\n76\n");
   const Outcome o = Run("--unit cs --rate 4 --out-dir out bad.txt good.txt");
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("bad.txt:2: value 2 is not a positive interval: 0\n"), std::string::npos)
+  EXPECT_NE(o.err.find("bad.txt:2: the interval on line 2 is 0 1/100 seconds, and an R-R interval "
+                       "must be more than 0 (value 2 of the series)\n"),
+            std::string::npos)
       << o.err;
   EXPECT_EQ(Left("out"), std::vector<std::string>{"good.resampled.txt"});
   ExpectLinesOf(ReadBytes(dir_ / "out/good.resampled.txt"),
                 EngineResult("88\n85\n92\n80\n76\n", 100, 4), 6);
+}
+
+// An ECG refused by its reader: exit 1, its message at the byte, and no
+// file written, not even the beats'.
+TEST_F(ToolTest, ABadEcgExitsWithOneAndWritesNothing) {
+  WriteBytes(dir_ / "rec.hea", "rec 1 250 1000\nrec.dat 16 200 12 0 0\n");
+  WriteBytes(dir_ / "rec.dat", std::string(1998, '\0'));
+  const Outcome o = Run("--unit auto --rate 4 -o out.txt --write-beats b.csv rec");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "rec.dat: byte 1998: \"rec.dat\": the file ends at byte 1998, in frame 1000 of the "
+            "1000 samples per signal that the record line states: it is cut short\n");
+  EXPECT_EQ(Left(), (std::vector<std::string>{"rec.dat", "rec.hea"}));
 }
 
 struct UsageCase {
@@ -185,7 +200,7 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"--unit cs --rate 4", "INPUT is required"},
       {"--unit min --rate 4 x.txt", "--unit: min not in {s,cs,ms,auto}"},
       {"--unit cs --rate 4 --format xml x.txt",
-       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit}"},
+       "--format: xml not in {auto,plain,hrm,csv,wfdb,fit,edf}"},
       {"--unit cs --rate 4 --frequency 4 x.txt",
        "The following argument was not expected: --frequency"},
       {"--unit cs --rate 0 x.txt", "--rate: needs a decimal whole number from 1 to 1000, not 0"},
@@ -212,6 +227,13 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
       {"--unit cs --rate 4 --range 600:600 x.txt",
        "--range: expected MIN:MAX in ms with 0 <= MIN < MAX, got 600:600"},
       {"--unit cs --rate 4 x.txt x.txt", "INPUT: several inputs need --out-dir DIR"},
+      {"--unit cs --rate 4 --beats all x.txt", "--beats: all not in {auto,annotations,detect}"},
+      {"--unit cs --rate 4 --channel \"\" x.txt", "--channel: needs a channel name or number"},
+      {"--unit cs --rate 4 --format csv --beats detect x.txt",
+       "--beats: --format csv reads no ECG or beat annotations; they are read with --format "
+       "auto, wfdb or edf"},
+      {"--unit cs --rate 4 --write-beats x.txt x.txt",
+       "--write-beats: would overwrite the input x.txt"},
   };
   for (const UsageCase& c : cases) {
     SCOPED_TRACE(c.args);
@@ -350,11 +372,34 @@ TEST_F(ToolTest, OfRunsWritingOneFileAtOnceExactlyOneWholeResultStays) {
 }
 #endif  // _WIN32
 
+// An unknown option is named with the option it was most likely meant for.
+TEST_F(ToolTest, AMisspelledOptionNamesTheNearest) {
+  WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
+  const Outcome o = Run("--unit cs --rate 4 --epoch 300 --sumary=s.csv x.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_EQ(o.err,
+            "The following arguments were not expected: --sumary=s.csv --epoch\n"
+            "--epoch: did you mean --epochs?\n"
+            "--sumary: did you mean --summary?\n"
+            "Run with --help for more information.\n");
+  const Outcome far = Run("--unit cs --rate 4 --frobnicate x.txt");
+  EXPECT_EQ(far.err,
+            "The following argument was not expected: --frobnicate\n"
+            "Run with --help for more information.\n");
+}
+
 TEST_F(ToolTest, HelpAndVersion) {
   const Outcome help = Run("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--unit"), std::string::npos);
   EXPECT_NE(help.out.find("--out-dir"), std::string::npos);
+  // The ranges of the options whose values have one.
+  for (const char* range :
+       {"Order of --method ar, a whole number from 1 to 1000000", "LAMBDA from 0.5 to 1e6",
+        "Size of the picture in pixels, from 640x360 to 16384x16384",
+        "A row per epoch of SECONDS instead, from 10 to 1e9", "a number of ms above 0 and at most 10000"}) {
+    EXPECT_NE(help.out.find(range), std::string::npos) << range;
+  }
   const Outcome version = Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "vesk-resample " VESK_VERSION "\n");

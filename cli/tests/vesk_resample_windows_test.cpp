@@ -129,5 +129,20 @@ TEST_F(WindowsPaths, SlashIsNoOptionPrefix) {
   EXPECT_NE(o.err.find("/no/such/file.txt: cannot open"), std::string::npos) << o.err;
 }
 
+// Names that Windows keeps for its devices are refused as inputs by their
+// name, before anything is opened: reading AUX or COM1 would wait for ever.
+TEST_F(WindowsPaths, DeviceNamesAreRefusedAsInputs) {
+  for (const char* name : {"AUX", "aux.txt", "COM1", "con", "lpt9.csv", "NUL", "\\\\.\\COM1"}) {
+    SCOPED_TRACE(name);
+    const Outcome o = Run(std::string("--unit ms --rate 4 -o out.txt ") + name);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(std::string(name) + ": not read: on Windows "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("names a device, not a file, in every folder and with any extension"),
+              std::string::npos)
+        << o.err;
+    EXPECT_FALSE(fs::exists(dir_.path() / "out.txt"));
+  }
+}
+
 }  // namespace
 }  // namespace vesk

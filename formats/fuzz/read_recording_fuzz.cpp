@@ -8,8 +8,11 @@
 // records behind them are fuzzed and not only the CRC check. Checked for
 // every input: no reader crashes, reads out of bounds or loops; a recording
 // has one source per interval (one code per interval for WFDB), a refusal
-// has a message and a place; beat times give positive intervals; a FIT
-// recording's intervals are whole ms below 0xFFFF, at non-decreasing bytes.
+// has a message and a place; the list of every WFDB annotation agrees with
+// the beats' reader; beat times give positive intervals; a FIT
+// recording's intervals are whole ms below 0xFFFF (hrv, beat_intervals) or
+// positive whole ticks of 1/1024 s below 2^32 (hr's beat times), at
+// non-decreasing bytes; a start is a day that exists.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/clock_time.h"
 #include "formats/fit_reader.h"
 #include "formats/format_choice.h"
 #include "formats/hrm_reader.h"
@@ -36,18 +40,50 @@ void CheckRead(const vesk::RecordingRead& r) {
   const vesk::Recording& rec = *r.recording;
   FUZZ_CHECK(!rec.intervals.empty());
   FUZZ_CHECK(rec.sources.size() == rec.intervals.size());
+  if (rec.start) {
+    const vesk::CivilDate& d = rec.start->date;
+    FUZZ_CHECK(vesk::MakeCivilDate(d.year, d.month, d.day).has_value());
+    FUZZ_CHECK(vesk::IsoClockText(*rec.start).size() >= 19);
+  }
   if (rec.format == vesk::RecordingFormat::Wfdb) {
     FUZZ_CHECK(rec.beatCodes.size() == rec.intervals.size());
     for (const std::uint8_t code : rec.beatCodes) FUZZ_CHECK(vesk::IsWfdbBeat(code));
   } else if (rec.format == vesk::RecordingFormat::Fit) {
     FUZZ_CHECK(rec.intervals.size() >= 2);
-    for (const double rr : rec.intervals) FUZZ_CHECK(rr >= 0 && rr < 0xFFFF && rr == int(rr));
+    const bool beatTimes = rec.note.starts_with("from the beat times of");
+    for (const double rr : rec.intervals) {
+      const double ticks = rr * 1024.0 / 1000.0;
+      FUZZ_CHECK(beatTimes ? ticks > 0 && ticks < 4294967296.0 && ticks == double(std::int64_t(ticks))
+                           : rr >= 0 && rr < 0xFFFF && rr == int(rr));
+    }
     for (std::size_t i = 1; i < rec.sources.size(); ++i)
       FUZZ_CHECK(rec.sources[i] >= rec.sources[i - 1]);
   } else {
     FUZZ_CHECK(rec.beatCodes.empty());
+    FUZZ_CHECK(rec.format == vesk::RecordingFormat::Hrm || !rec.start);
     for (std::size_t i = 1; i < rec.sources.size(); ++i)
       FUZZ_CHECK(rec.sources[i] > rec.sources[i - 1]);
+  }
+}
+
+// The list of every annotation refuses what the beats' reader refuses, at
+// the same byte (but for the count of beats), and holds its beats.
+void CheckAnnotationList(std::string_view data, const vesk::RecordingRead& beats) {
+  const vesk::WfdbAnnotationsRead list = vesk::ReadWfdbAnnotationList(data);
+  if (beats.recording) {
+    FUZZ_CHECK(list.ok());
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < list.annotations.size(); ++i) {
+      FUZZ_CHECK(i == 0 || list.annotations[i].byte > list.annotations[i - 1].byte);
+      if (vesk::IsWfdbBeat(list.annotations[i].code)) {
+        if (count > 0) FUZZ_CHECK(beats.recording->sources[count - 1] == list.annotations[i].sample);
+        ++count;
+      }
+    }
+    FUZZ_CHECK(count == beats.recording->intervals.size() + 1);
+  } else if (beats.error.message.find("at least two are needed") == std::string::npos) {
+    FUZZ_CHECK(!list.ok() && list.annotations.empty());
+    FUZZ_CHECK(list.error.byte == beats.error.byte && list.error.message == beats.error.message);
   }
 }
 
@@ -93,7 +129,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       }
       break;
     }
-    case 4: CheckRead(vesk::ReadWfdbAnnotations(data, 250.0)); break;
+    case 4: {
+      const vesk::RecordingRead r = vesk::ReadWfdbAnnotations(data, 250.0);
+      CheckRead(r);
+      CheckAnnotationList(data, r);
+      break;
+    }
     default:
       CheckRead(vesk::ReadFit(data));
       CheckRead(vesk::ReadFit(WithMatchingCrcs(data)));

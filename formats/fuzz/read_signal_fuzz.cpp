@@ -15,7 +15,9 @@
 // a file decodes to the same samples (or the same refusal) whole and fed in
 // blocks; a decoding gives as many samples as it announced; a refusal has a
 // message and a place; EDF samples lie within their digital range, and the
-// record onsets of EDF+ increase.
+// record onsets of EDF+ increase; the beats its annotations name lie in its
+// records, with an interval between every two of one stretch
+// (formats/edf_beats.h).
 
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/edf_beats.h"
 #include "formats/edf_reader.h"
 #include "formats/wfdb_signal_reader.h"
 #include "tests/support/fuzz_check.h"
@@ -88,6 +91,34 @@ void DecodeWfdb(const vesk::WfdbRecordHeader& header, std::string_view file, std
   }
 }
 
+// The beats the annotations name, on the file's time line: every interval
+// between two beats of one stretch, each beat in a record, and the channel's
+// sample nearest it in that stretch.
+void CheckBeats(const vesk::EdfHeader& h, const vesk::EdfRead& all) {
+  const vesk::EdfTimeline timeline(h, all.recordOnsetsNs);
+  for (const char* label : {"", "QRS"}) {
+    const vesk::EdfBeats beats = vesk::FindEdfBeats(all.annotations, timeline, label);
+    const std::size_t used = beats.onsetsNs.size();
+    FUZZ_CHECK(beats.named == used + beats.outside && beats.bytes.size() == used);
+    FUZZ_CHECK(beats.intervals.size() == beats.ends.size());
+    FUZZ_CHECK(used == 0 || beats.intervals.size() + beats.acrossGaps + 1 == used);
+    for (std::size_t i = 0; i < beats.ends.size(); ++i) {
+      FUZZ_CHECK(beats.ends[i] >= 1 && beats.ends[i] < used && beats.intervals[i] >= 0.0);
+      FUZZ_CHECK(i == 0 || beats.ends[i] > beats.ends[i - 1]);
+    }
+    const std::vector<std::size_t> channels = h.Channels();
+    for (std::size_t k = 0; k < used; ++k) {
+      const std::int64_t stretch = timeline.StretchAt(beats.onsetsNs[k]);
+      FUZZ_CHECK(stretch >= 0 && (k == 0 || beats.onsetsNs[k] >= beats.onsetsNs[k - 1]));
+      if (channels.empty() || k >= 64) continue;
+      const std::int64_t perRecord = h.signals[channels[0]].samplesPerRecord;
+      const std::int64_t sample = timeline.SampleNearest(beats.onsetsNs[k], perRecord);
+      FUZZ_CHECK(sample >= 0 && sample < h.records * perRecord);
+      FUZZ_CHECK(timeline.StretchOfSample(sample, perRecord) == stretch);
+    }
+  }
+}
+
 void DecodeEdf(std::string_view file, std::size_t block) {
   const vesk::EdfRead all = vesk::ReadEdf(file, std::nullopt);
   if (!all.header) {
@@ -95,6 +126,7 @@ void DecodeEdf(std::string_view file, std::size_t block) {
     return;
   }
   const vesk::EdfHeader& h = *all.header;
+  CheckBeats(h, all);
   for (std::size_t i = 1; i < all.recordOnsetsNs.size(); ++i) {
     FUZZ_CHECK(all.recordOnsetsNs[i] - all.recordOnsetsNs[i - 1] >= h.recordDurationNs);
   }

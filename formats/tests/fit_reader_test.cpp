@@ -1,7 +1,8 @@
 // The FIT reader on files made by a writer of our own from the protocol's
 // description (tests/support/fit_writer.h): both byte orders, both kinds of
 // record header, developer fields, chained files, unused entries, the
-// beat_intervals message, and each refusal at its byte.
+// beat_intervals message, the beat times of hr messages, the start time,
+// and each refusal at its byte.
 
 #include "formats/fit_reader.h"
 
@@ -60,7 +61,7 @@ TEST(FitReader, ReadsTheIntervalsOfHrvMessagesInFileOrder) {
   const auto at = [](std::size_t offset) { return static_cast<std::int64_t>(offset); };
   EXPECT_EQ(rec.sources, (Sources{at(first), at(first), at(second), at(second), at(second),
                                   at(second), at(third)}));
-  EXPECT_EQ(rec.note, "from 3 hrv messages");
+  EXPECT_EQ(rec.note, "from 3 hrv messages, 8 unused entries (0xFFFF) dropped");
 }
 
 TEST(FitReader, EachKindOfFileThatHoldsIntervals) {
@@ -116,7 +117,7 @@ TEST(FitReader, EachKindOfFileThatHoldsIntervals) {
          return w.Bytes();
        }(),
        {905, 915},
-       "from 1 beat_intervals message"},
+       "from 1 beat_intervals message, 1 unused entry (0xFFFF) dropped"},
       {"hrv rather than beat_intervals",
        [&] {
          FitWriter w;
@@ -176,9 +177,11 @@ TEST(FitReader, RefusesAtTheByte) {
        34,
        "no R-R intervals in this FIT file (0 intervals): the device did not record them. A watch "
        "logs R-R intervals only when its HRV or R-R logging is on"},
-      {"one interval only",
+      {"one interval only: no advice, as the device did record them",
        made([](FitWriter& w) { DefineHrv(w, 0, false, 1).Data(0, FitWriter::U16(800, false)); }),
-       28, "no R-R intervals in this FIT file (1 interval)"},
+       28,
+       "no R-R intervals in this FIT file (1 interval in 1 hrv message): too few to resample, "
+       "which takes 2 at least"},
       {"a local type used before its definition",
        made([](FitWriter& w) { DefineHrv(w, 0, false).Data(1, "0123456789"); }), 23,
        "local message type 1 is used before its definition"},
@@ -210,6 +213,156 @@ TEST(FitReader, RefusesAtTheByte) {
     ASSERT_FALSE(r.recording);
     EXPECT_EQ(r.error.byte, c.byte);
     EXPECT_NE(r.error.message.find(c.message), std::string::npos) << r.error.message;
+  }
+}
+
+// hr messages as a chest strap stores its beats: a first message with one
+// full time (and the clock's timestamp), then messages of eight 12-bit
+// times; here also a big-endian one of full times, unused entries, and the
+// padding of the last message, which repeats its last time.
+TEST(FitReader, ReadsTheBeatTimesOfHrMessagesWhenThereIsNoHrv) {
+  // Steps in 1/1024 s, one of them near the 4096 the 12 bits hold; the
+  // first beat just below 2^32, so that the clock wraps.
+  const std::vector<std::uint32_t> steps = {820, 1000, 4000, 700, 750, 1020,
+                                            880, 901,  999,  1001, 850, 860};
+  std::vector<std::uint32_t> beats = {0xFFFFFC00};
+  for (const std::uint32_t step : steps) beats.push_back(beats.back() + step);
+  const std::string bpm(8, '\x48');
+  FitWriter w;
+  w.Define(3, kFitHrMessage, false,
+           {{253, 4, FitWriter::kUint32}, {0, 2, 0x84}, {6, 1, FitWriter::kUint8},
+            {9, 4, FitWriter::kUint32}});
+  w.Define(4, kFitHrMessage, false, {{6, 8, FitWriter::kUint8}, {10, 12, FitWriter::kByte}});
+  w.Define(5, kFitHrMessage, true, {{9, 8, FitWriter::kUint32}});
+  w.Data(3, FitWriter::U32(866295115) + FitWriter::U16(16744, false) + "\x4C" +
+                FitWriter::U32(beats[0]));
+  const std::size_t eight = w.Offset();
+  w.Data(4, bpm + FitWriter::Packed12({beats.begin() + 1, beats.begin() + 9}));
+  const std::size_t full = w.Offset();
+  w.Data(5, FitWriter::U32(beats[9], true) + FitWriter::U32(0xFFFFFFFF, true));
+  const std::size_t last = w.Offset();
+  w.Data(4, bpm + FitWriter::Packed12({beats[10], beats[11], beats[12], beats[12], beats[12],
+                                       beats[12], beats[12], beats[12]}));
+  w.Data(4, bpm + std::string(12, '\xFF'));
+
+  const RecordingRead r = ReadFit(w.Bytes());
+  ASSERT_TRUE(r.recording) << r.error.message;
+  const Recording& rec = *r.recording;
+  Values intervals;
+  for (const std::uint32_t step : steps) intervals.push_back(step * 1000.0 / 1024.0);
+  EXPECT_EQ(rec.intervals, intervals);
+  const auto at = [](std::size_t offset) { return static_cast<std::int64_t>(offset); };
+  Sources sources(8, at(eight));
+  sources.push_back(at(full));
+  sources.insert(sources.end(), 3, at(last));
+  EXPECT_EQ(rec.sources, sources);
+  EXPECT_EQ(rec.statedUnitsPerSecond, 1000);
+  EXPECT_EQ(rec.note,
+            "from the beat times of 5 hr messages, 9 unused entries (all bits set) dropped, 5 "
+            "repeated beat times dropped");
+}
+
+TEST(FitReader, HrvComesFirstAndTheAdviceOnlyWhenNoMessageHoldsBeats) {
+  const auto hr = [](FitWriter& w, std::vector<std::uint32_t> times) {
+    w.Define(6, kFitHrMessage, false, {{9, static_cast<std::uint8_t>(4 * times.size()), 0x86}});
+    std::string bytes;
+    for (const std::uint32_t t : times) bytes += FitWriter::U32(t);
+    w.Data(6, bytes);
+  };
+  const auto hrv = [](FitWriter& w) {
+    DefineHrv(w, 1, false, 2);
+    w.Data(1, FitWriter::U16s({600, 610}, false));
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    Values intervals;  // empty: refused
+    const char* message;
+  };
+  const auto made = [](auto write) {
+    FitWriter w;
+    write(w);
+    return w.Bytes();
+  };
+  const Case cases[] = {
+      {"hrv rather than hr",
+       made([&](FitWriter& w) {
+         hr(w, {1024, 2048, 3072});
+         hrv(w);
+       }),
+       {600, 610}, "from 1 hrv message"},
+      {"hr alone", made([&](FitWriter& w) { hr(w, {1024, 2048, 3072}); }), {1000, 1000},
+       "from the beat times of 1 hr message"},
+      {"hr with one beat: too few, and no advice",
+       made([&](FitWriter& w) { hr(w, {1024}); }), {},
+       "no R-R intervals in this FIT file (0 intervals in 1 hr message): too few to resample, "
+       "which takes 2 at least"},
+      {"an hr time field of uint16 refuses the file that reads its beats from hr",
+       made([&](FitWriter& w) {
+         w.Define(6, kFitHrMessage, false, {{10, 4, 0x84}});
+         w.Data(6, "abcd");
+       }),
+       {}, "hr field 10 (event_timestamp_12) of base type 0x84 and 4 bytes, not an array of bytes "
+       "(0x0D)"},
+      {"but not one that has hrv",
+       made([&](FitWriter& w) {
+         w.Define(6, kFitHrMessage, false, {{10, 4, 0x84}});
+         w.Data(6, "abcd");
+         hrv(w);
+       }),
+       {600, 610}, "from 1 hrv message"},
+      {"hr without times: the advice",
+       made([&](FitWriter& w) {
+         w.Define(6, kFitHrMessage, false, {{6, 1, FitWriter::kUint8}});
+         w.Data(6, "\x48");
+       }),
+       {}, "(0 intervals): the device did not record them. A watch logs R-R intervals only when"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecordingRead r = ReadFit(c.bytes);
+    if (c.intervals.empty()) {
+      ASSERT_FALSE(r.recording);
+      EXPECT_NE(r.error.message.find(c.message), std::string::npos) << r.error.message;
+      continue;
+    }
+    ASSERT_TRUE(r.recording) << r.error.message;
+    EXPECT_EQ(r.recording->intervals, c.intervals);
+    EXPECT_EQ(r.recording->note, c.message);
+  }
+}
+
+// The start: file_id's time_created, else the first timestamp, in UTC
+// (FIT's date_time from 1989-12-31); times that count from the device's
+// power-up (below 0x10000000) and unused ones (0xFFFFFFFF) are none.
+TEST(FitReader, StartsAtTimeCreatedElseAtTheFirstTimestamp) {
+  const auto file = [](std::vector<std::uint32_t> created, std::vector<std::uint32_t> stamps) {
+    FitWriter w;
+    DefineRecord(w, 0, false);
+    w.Define(2, 0, true, {{0, 1, 0x00}, {4, 4, FitWriter::kUint32}});  // file_id, big-endian
+    for (const std::uint32_t t : stamps) w.Data(0, FitWriter::U32(t) + "\x48");
+    for (const std::uint32_t t : created) w.Data(2, "\x04" + FitWriter::U32(t, true));
+    DefineHrv(w, 1, false, 2);
+    return w.Data(1, FitWriter::U16s({600, 610}, false)).Bytes();
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* start;  // "": none
+  };
+  const Case cases[] = {
+      {"time_created, though a timestamp comes first", file({1000000000}, {866295115}),
+       "2021-09-08T01:46:40Z"},
+      {"the first timestamp when time_created counts from power-up",
+       file({0x0FFFFFFF}, {0xFFFFFFFF, 866295115, 1000000000}), "2017-06-13T13:31:55Z"},
+      {"the first clock", file({0xFFFFFFFF}, {0x10000000}), "1998-07-03T21:24:16Z"},
+      {"none", file({}, {0x0FFFFFFF}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const RecordingRead r = ReadFit(c.bytes);
+    ASSERT_TRUE(r.recording) << r.error.message;
+    EXPECT_EQ(r.recording->start ? IsoClockText(*r.recording->start) : "", c.start);
   }
 }
 

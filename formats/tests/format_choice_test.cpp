@@ -14,6 +14,15 @@
 namespace vesk {
 namespace {
 
+// The first 256 bytes of an EDF (or BDF) header: its version, spaces,
+// one signal at byte 252.
+std::string Edf(std::string version) {
+  std::string h = version;
+  h.resize(256, ' ');
+  h.replace(252, 1, "1");
+  return h;
+}
+
 TEST(FormatChoice, ContentFirstThenExtension) {
   struct Case {
     const char* what;
@@ -31,6 +40,11 @@ TEST(FormatChoice, ContentFirstThenExtension) {
       {"two numbers a line: columns, never one series", "a.txt", "800 810\n820 830\n", F::Csv},
       {"index and interval, tab, .tsv", "a.tsv", "1\t800\n2\t810\n", F::Csv},
       {"a later line of two is the plain reader's caller's", "a.txt", "800\n810 820\n", F::Plain},
+      {"a list on one line is one series", "a.txt", "800 810 820 805\n", F::Plain},
+      {"with tabs, blank lines and an end mark", "a.tsv", "\r\n800\t810\t820\r\n\r\n\x1A", F::Plain},
+      {"a line of two stays ambiguous", "a.txt", "800 810\n", F::Csv},
+      {"a line of three with a later line is a table", "a.txt", "800 810 820\n830\n", F::Csv},
+      {"a list with commas is a table", "a.txt", "800,810,820\n", F::Csv},
       {"HRM by its sections", "a.txt", "\r\n[Params]\r\nInterval=238\r\n", F::Hrm},
       {"HRM with a byte-order mark", "-", "\xEF\xBB\xBF[Params]\n", F::Hrm},
       {"annotations only by their name", "rec", std::string("\x49\x04\xE9\x04\x00\x00", 6),
@@ -42,6 +56,9 @@ TEST(FormatChoice, ContentFirstThenExtension) {
       {"FIT by its header, whatever the name", "r.atr", test_support::FitWriter(12).Bytes(),
        F::Fit},
       {"unknown word, .fit", "a.FIT", "hello\n", F::Fit},
+      {"EDF by its header, whatever the name", "r.atr", Edf("0"), F::Edf},
+      {"BDF by its header", "-", Edf("\xFF" "BIOSEMI"), F::Edf},
+      {"a text that starts as EDF's version but has no signals", "a.txt", "0\n800\n", F::Plain},
       {"CSV header", "a.txt", "time,rri\n1,790\n", F::Csv},
       {"one-column header", "a.txt", "RR interval (ms)\n790\n", F::Csv},
       {"date and interval", "a.txt", "2026-04-24T14:10:16.752;937\n", F::Csv},

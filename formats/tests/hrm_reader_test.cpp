@@ -21,11 +21,12 @@ TEST(HrmReader, PublicRecordingsGiveTheFirstColumnOfHRDataInMs) {
     std::size_t count;
     std::int64_t firstLine;
     double first, last;
+    const char* start;  // Date and StartTime, as the file's [Params] state them
   };
   const Case cases[] = {
-      {"formats/exercise_rri.hrm", 4117, 83, 1589, 557},
-      {"formats/noisy_rri.hrm", 3581, 78, 904, 808},
-      {"14121501.hrm", 19001, 68, 869, 604},
+      {"formats/exercise_rri.hrm", 4117, 83, 1589, 557, "2008-02-08T08:50:31"},
+      {"formats/noisy_rri.hrm", 3581, 78, 904, 808, "2008-01-25T08:57:29"},
+      {"14121501.hrm", 19001, 68, 869, 604, "2014-12-15T19:59:34"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -41,6 +42,38 @@ TEST(HrmReader, PublicRecordingsGiveTheFirstColumnOfHRDataInMs) {
     EXPECT_EQ(rec.intervals.back(), c.last);
     EXPECT_EQ(rec.sources.front(), c.firstLine);
     EXPECT_EQ(rec.sources.back(), c.firstLine + static_cast<std::int64_t>(c.count) - 1);
+    ASSERT_TRUE(rec.start);
+    EXPECT_EQ(IsoClockText(*rec.start), c.start);
+    EXPECT_EQ(rec.note, "");
+  }
+}
+
+// The start is Date and StartTime on the device's clock; one that does not
+// read leaves none, and the note says why, but the intervals are read.
+TEST(HrmReader, StartsAtDateAndStartTime) {
+  struct Case {
+    const char* params;
+    const char* start;  // "": none
+    const char* note;
+  };
+  const Case cases[] = {
+      {"date=20160229\nSTARTTIME=23:59:59.5\n", "2016-02-29T23:59:59.5", ""},
+      {"Date=20141215\nStartTime=07:05:09\nDate=20150101\n", "2014-12-15T07:05:09", ""},
+      {"", "", ""},
+      {"Date=20150229\nStartTime=10:00:00.0\n", "",
+       "no start time: Date=\"20150229\" is no date (yyyymmdd)"},
+      {"Date=20141215\nStartTime=10:00\n", "",
+       "no start time: StartTime=\"10:00\" is no time of day (hh:mm:ss.d)"},
+      {"StartTime=10:00:00.0\n", "", "no start time: no Date= beside StartTime="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    const RecordingRead r =
+        ReadHrm("[Params]\nInterval=238\n" + std::string(c.params) + "[HRData]\n800\n810\n");
+    ASSERT_TRUE(r.recording) << r.error.message;
+    EXPECT_EQ(r.recording->intervals, (std::vector<double>{800, 810}));
+    EXPECT_EQ(r.recording->start ? IsoClockText(*r.recording->start) : "", c.start);
+    EXPECT_EQ(r.recording->note, c.note);
   }
 }
 

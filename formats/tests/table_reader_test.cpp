@@ -306,7 +306,21 @@ TEST(TableReader, RefusesAtThePlace) {
   const Case cases[] = {
       {"not a number", "time,rri\n1,790\n2,79O\n", {}, 3, 3, "column 2: not a number: \"79O\""},
       {"short row", "time,rri\n1,790\n2\n", {}, 3, 1, "the row has no column 2"},
-      {"no known name", "when,what\n1,790\n", {}, 1, 1, "the header names no interval column"},
+      {"no known name: the columns it has, UTF-8 as written, the rest escaped",
+       "when,\"心拍 (ms)\",caf\xE9\n1,790,2\n",
+       {},
+       1,
+       1,
+       "the header names no interval column (rri, rr, RR interval, ibi, nn) and no beat-time "
+       "column (time, beat, t) among its columns 1 \"when\", 2 \"心拍 (ms)\", 3 \"caf\\xE9\"; "
+       "choose one with --column NAME|NUMBER or --times NAME|NUMBER"},
+      {"no known name among many",
+       "c1,c2,c3,c4,c5,c6,c7,c8,c9,c10,c11,c12,c13,c14,c15,c16,c17,c18,c19,c20,c21\n"
+       "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21\n",
+       {},
+       1,
+       1,
+       "19 \"c19\", 20 \"c20\", ... (21 columns); choose one"},
       {"headerless columns", "1 790\n2 800\n3 810\n", {}, 1, 1, "choose the interval column"},
       {"times go back", "time\n1.0\n1.8\n1.7\n", {}, 4, 1, "does not come after the one before"},
       {"times repeat", "beat\n1\n1\n", {}, 3, 1, "does not come after"},

@@ -62,6 +62,33 @@ std::int64_t FirstMultiWordLineByteByByte(const std::string& text) {
   return finder.line();
 }
 
+TEST(Quoted, WellFormedUtf8AsWrittenEveryOtherByteEscaped) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t maxShown;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"ASCII, a quote and a backslash", "RR \"a\\b\"", 40, "\"RR \\\"a\\\\b\\\"\""},
+      {"Japanese as written", "心拍間隔 (ms)", 40, "\"心拍間隔 (ms)\""},
+      {"the highest code point", "\xF4\x8F\xBF\xBF", 40, "\"\xF4\x8F\xBF\xBF\""},
+      {"controls", "a\tb\n\x7F", 40, "\"a\\x09b\\x0A\\x7F\""},
+      {"a byte of Latin-1", "caf\xE9", 40, "\"caf\\xE9\""},
+      {"an overlong slash", "\xC0\xAF", 40, "\"\\xC0\\xAF\""},
+      {"a surrogate", "\xED\xA0\x80", 40, "\"\\xED\\xA0\\x80\""},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", 40, "\"\\xF4\\x90\\x80\\x80\""},
+      {"a byte-order mark", "\xEF\xBB\xBF" "800", 40, "\"\\xEF\\xBB\\xBF800\""},
+      {"a C1 control and a direction mark", "\xC2\x85\xE2\x80\xAE", 40,
+       "\"\\xC2\\x85\\xE2\\x80\\xAE\""},
+      {"cut inside a character", "ab心", 4, "\"ab\\xE5\\xBF\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Quoted(c.text, c.maxShown), c.quoted);
+  }
+}
+
 TEST(MultiWordLineFinder, FindsTheFirstLineOfTwoWords) {
   const struct {
     const char* text;

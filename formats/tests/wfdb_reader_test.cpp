@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/public_data.h"
@@ -174,6 +175,63 @@ TEST(WfdbReader, RefusesAtTheByte) {
   }
 }
 
+TEST(WfdbAnnotationList, KeepsEveryCodeAtItsSampleAndByte) {
+  Stream s;
+  s.Ann(kNote, 0)
+      .Aux("## annotation type definitions")
+      .Ann(kNote, 0)
+      .Aux("5 P premature beat")
+      .Ann(kNote, 0)
+      .Aux("## end of definitions")
+      .Ann(39, 100)  // "(" a wave's onset
+      .Ann(kN, 20)
+      .Num(2)
+      .Ann(40, 15)  // ")" its offset
+      .Skip(70000)
+      .Ann(kV, 5)
+      .Ann(0, 3)  // code 0 with a step: an annotation too
+      .End()
+      .Ann(kN, 1);  // after the end word: not read
+  const WfdbAnnotationsRead r = ReadWfdbAnnotationList(s.bytes());
+  ASSERT_TRUE(r.ok()) << r.error.message;
+  std::vector<std::pair<std::int64_t, int>> got;
+  for (const WfdbAnnotation& a : r.annotations) got.emplace_back(a.sample, a.code);
+  EXPECT_EQ(got, (std::vector<std::pair<std::int64_t, int>>{
+                     {0, kNote}, {0, kNote}, {0, kNote}, {100, 39}, {120, kN}, {135, 40},
+                     {70140, kV}, {70143, 0}}));
+  // Bytes of the words: three NOTEs, each with its AUX, then the rest.
+  EXPECT_EQ(r.annotations[3].byte, 82);
+  EXPECT_EQ(r.annotations[6].byte, r.annotations[5].byte + 2 + 6);
+  EXPECT_EQ(r.codeLabels[kV], "P");
+}
+
+// The list refuses what the beats' reader refuses, at the same byte; only
+// the count of beats is the beats' reader's own.
+TEST(WfdbAnnotationList, RefusesAsTheBeatsReaderDoes) {
+  const std::string cases[] = {
+      Stream().Ann(kN, 10).Ann(kN, 200).Raw("\x05").bytes(),
+      Stream().Ann(kN, 10).Raw(std::string("\x00\xEC\x01\x00", 4)).bytes(),
+      Stream().Ann(kN, 10).Raw(std::string("\x05\xFC" "ab", 4)).bytes(),
+      Stream().Skip(-5).Ann(kN, 1).Ann(kN, 200).bytes(),
+      Stream().Ann(kN, 10).Ann(kN, 128).bytes(),
+      "",
+  };
+  for (const std::string& bytes : cases) {
+    const RecordingRead beats = ReadWfdbAnnotations(bytes, 250);
+    const WfdbAnnotationsRead list = ReadWfdbAnnotationList(bytes);
+    ASSERT_FALSE(list.ok());
+    EXPECT_TRUE(list.annotations.empty());
+    EXPECT_EQ(list.error.byte, beats.error.byte);
+    EXPECT_EQ(list.error.message, beats.error.message);
+  }
+  const WfdbAnnotationsRead one = ReadWfdbAnnotationList(Stream().Ann(kN, 10).End().bytes());
+  EXPECT_TRUE(one.ok());
+  const WfdbAnnotationsRead many =
+      ReadWfdbAnnotationList(Stream().Ann(kN, 10).Ann(kN, 10).Ann(kN, 10).End().bytes(), 2);
+  EXPECT_EQ(many.error.byte, 4);
+  EXPECT_EQ(many.error.message, "more than 2 annotations");
+}
+
 TEST(WfdbHeader, NameAndSamplingFrequencyFromTheRecordLine) {
   struct Case {
     const char* hea;
@@ -203,6 +261,31 @@ TEST(WfdbHeader, NameAndSamplingFrequencyFromTheRecordLine) {
       EXPECT_EQ(record->frequency, c.frequency);
       EXPECT_EQ(record->frequencyStated, c.stated);
     }
+  }
+}
+
+// The start is the base time and date of the record line, on the record's
+// clock; without both, or with either unreadable, there is none and the
+// line is still read.
+TEST(WfdbHeader, TheBaseTimeAndDateAreTheStart) {
+  struct Case {
+    const char* hea;
+    const char* start;  // "": none
+  };
+  const Case cases[] = {
+      {"r 2 360 650000 10:11:12 25/4/1989\n", "1989-04-25T10:11:12"},
+      {"r 2 360 650000 7:05:00.25 1/12/2014\n", "2014-12-01T07:05:00.25"},
+      {"r 2 360 650000 10:11:12\n", ""},
+      {"r 2 360 650000 10:11:12 31/4/1989\n", ""},
+      {"r 2 360 650000 noon 25/4/1989\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hea);
+    const WfdbRecordLineRead read = ReadWfdbRecordLine(c.hea);
+    const std::optional<WfdbRecordLine>& record = read.record;
+    ASSERT_TRUE(record) << read.error.message;
+    EXPECT_EQ(record->frequency, 360);
+    EXPECT_EQ(record->start ? IsoClockText(*record->start) : "", c.start);
   }
 }
 

@@ -104,6 +104,53 @@ TEST_F(FigureFiles, SeriesShorterThanASegmentIsOneSegment) {
   EXPECT_EQ(json.find("\"segment_seconds\": 256"), std::string::npos);
 }
 
+// An ECG input's picture shows its strips: the first 10 s, and the 10 s
+// around its most flagged beats, read again from the signal file; a
+// picture of intervals has none.
+TEST_F(FigureFiles, AnEcgsPictureShowsItsStrips) {
+  VESK_NEEDS_PUBLIC_DATA();
+  if (!kBuiltWithPlot) GTEST_SKIP() << "built without the drawing module";
+  for (const char* name : {"100.hea", "100.dat", "100.atr"}) {
+    test_support::WriteBytes(name, test_support::ReadBytes(test_support::PublicData(std::string("ecg/") + name)));
+  }
+  test_support::WriteBytes("a.txt", Beats(600));
+  Request request = pipeline_test::DefaultRequest();
+  request.inputs = {"100"};
+  request.output = "out.txt";
+  request.plotPath = "p.svg";
+  request.plotFormat = PictureFormat::Svg;
+  EXPECT_EQ(Run(request).results, std::vector<bool>{true});
+  const std::string svg = Read("p.svg");
+  EXPECT_NE(svg.find(">First 10 s, from 0:00:00<"), std::string::npos);
+  EXPECT_NE(svg.find(">The most flagged 10 s, from 0:19:28.8<"), std::string::npos);
+  EXPECT_NE(svg.find(">ECG MLII (mV)<"), std::string::npos);
+  request.inputs = {"a.txt"};
+  request.plotPath = "a.svg";
+  EXPECT_EQ(Run(request).results, std::vector<bool>{true});
+  EXPECT_EQ(Read("a.svg").find("First 10 s"), std::string::npos);
+}
+
+// An annotated record without its signal file is drawn without its ECG,
+// which the message says; its result is that of its annotations.
+TEST_F(FigureFiles, AnAnnotatedRecordWithoutItsSignalIsDrawnWithoutIt) {
+  VESK_NEEDS_PUBLIC_DATA();
+  if (!kBuiltWithPlot) GTEST_SKIP() << "built without the drawing module";
+  for (const char* name : {"100.hea", "100.atr"}) {
+    test_support::WriteBytes(name, test_support::ReadBytes(test_support::PublicData(std::string("ecg/") + name)));
+  }
+  Request request = pipeline_test::DefaultRequest();
+  request.inputs = {"100"};
+  request.output = "out.txt";
+  request.plotPath = "p.svg";
+  request.plotFormat = PictureFormat::Svg;
+  const pipeline_test::Outcome o = Run(request);
+  EXPECT_EQ(o.results, std::vector<bool>{true});
+  EXPECT_EQ(o.messages.front(),
+            "100: read as wfdb: 2272 intervals, in milliseconds as the file states, the beats "
+            "annotated in 100.atr, no ECG in the picture: its signal file 100.dat is not there");
+  EXPECT_EQ(Read("p.svg").find("First 10 s"), std::string::npos);
+}
+
 #ifndef _WIN32
 // Written whole, with the mode of any new file, and nothing else left.
 TEST_F(FigureFiles, SpectrumFileHasTheUsualModeAndNoPartIsLeft) {

@@ -143,7 +143,9 @@ TEST_F(InMemoryRun, ARefusalNamesTheIndex) {
   const JobResult result = RunValues(Summary(), Intervals(57), stages, said);
   EXPECT_FALSE(result.ok);
   ASSERT_FALSE(said.lines().empty());
-  EXPECT_EQ(said.lines().back(), "x: index 57: value 58 is not a positive interval: 0");
+  EXPECT_EQ(said.lines().back(),
+            "x: index 57: the interval at index 57 is 0 milliseconds, and an R-R interval must be "
+            "more than 0 (value 58 of the series)");
   ASSERT_EQ(result.summaryRows.size(), 1u);
   EXPECT_EQ(result.summaryRows[0].message, Joined(said.lines()));
 }

@@ -236,12 +236,17 @@ TEST_F(LoadTest, ASignalFileIsNeverTakenForAnnotations) {
     signal += static_cast<char>(v & 0xFF);
     signal += static_cast<char>(v >> 8);
   }
-  Write("rec.hea", "rec 1 250 75000\nrec.dat 16 200 12 0 0 0 0 ECG\n");
   const Case cases[] = {
-      {"auto", "rec.dat", signal, {}, {}, "rec.dat: binary data, as a WFDB record's signal file"},
+      {"auto, alone", "rec.dat", signal, {}, {},
+       "rec.dat: binary data, as a WFDB record's signal file"},
       {"from standard input", "-", signal, {}, {}, "<stdin>: binary data (byte 100 is 0x00)"},
   };
   for (const Case& c : cases) Expect(c);
+  // With its header beside it, the name is the record's, read as its
+  // signal: here refused by the checksum the header states.
+  Write("rec.hea", "rec 1 250 75000\nrec.dat 16 200 12 0 0 0 0 ECG\n");
+  Expect({"auto, beside its header", "rec.dat", signal, {}, {},
+          "rec.hea:2: \"rec.dat\": the samples sum to 2224 (16 bits), the header's checksum is 0"});
 }
 
 TEST_F(LoadTest, AnnotationsAreReadWholeWithTheirOwnRecordsHeader) {
@@ -424,6 +429,63 @@ TEST_F(LoadTest, AFitFileByItsHeaderWithItsIntervalsAtTheirBytes) {
                                     std::to_string(first) + ", " + std::to_string(second)),
             std::string::npos)
       << diagnostics.Text();
+}
+
+}  // namespace
+}  // namespace vesk
+
+namespace vesk {
+namespace {
+
+// A list written on one line is one series in auto, however long the line
+// (beyond the 64 KiB auto looks at first); a line of two, or a line of
+// several with more lines after it, is still a table.
+TEST_F(LoadTest, ALineOfThreeNumbersOrMoreAloneIsOneSeries) {
+  std::string longLine;
+  std::vector<double> longValues;
+  for (int i = 0; i < 20000; ++i) {
+    longLine += (i == 0 ? "" : " ") + std::to_string(800 + i % 7);
+    longValues.push_back(800 + i % 7);
+  }
+  ASSERT_GT(longLine.size(), std::size_t{1} << 16);
+  // A line whose 64 KiB start ends inside "1e3", a number only whole.
+  std::string cutLine;
+  std::vector<double> cutValues;
+  for (int i = 0; i < 16383; ++i) {
+    cutLine += "800 ";
+    cutValues.push_back(800);
+  }
+  cutLine += "8 1e3 810\n";
+  cutValues.insert(cutValues.end(), {8, 1000, 810});
+  ASSERT_EQ(cutLine.find("1e3"), (std::size_t{1} << 16) - 2);
+  const Case cases[] = {
+      {"spaces", "rr.txt", "800 810 805\n", {}, {800, 810, 805}, ""},
+      {"tabs, CR LF, blank lines", "rr.txt", "\r\n800\t810\t805\t790\r\n\r\n", {}, {800, 810, 805, 790},
+       ""},
+      {"from standard input", "-", "800 810 805", {}, {800, 810, 805}, ""},
+      {"a line longer than the start", "rr.txt", longLine + "\n", {}, longValues, ""},
+      {"the same from standard input", "-", longLine, {}, longValues, ""},
+      {"a line whose start ends inside a number", "-", cutLine, {}, cutValues, ""},
+      {"a line of two stays ambiguous", "rr.txt", "800 810\n", {}, {},
+       "rr.txt:1:1: a table of 2 columns without a header"},
+      {"a later line makes a table", "rr.txt", "800 810 805\n790\n", {}, {},
+       "rr.txt:1:1: a table of 3 columns without a header"},
+      {"also beyond the start", "-", "800 810 805\n" + std::string(70000, '\n') + "790\n", {}, {},
+       "<stdin>:1:1: a table of 3 columns without a header"},
+      {"and after a long line", "-", longLine + "\n" + std::string(70000, '\n') + "790\n", {}, {},
+       "a table of 20000 columns without a header"},
+  };
+  for (const Case& c : cases) Expect(c);
+}
+
+// WFDB annotations start at their header's base time and date.
+TEST_F(LoadTest, AnnotationsStartAtTheBaseTimeOfTheirHeader) {
+  Write("rec.hea", "rec 1 250 1000 10:11:12.5 25/4/1989\n");
+  Write("rec.atr", kAnnotations);
+  const Loaded loaded = Load("rec.atr");
+  ASSERT_TRUE(loaded.input) << loaded.messages;
+  ASSERT_TRUE(loaded.input->recording.start);
+  EXPECT_EQ(IsoClockText(*loaded.input->recording.start), "1989-04-25T10:11:12.5");
 }
 
 }  // namespace

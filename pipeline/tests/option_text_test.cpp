@@ -128,7 +128,8 @@ TEST(OptionNames, UnitsAndFormatsAsTheCommandLineSpellsThem) {
   const std::pair<const char*, std::optional<InputFormat>> formats[] = {
       {"auto", InputFormat::Auto}, {"plain", InputFormat::Plain},
       {"hrm", InputFormat::Hrm},   {"csv", InputFormat::Csv},
-      {"wfdb", InputFormat::Wfdb}, {"CSV", std::nullopt},
+      {"wfdb", InputFormat::Wfdb}, {"edf", InputFormat::Edf},
+      {"fit", InputFormat::Fit},   {"CSV", std::nullopt},
       {"xml", std::nullopt},       {"", std::nullopt},
   };
   for (const auto& [name, format] : formats) {
@@ -158,6 +159,9 @@ TEST(CorrectOption, ReadsTheMethodsAndLevels) {
       {"threshold:very-strong", true, CorrectionMethod::Threshold, 50, true},
       {"threshold:120", true, CorrectionMethod::Threshold, 120, false},
       {"threshold:0.5", true, CorrectionMethod::Threshold, 0.5, false},
+      {"threshold:10000", true, CorrectionMethod::Threshold, 10000, false},
+      {"threshold:10000.001", false, {}, 0, false},
+      {"threshold:1e308", false, {}, 0, false},
       {"threshold:0", false, {}, 0, false},
       {"threshold:-5", false, {}, 0, false},
       {"threshold:inf", false, {}, 0, false},
@@ -175,6 +179,56 @@ TEST(CorrectOption, ReadsTheMethodsAndLevels) {
     EXPECT_EQ(got->thresholdMs, c.ms);
     EXPECT_EQ(got->scaledWithRate, c.scaled);
     EXPECT_EQ(got->maxChangedShare, 0.2);
+  }
+}
+
+// A number that no use of the option can mean is refused with the range
+// it must lie in.
+TEST(OptionRanges, RefusedWithTheirRanges) {
+  EXPECT_EQ(ParseCorrection("threshold:1e308").error().message,
+            "expected none, auto or threshold:LEVEL (very-low, low, medium, strong, very-strong, "
+            "or a number of ms above 0 and at most 10000), got threshold:1e308");
+  for (const char* text : {"smoothness:1e-300", "smoothness:0.4", "smoothness:1.5e6"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseDetrend(text).error().message,
+              "needs none, constant, linear, smoothness or smoothness:LAMBDA with LAMBDA from 0.5 "
+              "to 1e6, not " +
+                  std::string(text));
+  }
+  EXPECT_EQ(ValueOf(ParseDetrend("smoothness:0.5"))->lambda, 0.5);
+  EXPECT_EQ(ParseEpochs("5").error().message, "needs a number of seconds from 10 to 1e9, not 5");
+  EXPECT_EQ(BoundText(1e9), "1e9");
+  EXPECT_EQ(BoundText(1e-3), "0.001");
+  EXPECT_EQ(BoundText(2.5e-7), "2.5e-7");
+  EXPECT_EQ(BoundText(640), "640");
+}
+
+// The option a misspelled one was meant for.
+TEST(NearestName, TheOptionAWordWasMostLikelyMeantFor) {
+  const std::vector<std::string> names = {"--epochs", "--summary", "--spectrum", "--segment",
+                                          "--plot",   "--plot-size", "--rate", "-o", "--output"};
+  struct Case {
+    const char* given;
+    const char* nearest;  // "": none
+  };
+  const Case cases[] = {
+      {"--epoch", "--epochs"},          // begun
+      {"--epoch=300", "--epochs"},      // the value aside
+      {"--sumary", "--summary"},        // a character left out
+      {"--plot-szie", "--plot-size"},   // neighbours swapped
+      {"-epochs", "--epochs"},          // one dash
+      {"--spectrun", "--spectrum"},     // a character changed
+      {"--plo", "--plot"},              // begins two names: the nearest
+      {"--s", ""},                      // begins several, near none
+      {"--rat", "--rate"},
+      {"--frequency", ""},
+      {"--xyz", ""},
+      {"epochs", ""},                   // no option
+      {"-", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(NearestName(c.given, names).value_or(""), c.nearest);
   }
 }
 
@@ -237,10 +291,32 @@ TEST(ParseEpochs, SecondsFromTenToABillion) {
   }
 }
 
+TEST(EcgOptions, TheBeatsSourceAndTheBeatsFileByItsName) {
+  const std::pair<const char*, std::optional<BeatSource>> sources[] = {
+      {"auto", BeatSource::Auto},      {"annotations", BeatSource::Annotations},
+      {"detect", BeatSource::Detect},  {"Detect", std::nullopt},
+      {"annotation", std::nullopt},    {"", std::nullopt},
+  };
+  for (const auto& [name, source] : sources) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ValueOf(ParseBeatSource(name)), source);
+  }
+  EXPECT_EQ(ParseBeatSource("x").error().message, "x not in {auto,annotations,detect}");
+  EXPECT_EQ(BeatsFileFormatOf("b.csv"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("d/B.CSV"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("-"), BeatsFileFormat::Csv);
+  EXPECT_EQ(BeatsFileFormatOf("100.qrs"), BeatsFileFormat::Mit);
+  EXPECT_EQ(BeatsFileFormatOf("beats.csv.det"), BeatsFileFormat::Mit);
+  EXPECT_EQ(BeatsFileFormatOf("csv"), BeatsFileFormat::Mit);
+}
+
 TEST(ParseName, EmptyIsRefusedInTheWordsOfItsOption) {
   EXPECT_EQ(ValueOf(ParseName("--output", "out.txt")), "out.txt");
   EXPECT_EQ(ParseName("--output", "").error().message, "an empty name");
   EXPECT_EQ(ParseName("--column", "").error().message, "needs a column name or number");
+  EXPECT_EQ(ParseName("--channel", "").error().message, "needs a channel name or number");
+  EXPECT_EQ(ParseName("--beat-label", "").error().message, "needs an annotation's text");
+  EXPECT_EQ(ParseName("--write-beats", "").error().message, "an empty name");
   EXPECT_EQ(ParseAnnotator(".xyz"), "xyz");
   EXPECT_EQ(ParseAnnotator("xyz"), "xyz");
 }

@@ -235,6 +235,34 @@ TEST_F(OutputsTest, ADanglingLinkIsComparedAsTheFileItNames) {
 }
 #endif
 
+// A record named by NAME reads its header, the signal files the header
+// names (whatever their names), and with --beats auto or annotations its
+// annotation file: none of them takes an output.
+TEST_F(OutputsTest, ARecordsFilesAreAllItsInputs) {
+  test_support::WriteBytes("rec.hea", "rec 2 360\nsig.dat 212 200\nsig.dat 212 200\n");
+  Write({"sig.dat"});
+  Request result = Base({"rec"});
+  result.output = "sig.dat";
+  ASSERT_FALSE(CheckRequest(result).has_value());
+  EXPECT_EQ(PlanJobs(result)[0].refusal, "sig.dat is the signal file of the input rec");
+  result.output = "rec.hea";
+  EXPECT_EQ(PlanJobs(result)[0].refusal, "rec.hea is the record header of the input rec");
+
+  Request beats = Base({"rec"});
+  beats.output = "out.txt";
+  beats.beatsPath = "rec.atr";
+  const std::optional<UsageError> error = CheckRequest(beats);
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->option, "--write-beats");
+  EXPECT_EQ(error->message, "would overwrite the annotations of the input rec");
+  // Detection reads no annotations: the detected beats may become them.
+  beats.beats = BeatSource::Detect;
+  EXPECT_FALSE(CheckRequest(beats).has_value());
+  beats.beatsPath = "./sig.dat";
+  ASSERT_TRUE(CheckRequest(beats).has_value());
+  EXPECT_EQ(CheckRequest(beats)->message, "would overwrite the signal file of the input rec");
+}
+
 // A refused job says why and reads nothing: not even a missing input is
 // looked for.
 TEST_F(OutputsTest, ARefusedJobSaysWhyAndReadsNothing) {

@@ -101,12 +101,14 @@ std::vector<RunCase> RefusalCases() {
        .adjust = Centiseconds,
        .results = {false},
        .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 3",
-                    "<stdin>:3: value 2 is not a positive interval: -5"}},
+                    "<stdin>:3: the interval on line 3 is -5 1/100 seconds, and an R-R interval "
+                    "must be more than 0 (value 2 of the series)"}},
       {.name = "ZeroInterval",
        .standardInput = "880\n0\n",
        .results = {false},
        .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 2",
-                    "<stdin>:2: value 2 is not a positive interval: 0"}},
+                    "<stdin>:2: the interval on line 2 is 0 milliseconds, and an R-R interval "
+                    "must be more than 0 (value 2 of the series)"}},
       {.name = "SpanOverflows",
        .standardInput = "800\n1e308\n1e308\n",
        .results = {false},
@@ -175,7 +177,8 @@ std::vector<RunCase> RefusalCases() {
        .messages = {"real_rri.txt: 21 of 772 intervals flagged (range 1, change 10, ectopic 1, "
                     "long 2, short 10): lines 5, 18, 20, 114, 153, 155, 169, 234, 236, 282, 335, "
                     "381, 436, 438, 439, 539, 631, 684, 693, 695, ... (1 more)",
-                    "real_rri.txt:772: value 772 is not a positive interval: 0"}},
+                    "real_rri.txt:772: the interval on line 772 is 0 milliseconds, and an R-R "
+                    "interval must be more than 0 (value 772 of the series)"}},
   };
 }
 

@@ -206,8 +206,8 @@ std::vector<RunCase> FormatCases() {
        .messages = {"<stdin>:1:1: a table of 2 columns without a header; choose the interval "
                     "column with --column NUMBER or the beat times with --times NUMBER (--format "
                     "plain reads every number as one series, as the dialog does)",
-                    "<stdin>: not read as csv (as --format auto chose; --format names another "
-                    "reader)"}},
+                    "<stdin>: not read as csv (as --format auto chose; --format plain reads "
+                    "it)"}},
   };
 }
 
@@ -225,21 +225,18 @@ std::vector<RunCase> FormatRefusalCases() {
        .messages =
            {"<stdin>:2:1: Interval=5: the file holds heart-rate samples at that period, not R-R "
             "intervals; only R-R recordings (Interval=238) can be resampled",
-            "<stdin>: not read as hrm (as --format auto chose; --format names another "
-            "reader)"}},
+            "<stdin>: not read as hrm"}},
       {.name = "TableWithABadField",
        .standardInput = "time;rri\n1;790\n2;x\n",
        .results = {false},
-       .messages = {"<stdin>:3:3: column 2: not a number: \"x\"",
-                    "<stdin>: not read as csv (as --format auto chose; --format names another "
-                    "reader)"}},
+       .messages = {"<stdin>:3:3: column 2: not a number: \"x\"", "<stdin>: not read as csv"}},
       {.name = "ForcedCsv",
        .standardInput = "hello\n790\n",
        .adjust = [](Request& r) { r.format = InputFormat::Csv; },
        .results = {false},
        .messages = {"<stdin>:1:1: the header names no interval column (rri, rr, RR interval, "
-                    "ibi, nn) and no beat-time column (time, beat, t); choose one with --column or "
-                    "--times",
+                    "ibi, nn) and no beat-time column (time, beat, t) among its columns 1 "
+                    "\"hello\"; choose one with --column NAME|NUMBER or --times NAME|NUMBER",
                     "<stdin>: not read as csv"}},
       {.name = "NothingRecognised",
        .standardInput = "hello\n790\n",

@@ -289,6 +289,76 @@ const CheckCase kCheckCases[] = {
        r.given.noHeader = true;
      },
      "--no-header", "needs --summary"},
+
+    {"--channel with csv",
+     [](Request& r) {
+       r.format = InputFormat::Csv;
+       r.channel = "MLII";
+     },
+     "--channel",
+     "--format csv reads no ECG or beat annotations; they are read with --format auto, wfdb or "
+     "edf"},
+    {"--beats given with plain",
+     [](Request& r) {
+       r.format = InputFormat::Plain;
+       r.given.beats = true;
+     },
+     "--beats",
+     "--format plain reads no ECG or beat annotations; they are read with --format auto, wfdb or "
+     "edf"},
+    {"--beats detect with edf",
+     [](Request& r) {
+       r.format = InputFormat::Edf;
+       r.beats = BeatSource::Detect;
+       r.given.beats = true;
+     },
+     nullptr, nullptr},
+    {"--write-beats with fit",
+     [](Request& r) {
+       r.format = InputFormat::Fit;
+       r.output = "out.txt";
+       r.beatsPath = "b.csv";
+     },
+     "--write-beats",
+     "--format fit reads no ECG or beat annotations; they are read with --format auto, wfdb or "
+     "edf"},
+    {"--beat-label with --beats detect",
+     [](Request& r) {
+       r.beatLabel = "fQRS";
+       r.beats = BeatSource::Detect;
+     },
+     "--beat-label", "names the beat annotations of an EDF+ file, which --beats detect does not read"},
+    {"--beat-label with wfdb",
+     [](Request& r) {
+       r.beatLabel = "fQRS";
+       r.format = InputFormat::Wfdb;
+     },
+     "--beat-label",
+     "names the beat annotations of an EDF+ file; WFDB annotations name their beats by their "
+     "codes"},
+    {"--write-beats with several inputs",
+     [](Request& r) {
+       r.inputs = {"x.edf", "y.edf"};
+       r.outDir = ".";
+       r.beatsPath = "b.csv";
+     },
+     "--write-beats", "takes one input"},
+    {"--write-beats - beside the result of standard input",
+     [](Request& r) { r.beatsPath = "-"; }, "--write-beats",
+     "- and the resampled series cannot both go to standard output"},
+    {"--write-beats over the input",
+     [](Request& r) {
+       r.inputs = {"x.edf"};
+       r.beatsPath = "x.edf";
+     },
+     "--write-beats", "would overwrite the input x.edf"},
+    {"--write-beats over the report",
+     [](Request& r) {
+       r.inputs = {"x.edf"};
+       r.reportPath = "r.csv";
+       r.beatsPath = "r.csv";
+     },
+     "--write-beats", "is also the file of --report"},
 };
 
 // The Welch settings, which only the figures use.

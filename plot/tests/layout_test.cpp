@@ -73,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, GoldenTest,
     ::testing::Values(GoldenCase{"features.svg", testing::Features, 1600, 900},
                       GoldenCase{"features-small.svg", testing::Features, 640, 360},
+                      GoldenCase{"ecg.svg", testing::WithEcg, 1600, 900},
+                      GoldenCase{"ecg-small.svg", testing::WithEcg, 640, 360},
                       GoldenCase{"rest_rri.svg",
                                  [](Picture& p) { testing::Recording(p, "rest_rri.txt"); }, 1600,
                                  900}),
@@ -198,6 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CrowdCase{"features_default", testing::Features, 1600, 900},
         CrowdCase{"features_smallest", testing::Features, 640, 360},
+        CrowdCase{"ecg_default", testing::WithEcg, 1600, 900},
+        CrowdCase{"ecg_smallest", testing::WithEcg, 640, 360},
+        CrowdCase{"ecg_tall", testing::WithEcg, 800, 1600},
         CrowdCase{"features_wide", testing::Features, 2400, 800},
         CrowdCase{"features_tall", testing::Features, 800, 1600},
         CrowdCase{"recording_smallest", [](Picture& p) { testing::Recording(p, "rest_rri.txt"); },

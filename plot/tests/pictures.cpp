@@ -157,6 +157,40 @@ void Features(Picture& p) {
   Settings(f);
 }
 
+void WithEcg(Picture& p) {
+  Features(p);
+  constexpr double kHz = 250.0;
+  // A beat: a P wave, a narrow R with a small S, a broad T, each a rational
+  // bump, over a baseline that wanders as a triangle; in mV.
+  const auto ecg = [](double t, double wander) {
+    const auto bump = [t](double at, double width) {
+      const double z = (t - at) / width;
+      return 1.0 / (1.0 + z * z);
+    };
+    return 0.12 * bump(0.2, 0.03) + 1.1 * bump(0.36, 0.008) - 0.25 * bump(0.38, 0.01) +
+           0.3 * bump(0.62, 0.05) + wander;
+  };
+  for (int j = 0; j < 2500; ++j) {
+    const double t = j / kHz;
+    const double phase = t - 0.8 * static_cast<double>(static_cast<int>(t / 0.8));
+    const double tri = static_cast<double>(j % 1000) / 1000.0;
+    p.ecgFirst.push_back(ecg(phase, 0.2 * (tri < 0.5 ? tri : 1.0 - tri)));
+    p.ecgFlagged.push_back(ecg(phase, -0.1 * tri) * (j % 7 == 0 ? 1.02 : 1.0));
+  }
+  for (int k = 0; k < 13; ++k) {
+    p.ecgBeats.push_back(0.36 + 0.8 * k);
+    p.ecgMarks.push_back(0);
+  }
+  for (int k = 0; k < 13; ++k) {
+    p.ecgBeats.push_back(1234.5 + 0.36 + 0.8 * k);
+    p.ecgMarks.push_back(k == 4 ? kMarkEctopic : k == 5 ? kMarkChange : k == 9 ? kMarkLong : 0);
+  }
+  p.strips.push_back({"First 10 s", {0.0, 1.0 / kHz, p.ecgFirst}, p.ecgBeats, p.ecgMarks});
+  p.strips.push_back(
+      {"The most flagged 10 s", {1234.5, 1.0 / kHz, p.ecgFlagged}, p.ecgBeats, p.ecgMarks});
+  p.data.ecg = {"MLII", "mV", p.strips};
+}
+
 void Recording(Picture& p, const std::string& name) {
   p.readsPublicData = true;
   if (test_support::PublicDataMissing()) return;

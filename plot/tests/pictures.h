@@ -19,6 +19,10 @@ struct Picture {
   std::string title;
   std::vector<double> times, intervals, samples, correctedTimes, corrected, frequency, power;
   std::vector<std::uint16_t> marks;
+  // WithEcg(): the strips' samples, the beats' times and marks.
+  std::vector<double> ecgFirst, ecgFlagged, ecgBeats;
+  std::vector<std::uint16_t> ecgMarks;
+  std::vector<PictureEcgStrip> strips;
   // Recording() draws a public recording (tests/support/public_data.h);
   // without the data the picture stays empty, and the test is skipped.
   bool readsPublicData = false;
@@ -38,6 +42,11 @@ void SetBands(PictureSpectrum& s, double vlf, double lf, double hf);
 // Lomb-Scargle spectrum detrended by smoothness priors, the histogram, and
 // the report block's figures with a start time, TINN and DFA α2 absent.
 void Features(Picture& p);
+
+// Features() as an ECG input draws it: two strips of 10 s of a synthetic
+// ECG at 250 Hz (exact arithmetic only), the first from 0 s and the second
+// from 1234.5 s, with a beat every 0.8 s, three of them flagged.
+void WithEcg(Picture& p);
 
 // The public recording `name` (one interval in ms per line) as vesk-resample
 // --unit ms --rate 4 --plot draws it: its flags, its resampled curve, the

@@ -34,6 +34,8 @@ RECORDINGS = [
     "formats/rri_multiple_columns_datetime.csv",
     "formats/100.atr",
     "formats/1003.atr",
+    "ecg/100",      # a WFDB record with its signal: its annotated beats
+    "edf/r01.edf",  # an EDF+ file's QRS annotations
 ]
 
 
@@ -111,11 +113,16 @@ def assert_figures(figures, row):
             assert same(value, number(row[key])), (key, value, row[key])
 
 
-def fit_file(path, intervals_ms):
+def fit_file(path, intervals_ms, created=None):
     """Writes a FIT file of HRV messages (global 78, field 0: five R-R
     intervals a message in 1/1000 s, 0xFFFF as padding), as a watch with HRV
-    logging writes them."""
+    logging writes them; with `created` (seconds since 1989-12-31T00:00:00
+    UTC) first a file_id message (global 0) whose time_created (field 4,
+    uint32) it is."""
     records = bytearray()
+    if created is not None:
+        records += bytes([0x41, 0, 0]) + struct.pack("<HB", 0, 1) + bytes([4, 4, 0x86])
+        records += b"\x01" + struct.pack("<I", created)
     records += bytes([0x40, 0, 0]) + struct.pack("<HB", 78, 1) + bytes([0, 10, 0x84])
     values = list(intervals_ms)
     values += [0xFFFF] * (-len(values) % 5)

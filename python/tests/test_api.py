@@ -71,6 +71,7 @@ NOT_SETTINGS = {
     "--no-header": "an output's",
     "--files-from": "the command line: vesk.summary takes a list",
     "--null": "the command line",
+    "--write-beats": "an output: Recording.beat_times_s gives the beats",
 }
 
 

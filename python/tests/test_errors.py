@@ -53,6 +53,11 @@ def test_a_bad_argument_says_what_the_command_says(command, data, keywords, opti
 def test_the_summary_and_the_reading_take_the_same_options(command, data):
     path = os.path.join(data, REST)
     for keywords, options in [({"epochs": 5}, ["--epochs", "5"]),
+                              ({"beats": "sometimes"}, ["--beats", "sometimes"]),
+                              ({"format": "hrm", "beats": "detect"},
+                               ["--format", "hrm", "--beats", "detect"]),
+                              ({"beats": "detect", "beat_label": "R"},
+                               ["--beats", "detect", "--beat-label", "R"]),
                               ({"jobs": 0}, ["--jobs", "0"]),
                               ({"format": "xls"}, ["--format", "xls"]),
                               ({"column": "rr", "times": "t"}, ["--column", "rr", "--times", "t"])]:
@@ -61,7 +66,7 @@ def test_the_summary_and_the_reading_take_the_same_options(command, data):
         option, message = err.splitlines()[0].split(": ", 1)
         with pytest.raises(vesk.UsageError) as error:
             vesk.summary([path], **keywords)
-        assert str(error.value) == option.lstrip("-") + ": " + message
+        assert str(error.value) == option.lstrip("-").replace("-", "_") + ": " + message
     with pytest.raises(vesk.UsageError, match=r"^format: "):
         vesk.read(path, format="xls")
 
@@ -81,8 +86,6 @@ def test_arguments_of_the_module_alone_are_named_too(data):
         (lambda: vesk.correct([800, 810], method="sometimes"), "method", None),
         (lambda: vesk.summary(["-"]), "paths", None),
         (lambda: vesk.read("-"), "path", None),
-        (lambda: vesk.read(os.path.join(data, REST), channel="MLII"), "channel",
-         "not available in this build"),
         (lambda: vesk.summary([], step=30), "step", "not available in this build"),
     ]
     for call, argument, message in cases:
@@ -149,7 +152,8 @@ def test_an_array_refused_names_the_index():
     cases = [
         ([], "intervals: no numbers in the input"),
         ([800, float("nan")], "intervals: index 1: not a finite number: nan"),
-        ([800, 810, -5, 790], "intervals: index 2: value 3 is not a positive interval: -5"),
+        ([800, 810, -5, 790], "intervals: index 2: the interval at index 2 is -5 milliseconds, "
+                              "and an R-R interval must be more than 0 (value 3 of the series)"),
         ([0, 800, 810], "intervals: index 0: the first value is 0, which counts as no data"),
         ([800], "intervals: only one value; the spline needs at least two"),
     ]

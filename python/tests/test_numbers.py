@@ -3,6 +3,7 @@ recordings: the resampled series to the last bit, the figures as the
 summary CSV prints them, the spectrum as its JSON, the flags, reasons and
 corrections as the report gives them."""
 
+import datetime
 import json
 import os
 
@@ -164,3 +165,40 @@ def test_a_recording_in_seconds_gives_its_figures_in_ms(command, tmp_path):
     # An array in seconds needs its unit.
     assert same(vesk.hrv(np.array([float(f"{v:.3f}") for v in rr]), unit="s")["rmssd_ms"],
                 figures["rmssd_ms"])
+
+
+@pytest.mark.parametrize("keywords", [{"beats": "detect"},
+                                      {"beats": "detect", "channel": "V5", "correct": "auto"}],
+                         ids=["detect", "detect-V5-corrected"])
+def test_an_ecgs_detected_beats_are_the_commands(command, data, keywords):
+    path = os.path.join(data, "ecg", "100")
+    status, out, err = run(command, "--unit", "auto", "--rate", "4", "--digits", "17", "-o", "-",
+                           *option_args(keywords), path)
+    assert status == 0, err
+    reading = {k: v for k, v in keywords.items() if k != "correct"}
+    rec = vesk.read(path, **reading)
+    assert any("detected" in m or "detector" in m for m in rec.messages), rec.messages
+    if "correct" in keywords:
+        corrected, _ = vesk.correct(rec, method=keywords["correct"])
+        resampled = vesk.resample(corrected, unit=rec.unit)
+    else:
+        resampled = vesk.resample(rec)
+    np.testing.assert_array_equal(bits(resampled), bits(series(out.decode())))
+    status, rows, err = command_rows(command, [path], *option_args(keywords))
+    assert status == 0, err
+    assert_figures(vesk.hrv(rec, correct=keywords.get("correct", "none")), rows[0])
+    assert_figures(vesk.summary([path], **keywords).iloc[0, 6:].to_dict(), rows[0])
+
+
+def test_the_start_each_file_states(data, tmp_path):
+    # Polar HRM: Date=20141215, StartTime=19:59:34.0 on the watch's clock.
+    hrm = vesk.read(os.path.join(data, "14121501.hrm"))
+    assert hrm.start_time == datetime.datetime(2014, 12, 15, 19, 59, 34)
+    assert hrm.start_time.tzinfo is None
+    # FIT: time_created, seconds from 1989-12-31 in UTC.
+    fit = tmp_path / "watch.fit"
+    fit_file(fit, [800, 810, 790] * 20, created=1_000_000_000)
+    start = vesk.read(fit).start_time
+    assert start == datetime.datetime(1989, 12, 31, tzinfo=datetime.timezone.utc) + \
+        datetime.timedelta(seconds=1_000_000_000)
+    assert vesk.read(os.path.join(data, "rest_rri.txt")).start_time is None

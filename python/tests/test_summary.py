@@ -29,10 +29,13 @@ def command_frame(rows):
 @pytest.fixture
 def inputs(data, tmp_path):
     """The public recordings, one the command refuses (its last value is 0),
-    one that is no recording and one that does not exist."""
+    one that is no recording and one that does not exist. (Not two of one
+    name: the command's batch refuses the second, whose result would go to
+    the file of the first, where the module writes no result.)"""
     (tmp_path / "letters.txt").write_text("abc\n")
-    return ([os.path.join(data, n) for n in RECORDINGS] + [os.path.join(data, "real_rri.txt"),
-            str(tmp_path / "letters.txt"), str(tmp_path / "missing.txt")])
+    return ([os.path.join(data, n) for n in RECORDINGS if n != "ecg/100"] +
+            [os.path.join(data, "real_rri.txt"), str(tmp_path / "letters.txt"),
+             str(tmp_path / "missing.txt")])
 
 
 @pytest.mark.parametrize("settings,args", [

@@ -15,7 +15,8 @@ Functions
 ---------
 read
     A recording from a file (plain, Polar HRM, CSV/TSV, WFDB annotations,
-    FIT) as a :class:`Recording`.
+    FIT; an ECG's beats from a WFDB record or an EDF file) as a
+    :class:`Recording`.
 resample
     The resampled series, as ``vesk-resample`` writes it.
 classify
@@ -135,13 +136,17 @@ class Recording:
         (``"change;ectopic"``, ``"range"``, ``"annotation V"``; ``""`` for
         none).
     start_time : datetime.datetime or None
-        The recording's start as the file states it; None where it states
-        none (no reader of this build gives one yet).
+        The recording's start as the file states it (Polar HRM: Date and
+        StartTime; FIT: time_created, else the first timestamp; WFDB: the
+        record's base time and date; EDF: its start date and time), to the
+        microsecond: aware, in UTC, where the file states UTC (FIT), else
+        naive, on the device's clock; None where it states none (plain text,
+        tables).
     path : str
         The file, as given.
     format : str
         The reader that read it: ``"plain"``, ``"hrm"``, ``"csv"``,
-        ``"wfdb"`` or ``"fit"``.
+        ``"wfdb"`` (annotations, or a record's signal), ``"fit"`` or ``"edf"``.
     messages : list of str
         What reading it said, as the command's standard error does (``rec.hrm:
         read as hrm: 19001 intervals, in milliseconds as the file states``).
@@ -182,7 +187,7 @@ class Recording:
 
     @property
     def start_time(self):
-        return None
+        return self._handle.start_time
 
     @property
     def path(self):
@@ -212,9 +217,12 @@ def read(path, format="auto", unit="auto", column=None, times=None, channel=None
     path : str, bytes or os.PathLike
         The file: one R-R interval per line, a Polar HRM file (R-R mode), a
         CSV/TSV table with an interval column or beat times, WFDB
-        annotations (``NAME.atr`` with ``NAME.hea`` beside it), or a FIT
-        file (Garmin's, with HRV messages).
-    format : {"auto", "plain", "hrm", "csv", "wfdb", "fit"}
+        annotations (``NAME.atr`` with ``NAME.hea`` beside it), a FIT file
+        (HRV messages, or a chest strap's beats), or an ECG: a WFDB record
+        (``NAME``, ``NAME.hea`` or ``NAME.dat``) or an EDF, EDF+, BDF or
+        BDF+ file, whose beats come from its annotations or the QRS
+        detector.
+    format : {"auto", "plain", "hrm", "csv", "wfdb", "fit", "edf"}
         The reader (``--format``): by content, or the one named.
     unit : {"auto", "s", "cs", "ms"}
         The unit of the values where the file states none (``--unit``):
@@ -223,12 +231,19 @@ def read(path, format="auto", unit="auto", column=None, times=None, channel=None
     column, times : str or int, optional
         A table's column of intervals or of beat times, by header name or
         number from 1 (``--column``, ``--times``).
-    channel, beats
-        For ECG inputs, which this build does not read: only the defaults.
+    channel : str or int, optional
+        An ECG input's channel, by name or number from 1 (``--channel``); by
+        default the first named like an ECG lead (MLII, II, ECG, V1, ...),
+        else the first.
+    beats : {"auto", "annotations", "detect"}
+        Where an ECG input's beats come from (``--beats``): its beat
+        annotations where it has them, else the detector.
     **settings
         ``range="MIN:MAX"`` (or a pair of numbers): the plausible intervals
-        in ms (``--range``, default 250:2500), for the flags and the unit's
-        check; ``annotator="EXT"``: the extension of WFDB annotations.
+        in ms (``--range``, default 250:2500), for the flags, the unit's
+        check and the detector; ``annotator="EXT"``: the extension of WFDB
+        annotations; ``beat_label="TEXT"``: the label of an EDF+ file's beat
+        annotations (``--beat-label``).
 
     Returns
     -------
@@ -248,11 +263,11 @@ def read(path, format="auto", unit="auto", column=None, times=None, channel=None
     >>> rec.unit, len(rec)
     ('ms', 19001)
     """
-    _only_in_later_builds("channel", channel, None)
-    _only_in_later_builds("beats", beats, "auto")
     name = os.fsencode(path)
     handle = _vesk.read(name, _settings(("format", format), ("unit", unit), ("column", column),
-                                        ("times", times), keywords=settings))
+                                        ("times", times), ("channel", channel),
+                                        ("beats", None if beats == "auto" else beats),
+                                        keywords=settings))
     return Recording(handle)
 
 
@@ -545,8 +560,10 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
     **settings
         The command's settings of the reading and the figures: ``format``,
         ``unit`` (default ``"auto"``), ``column``, ``times``, ``annotator``,
-        ``range``, ``strict``, ``correct``, ``rate``, ``method``, ``order``,
-        ``segment``, ``overlap``, ``window``, ``detrend``.
+        ``channel``, ``beats``, ``beat_label``, ``range``, ``strict``,
+        ``correct``, ``rate``, ``method``, ``order``, ``segment``,
+        ``overlap``, ``window``, ``detrend`` (those of :func:`read` and
+        :func:`hrv`).
 
     Returns
     -------
@@ -557,7 +574,10 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
         says about it), ``epoch_start_s``, ``epoch_end_s``, ``unit``, then the
         figures of :func:`hrv`. The text columns are of dtype object (str),
         every other float64 (counts too); an empty field is NaN. Without
-        pandas, a list of dicts, a row each.
+        pandas, a list of dicts, a row each. (The command also refuses an
+        input whose result file would be another's, two inputs of one name
+        with ``--out-dir``; the module writes no result, so that refusal
+        does not arise.)
 
     Raises
     ------

@@ -2,7 +2,8 @@
 // reader, written from the protocol's public description as the reader is
 // (formats/fit_reader.h): a header of 12 or 14 bytes, definition messages
 // with developer fields, data messages behind normal or compressed-timestamp
-// record headers, and the file's CRC. The CRC is computed here bit by bit
+// record headers, the file's CRC, and the fields of hr messages that chest
+// straps store beats in (uint32 times, 12-bit times packed in bytes). The CRC is computed here bit by bit
 // from the polynomial, not with the reader's table, so that each checks the
 // other.
 
@@ -23,7 +24,7 @@ class FitWriter {
     std::uint8_t baseType;  // developer fields: the developer data index
   };
 
-  static constexpr std::uint8_t kUint8 = 0x02, kUint16 = 0x84, kUint32 = 0x86;
+  static constexpr std::uint8_t kUint8 = 0x02, kUint16 = 0x84, kUint32 = 0x86, kByte = 0x0D;
 
   // A file with a header of `headerSize` bytes (12 or 14); a 14-byte header
   // carries its CRC unless `headerCrc` is false (then 0, "not computed").
@@ -95,8 +96,25 @@ class FitWriter {
     return bigEndian ? std::string{hi, lo} : std::string{lo, hi};
   }
 
-  static std::string U32(std::uint32_t v) {
-    return {char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+  static std::string U32(std::uint32_t v, bool bigEndian = false) {
+    const std::string little{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF),
+                             char(v >> 24)};
+    return bigEndian ? std::string(little.rbegin(), little.rend()) : little;
+  }
+
+  // Times in 1/1024 s as hr's event_timestamp_12 packs them: the low 12
+  // bits of each, one after another from the lowest bit of the first byte
+  // on (two in three bytes), the last byte's unused bits 0. Written bit by
+  // bit, not as the reader unpacks them.
+  static std::string Packed12(const std::vector<std::uint32_t>& times) {
+    std::string out((times.size() * 12 + 7) / 8, '\0');
+    std::size_t bit = 0;
+    for (const std::uint32_t t : times) {
+      for (int k = 0; k < 12; ++k, ++bit) {
+        if ((t >> k & 1) != 0) out[bit / 8] = static_cast<char>(out[bit / 8] | 1 << (bit % 8));
+      }
+    }
+    return out;
   }
 
   // CRC-16 with the polynomial x^16 + x^15 + x^2 + 1, bits taken lowest

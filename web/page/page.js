@@ -15,7 +15,7 @@ const kWords = {
     chooseHeading: 'Recordings',
     filesLabel: 'R-R files (several at once)',
     dropHint: 'or drop files onto this box',
-    formats: 'Plain text (one interval a line), Polar HRM, CSV/TSV tables, WFDB annotations (choose NAME.atr together with NAME.hea) and Garmin FIT files. They are read in the order of their names.',
+    formats: 'Plain text (one interval a line), Polar HRM, CSV/TSV tables, WFDB annotations (choose NAME.atr together with NAME.hea), WFDB records (choose NAME.hea with NAME.dat, and NAME.atr for its annotated beats; else the beats are detected), EDF and BDF files, and Garmin FIT files. They are read in the order of their names.',
     settingsHeading: 'Settings',
     unitLabel: 'Unit of the values', unitAuto: 'auto (from the values)', unitMs: 'ms (milliseconds)',
     unitS: 's (seconds)', unitCs: 'cs (1/100 seconds)',
@@ -59,7 +59,7 @@ const kWords = {
     chooseHeading: '記録ファイル',
     filesLabel: 'R-R ファイル（複数選択可）',
     dropHint: 'またはこの枠にファイルをドロップ',
-    formats: 'テキスト（1 行に 1 間隔）、Polar HRM、CSV/TSV 表、WFDB アノテーション（NAME.atr と NAME.hea を一緒に選択）、Garmin FIT に対応。ファイル名の順に処理します。',
+    formats: 'テキスト（1 行に 1 間隔）、Polar HRM、CSV/TSV 表、WFDB アノテーション（NAME.atr と NAME.hea を一緒に選択）、WFDB レコード（NAME.hea と NAME.dat を選択。NAME.atr も選べばその拍を、なければ心電図から R 波を検出）、EDF・BDF ファイル、Garmin FIT に対応。ファイル名の順に処理します。',
     settingsHeading: '設定',
     unitLabel: '値の単位', unitAuto: '自動（値から判定）', unitMs: 'ミリ秒 (ms)', unitS: '秒 (s)',
     unitCs: '1/100 秒 (cs)',
@@ -179,11 +179,14 @@ function StemOf(name) {
   return dot > 0 ? name.slice(0, dot) : name;
 }
 
-// The recordings of the files chosen: every file is an input but a WFDB
-// header NAME.hea chosen with another NAME.EXT, as the command reads
-// annotations with the header of their record beside them. Each input's
-// run sees the files of its name beside it, as in a folder (a record's
-// header, its signal file). This is the one place that knows how the
+// The recordings of the files chosen: every file is an input but those of
+// a WFDB record, which the command reads by its header: a header NAME.hea
+// chosen with its signal file NAME.dat is one recording, the record NAME.hea
+// (its beats from NAME.atr when that is chosen too, else detected in its
+// signal); a header chosen with annotations alone (NAME.atr, NAME.qrs) is
+// no input of its own, as the command reads annotations with the header of
+// their record beside them. Each input's run sees the files of its name
+// beside it, as in a folder. This is the one place that knows how the
 // command pairs files.
 function Plan(files) {
   const sorted = [...files].sort(ByName);
@@ -193,11 +196,14 @@ function Plan(files) {
     if (!stems.has(stem)) stems.set(stem, []);
     stems.get(stem).push(file);
   }
-  const isHeader = (file) => file.name.toLowerCase().endsWith('.hea');
+  const endsWith = (file, ext) => file.name.toLowerCase().endsWith(ext);
+  const isHeader = (file) => endsWith(file, '.hea');
   const plan = [];
   for (const file of sorted) {
-    const partners = stems.get(StemOf(file.name)).filter((f) => f !== file);
-    if (isHeader(file) && stems.get(StemOf(file.name)).some((f) => !isHeader(f))) continue;
+    const group = stems.get(StemOf(file.name));
+    const partners = group.filter((f) => f !== file);
+    const record = group.some(isHeader) && group.some((f) => endsWith(f, '.dat'));
+    if (record ? !isHeader(file) : isHeader(file) && group.some((f) => !isHeader(f))) continue;
     plan.push({input: file.name, stem: StemOf(file.name), files: [file, ...partners], result: null});
   }
   return plan;

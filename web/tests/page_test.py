@@ -41,15 +41,20 @@ def data(*parts):
 
 
 # The files chosen in the page: plain text, Polar HRM, a CSV table, a WFDB
-# record (annotations and header), and one the command refuses.
+# record's annotations and header, a WFDB record's header and signal file
+# (its beats detected), an EDF+ file (its beats annotated), and one the
+# command refuses.
 CHOSEN = ["rest_rri.txt", "08012805.txt", "14121501.hrm", "real_rri.txt",
-          "formats/rri_header.csv", "formats/100.atr", "formats/100.hea"]
+          "formats/rri_header.csv", "formats/100.atr", "formats/100.hea",
+          "ecg/ludb/1.hea", "ecg/ludb/1.dat", "edf/r01.edf"]
 # And copies under names a table must quote or keep as UTF-8 (made in a
 # scratch folder: NAMED[name] is the public file it copies).
 NAMED = {"心拍 データ.txt": "rest_rri.txt", "a,b.hrm": "14121501.hrm"}
-# What the command reads of them, in name order; 100.hea goes beside 100.atr.
-INPUTS = sorted([os.path.basename(p) for p in CHOSEN if not p.endswith(".hea")] + list(NAMED),
-                key=lambda name: [ord(c) for c in name])
+# What the command reads of them, in name order: 100.hea goes beside
+# 100.atr, 1.dat beside 1.hea, the record.
+PAIRED = {"100.hea", "1.dat"}
+INPUTS = sorted([os.path.basename(p) for p in CHOSEN if os.path.basename(p) not in PAIRED]
+                + list(NAMED), key=lambda name: [ord(c) for c in name])
 
 
 def source(name):
@@ -231,7 +236,8 @@ class PageTest(unittest.TestCase):
         self.assertTrue(shown["refusal"])
         # All of it but the note of the one-row table, which the page's table replaces.
         self.assertEqual(shown["lines"], [l for l in stderr if not l.startswith("--summary: wrote ")])
-        self.assertIn("real_rri.txt:772: value 772 is not a positive interval: 0", shown["lines"])
+        self.assertIn("real_rri.txt:772: the interval on line 772 is 0 milliseconds, and an R-R "
+                      "interval must be more than 0 (value 772 of the series)", shown["lines"])
         self.assertNotIn("resampled", shown["saves"])
 
     def test_a_wfdb_record_is_one_recording_read_with_its_header(self):
@@ -241,6 +247,16 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.browser.evaluate(
             "document.querySelector('article[data-file=\"100.atr\"] .badge').textContent"),
             "resampled")
+
+    def test_an_ecg_is_one_recording_its_header_and_signal_paired(self):
+        badge = "document.querySelector('article[data-file=\"{}\"] .badge').textContent"
+        self.assertEqual(self.browser.evaluate(badge.format("1.hea")), "resampled")
+        self.assertEqual(self.browser.evaluate(badge.format("r01.edf")), "resampled")
+        b = self.browser
+        b.evaluate("document.querySelector('article[data-file=\"r01.edf\"]').scrollIntoView()")
+        b.wait_for("document.querySelector('article[data-file=\"r01.edf\"] .picture svg') !== null", 20)
+        svg = b.evaluate("document.querySelector('article[data-file=\"r01.edf\"] .picture svg').outerHTML")
+        self.assertIn("First 10 s, from 0:00:00", svg)
 
     def test_each_picture_is_inline_svg_with_its_flagged_beats(self):
         b = self.browser
@@ -363,7 +379,7 @@ class JapaneseTest(unittest.TestCase):
                 badge: document.querySelector('article[data-file="real_rri.txt"] .badge').textContent,
                 reason: document.querySelector('article[data-file="real_rri.txt"] .messages pre').textContent})""")
             self.assertEqual(shown["badge"], "拒否")
-            self.assertIn("value 772 is not a positive interval", shown["reason"])  # the command's words
+            self.assertIn("the interval on line 772 is 0 milliseconds", shown["reason"])  # the command's words
             b.pump(0.5)
             b.screenshot(os.path.join(OPTIONS.screenshots, "page-ja.png"), full=False)
             # The switch, by the keyboard.
