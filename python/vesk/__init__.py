@@ -98,7 +98,7 @@ def _source(x, argument):
     return values
 
 
-def _only_in_later_builds(argument, value, default):
+def _not_in_this_build(argument, value, default):
     if value != default:
         raise UsageError(f"{argument}: not available in this build", argument)
 
@@ -260,8 +260,8 @@ def read(path, format="auto", unit="auto", column=None, times=None, channel=None
     Examples
     --------
     >>> rec = vesk.read("14121501.hrm")
-    >>> rec.unit, len(rec)
-    ('ms', 19001)
+    >>> rec.unit, len(rec), rec.start_time
+    ('ms', 19001, datetime.datetime(2014, 12, 15, 19, 59, 34))
     """
     name = os.fsencode(path)
     handle = _vesk.read(name, _settings(("format", format), ("unit", unit), ("column", column),
@@ -488,7 +488,8 @@ def hrv(x, unit="ms", rate=4, method="welch", detrend="linear", correct="none", 
     Examples
     --------
     >>> f = vesk.hrv(vesk.read("rest_rri.txt"))
-    >>> round(f["rmssd_ms"], 3)
+    >>> round(f["rmssd_ms"], 2)
+    55.14
     """
     return _vesk.hrv(_source(x, "x"),
                      _figure_settings(unit, rate, method, detrend, correct, settings))
@@ -587,10 +588,10 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
     Examples
     --------
     >>> import glob
-    >>> table = vesk.summary(sorted(glob.glob("study/*.hrm")), correct="auto")
-    >>> table[table.status == "ok"].groupby("file").rmssd_ms.mean()
+    >>> table = vesk.summary(sorted(glob.glob("study/*.hrm")), epochs=300, correct="auto")
+    >>> by_file = table[table.status == "ok"].groupby("file").rmssd_ms.median()
     """
-    _only_in_later_builds("step", step, None)
+    _not_in_this_build("step", step, None)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     names = [os.fsencode(p) for p in paths]
