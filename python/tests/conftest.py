@@ -63,8 +63,11 @@ def data():
 
 
 def run(command, *args):
-    """The command's exit status, standard output (bytes) and error (text)."""
-    done = subprocess.run([command, *args], capture_output=True)
+    """The command's exit status, standard output (bytes) and error (text).
+    Without the sanitizer's runtime that the interpreter of a sanitized
+    build's tests loads first: the command has its own linked in."""
+    env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
+    done = subprocess.run([command, *args], capture_output=True, env=env)
     return done.returncode, done.stdout, done.stderr.decode("utf-8", "surrogateescape")
 
 

@@ -9,6 +9,7 @@ import subprocess
 import sys
 
 import vesk
+from conftest import run
 from vesk import _vesk
 
 
@@ -36,8 +37,8 @@ def test_the_names_and_defaults_of_the_calls():
 
 
 def test_the_version_is_the_commands(command):
-    done = subprocess.run([command, "--version"], capture_output=True, text=True)
-    assert done.stdout.split()[-1] == vesk.__version__
+    status, out, _ = run(command, "--version")
+    assert status == 0 and out.decode().split()[-1] == vesk.__version__
 
 
 def test_every_call_is_documented_in_numpydoc_sections():
@@ -76,8 +77,8 @@ NOT_SETTINGS = {
 
 
 def test_every_option_of_the_command_reaches_the_module(command):
-    done = subprocess.run([command, "--help"], capture_output=True, text=True)
-    options = re.findall(r"^  (?:-\w,)?(--[a-z][a-z-]*)", done.stdout, re.MULTILINE)
+    _, out, _ = run(command, "--help")
+    options = re.findall(r"^  (?:-\w,)?(--[a-z][a-z-]*)", out.decode(), re.MULTILINE)
     assert "--correct" in options and "--epochs" in options
     keywords = set(_vesk.keywords("summary")) | set(_vesk.keywords("read"))
     parameters = {p for f in (vesk.read, vesk.summary) for p in inspect.signature(f).parameters}
