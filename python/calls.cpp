@@ -63,7 +63,8 @@ struct ChainRun {
 void RunChain(Source source, const Request& request, ChainRun& run) {
   Job job;
   job.input = source.recording ? source.recording->path : kValuesName;
-  job.output = "";  // no result file
+  job.output = "";                     // no result file
+  job.spectrum = request.spectrumPath;  // "-" with --spectrum -: the JSON's text
   CollectedDiagnostics said;
   run.stages.loaded = LoadSource(source, request, said);
   std::istringstream nothing;

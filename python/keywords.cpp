@@ -138,6 +138,11 @@ constexpr Keyword kKeywords[] = {
        r.given.epochs = true;
        return Take(ParseEpochs(t), [&r](double s) { r.epochSeconds = s; });
      }},
+    {"step",
+     [](Request& r, std::string_view t) {
+       r.given.step = true;
+       return Take(ParseStep(t), [&r](double s) { r.stepSeconds = s; });
+     }},
     {"jobs",
      [](Request& r, std::string_view t) {
        return Take(ParseWholeNumber("--jobs", t, 1, kMaxJobs),
@@ -195,6 +200,7 @@ std::vector<std::string_view> KeywordsOf(Call call) {
         if (k != "unit" && k != "range") all.push_back(k);
       }
       all.push_back("epochs");
+      all.push_back("step");
       all.push_back("jobs");
       return all;
     }

@@ -42,8 +42,8 @@ enum class Call {
              // and the spectrum's settings (method, order, segment, overlap,
              // window, detrend)
   Spectrum,  // the spectrum's JSON (--spectrum -): those of Hrv
-  Summary,   // the summary's rows (--summary -): those of Read and Hrv, epochs
-             // and jobs
+  Summary,   // the summary's rows (--summary -): those of Read and Hrv, epochs,
+             // step and jobs
 };
 
 // A bad argument: the argument it names and what is wrong with it, as the

@@ -21,6 +21,10 @@ std::string Band(const SummaryRow& r, double BandFigures::*power) {
 std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
   return r.bands ? Number((*r.bands).*figure) : std::string();
 }
+// The natural logarithm of a band power of a row with bands (LnPower).
+std::string LnBand(const SummaryRow& r, double BandFigures::*power) {
+  return r.bands ? Number(LnPower((*r.bands).*power)) : std::string();
+}
 // Settings and counts belong to a row whose figures were computed.
 std::string IfOk(const SummaryRow& row, const std::string& text) {
   return row.ok ? text : std::string();
@@ -42,10 +46,13 @@ struct Column {
 constexpr std::array kColumns = {
     Column{"file", kText, [](const SummaryRow& r) { return r.file; }, true},
     Column{"status", kText,
-           [](const SummaryRow& r) { return std::string(r.ok ? "ok" : "refused"); }},
+           [](const SummaryRow& r) {
+             return std::string(!r.ok ? "refused" : r.partial ? "partial" : "ok");
+           }},
     Column{"message", kText, [](const SummaryRow& r) { return r.message; }, true},
     Column{"epoch_start_s", kNumber, [](const SummaryRow& r) { return Number(r.epochStart); }},
     Column{"epoch_end_s", kNumber, [](const SummaryRow& r) { return Number(r.epochEnd); }},
+    Column{"start_time", kText, [](const SummaryRow& r) { return r.startTime; }},
     Column{"unit", kText, [](const SummaryRow& r) { return r.unit; }},
     Column{"intervals", kCount, [](const SummaryRow& r) { return Count(r.intervals); }},
     Column{"duration_s", kNumber, [](const SummaryRow& r) { return Number(r.duration); }},
@@ -53,6 +60,8 @@ constexpr std::array kColumns = {
     Column{"corrected", kCount, [](const SummaryRow& r) { return Count(r.corrected); }},
     Column{"mean_rr_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.meanRr); }},
     Column{"sdnn_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.sdnn); }},
+    Column{"sdann_ms", kNumber, [](const SummaryRow& r) { return Number(r.segments.sdann); }},
+    Column{"sdnni_ms", kNumber, [](const SummaryRow& r) { return Number(r.segments.sdnni); }},
     Column{"rmssd_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.rmssd); }},
     Column{"sdsd_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.sdsd); }},
     Column{"nn50", kCount, [](const SummaryRow& r) { return Count(r.hrv.time.nn50); }},
@@ -68,6 +77,7 @@ constexpr std::array kColumns = {
     Column{"min_hr_bpm", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.minHr); }},
     Column{"max_hr_bpm", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.maxHr); }},
     Column{"hti", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.hti); }},
+    Column{"tinn_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.tinn); }},
     Column{"method", kText, [](const SummaryRow& r) { return IfOk(r, r.method); }},
     Column{"detrend", kText, [](const SummaryRow& r) { return IfOk(r, r.detrend); }},
     Column{"vlf_ms2", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::vlf); }},
@@ -77,6 +87,12 @@ constexpr std::array kColumns = {
     Column{"lf_hf", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::lfHf); }},
     Column{"lf_nu", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::lfNu); }},
     Column{"hf_nu", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::hfNu); }},
+    Column{"vlf_pct", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPct); }},
+    Column{"lf_pct", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::lfPct); }},
+    Column{"hf_pct", kNumber, [](const SummaryRow& r) { return Band(r, &BandFigures::hfPct); }},
+    Column{"ln_vlf", kNumber, [](const SummaryRow& r) { return LnBand(r, &BandFigures::vlf); }},
+    Column{"ln_lf", kNumber, [](const SummaryRow& r) { return LnBand(r, &BandFigures::lf); }},
+    Column{"ln_hf", kNumber, [](const SummaryRow& r) { return LnBand(r, &BandFigures::hf); }},
     Column{"vlf_peak_hz", kNumber,
            [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPeak); }},
     Column{"lf_peak_hz", kNumber,

@@ -99,7 +99,7 @@ def same(a, b):
     return (a != a and b != b) or a == b
 
 
-TEXT_COLUMNS = ("file", "status", "message", "unit", "method", "detrend")
+TEXT_COLUMNS = ("file", "status", "message", "start_time", "unit", "method", "detrend")
 
 
 def assert_figures(figures, row):

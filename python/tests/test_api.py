@@ -73,6 +73,8 @@ NOT_SETTINGS = {
     "--files-from": "the command line: vesk.summary takes a list",
     "--null": "the command line",
     "--write-beats": "an output: Recording.beat_times_s gives the beats",
+    "--spectrum-dir": "an output: vesk.spectrum", "--plot-dir": "an output",
+    "--plot-format": "an output's",
 }
 
 

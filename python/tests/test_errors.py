@@ -53,6 +53,8 @@ def test_a_bad_argument_says_what_the_command_says(command, data, keywords, opti
 def test_the_summary_and_the_reading_take_the_same_options(command, data):
     path = os.path.join(data, REST)
     for keywords, options in [({"epochs": 5}, ["--epochs", "5"]),
+                              ({"step": 30}, ["--step", "30"]),
+                              ({"epochs": 60, "step": 90}, ["--epochs", "60", "--step", "90"]),
                               ({"beats": "sometimes"}, ["--beats", "sometimes"]),
                               ({"format": "hrm", "beats": "detect"},
                                ["--format", "hrm", "--beats", "detect"]),
@@ -86,7 +88,6 @@ def test_arguments_of_the_module_alone_are_named_too(data):
         (lambda: vesk.correct([800, 810], method="sometimes"), "method", None),
         (lambda: vesk.summary(["-"]), "paths", None),
         (lambda: vesk.read("-"), "path", None),
-        (lambda: vesk.summary([], step=30), "step", "not available in this build"),
     ]
     for call, argument, message in cases:
         with pytest.raises(vesk.UsageError) as error:

@@ -187,7 +187,7 @@ def test_an_ecgs_detected_beats_are_the_commands(command, data, keywords):
     status, rows, err = command_rows(command, [path], *option_args(keywords))
     assert status == 0, err
     assert_figures(vesk.hrv(rec, correct=keywords.get("correct", "none")), rows[0])
-    assert_figures(vesk.summary([path], **keywords).iloc[0, 6:].to_dict(), rows[0])
+    assert_figures(vesk.summary([path], **keywords).iloc[0, 7:].to_dict(), rows[0])
 
 
 def test_the_start_each_file_states(data, tmp_path):

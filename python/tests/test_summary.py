@@ -44,7 +44,9 @@ def inputs(data, tmp_path):
      ["--epochs", "300", "--correct", "auto", "--jobs", "3"]),
     ({"epochs": 60.5, "method": "ar", "unit": "ms"},
      ["--epochs", "60.5", "--method", "ar", "--unit", "ms"]),
-], ids=["whole", "epochs-corrected", "epochs-ar"])
+    ({"epochs": 120, "step": 30, "correct": "auto"},
+     ["--epochs", "120", "--step", "30", "--correct", "auto"]),
+], ids=["whole", "epochs-corrected", "epochs-ar", "windows"])
 def test_the_table_is_the_commands(command, inputs, tmp_path, settings, args):
     status, rows, err = command_rows(command, inputs, "--out-dir", str(tmp_path), *args)
     assert status == 1, err  # the refused inputs
@@ -56,11 +58,11 @@ def test_the_table_is_the_commands(command, inputs, tmp_path, settings, args):
 def test_columns_and_dtypes(data):
     got = vesk.summary([os.path.join(data, "rest_rri.txt"), os.path.join(data, "nope.txt")])
     text = [c for c in got.columns if got[c].dtype == object]
-    assert text == ["file", "status", "message", "unit", "method", "detrend"]
+    assert text == ["file", "status", "message", "start_time", "unit", "method", "detrend"]
     assert all(got[c].dtype == np.float64 for c in got.columns if c not in text)
-    assert list(got.columns[:6]) == ["file", "status", "message", "epoch_start_s", "epoch_end_s",
-                                     "unit"]
-    assert list(got.columns[6:]) == list(vesk.hrv(vesk.read(os.path.join(data, "rest_rri.txt"))))
+    assert list(got.columns[:7]) == ["file", "status", "message", "epoch_start_s", "epoch_end_s",
+                                     "start_time", "unit"]
+    assert list(got.columns[7:]) == list(vesk.hrv(vesk.read(os.path.join(data, "rest_rri.txt"))))
     ok, refused = got.iloc[0], got.iloc[1]
     assert (ok.status, refused.status) == ("ok", "refused")
     assert np.isnan(ok.epoch_start_s) and pd.isna(ok.message)
@@ -72,7 +74,8 @@ def test_an_empty_study_has_the_columns_and_no_row():
     got = vesk.summary([])
     assert len(got) == 0
     assert list(got.columns) == list(vesk.summary([], epochs=60).columns)
-    assert "rmssd_ms" in got.columns
+    assert got.file.dtype == object and got.start_time.dtype == object
+    assert got.rmssd_ms.dtype == np.float64
 
 
 def test_one_path_is_a_study_of_one(data):

@@ -98,11 +98,6 @@ def _source(x, argument):
     return values
 
 
-def _not_in_this_build(argument, value, default):
-    if value != default:
-        raise UsageError(f"{argument}: not available in this build", argument)
-
-
 class Recording:
     """A recording as :func:`read` loads it from its file.
 
@@ -435,6 +430,11 @@ def hrv(x, unit="ms", rate=4, method="welch", detrend="linear", correct="none", 
             ``correct``) replaced.
         ``mean_rr_ms``, ``sdnn_ms``
             mean of x; sd(x).
+        ``sdann_ms``, ``sdnni_ms``
+            the recording cut into 5-minute segments as ``epochs=300``
+            places them, the complete ones only: sd of the segments' mean
+            intervals; the mean of their SDNNs (Task Force 1996). NaN with
+            fewer than two (one) complete segments.
         ``rmssd_ms``
             sqrt(sum d^2 / (N - 1)).
         ``sdsd_ms``
@@ -451,6 +451,12 @@ def hrv(x, unit="ms", rate=4, method="welch", detrend="linear", correct="none", 
         ``hti``
             N / the largest count of a histogram of x in bins of 1000/128 ms
             from 0.
+        ``tinn_ms``
+            on that histogram, X the centre of the tallest bin and Y its
+            count: M - N for the bin edges N below X's bin and M above it
+            whose triangle q (0 outside [N, M], rising linearly to Y at X
+            and falling to 0 at M) has the least sum over all bins of
+            (count - q(centre))^2 (Task Force 1996).
         ``method``, ``detrend``
             the spectrum's settings.
         ``vlf_ms2``, ``lf_ms2``, ``hf_ms2``, ``total_ms2``
@@ -461,6 +467,10 @@ def hrv(x, unit="ms", rate=4, method="welch", detrend="linear", correct="none", 
             or less.
         ``lf_hf``, ``lf_nu``, ``hf_nu``
             LF / HF; 100 LF / (LF + HF); 100 HF / (LF + HF).
+        ``vlf_pct``, ``lf_pct``, ``hf_pct``
+            each band as a percentage of ``total_ms2``.
+        ``ln_vlf``, ``ln_lf``, ``ln_hf``
+            the natural logarithm of each band's power in ms^2.
         ``vlf_peak_hz``, ``lf_peak_hz``, ``hf_peak_hz``
             each band's frequency of highest density.
         ``sd1_ms``, ``sd2_ms``, ``sd2_sd1``
@@ -553,7 +563,10 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
         1e9): epoch k holds the intervals whose ending beat falls k S to
         (k + 1) S after the first beat.
     step : float, optional
-        For sliding windows, which this build does not have: only None.
+        With ``epochs``, windows of that length that start every ``step``
+        seconds (``--step``, 0.1 s to ``epochs``): window k holds the
+        intervals whose ending beat falls k T to k T + S after the first
+        beat.
     jobs : int, optional
         Recordings processed side by side, each by a worker of its own (the
         table is the same whatever the number); by default one per CPU this
@@ -570,10 +583,12 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
     -------
     pandas.DataFrame
         The table's columns in its order, equal to the command's table for
-        the same inputs and settings: ``file``, ``status`` (``"ok"`` or
+        the same inputs and settings: ``file``, ``status`` (``"ok"``,
+        ``"partial"`` for a window that ends after the last beat, or
         ``"refused"``), ``message`` (for a refused recording, what the command
-        says about it), ``epoch_start_s``, ``epoch_end_s``, ``unit``, then the
-        figures of :func:`hrv`. The text columns are of dtype object (str),
+        says about it), ``epoch_start_s``, ``epoch_end_s``, ``start_time``
+        (the row's start as ISO 8601 text, where the file states its start),
+        ``unit``, then the figures of :func:`hrv`. The text columns are of dtype object (str),
         every other float64 (counts too); an empty field is NaN. Without
         pandas, a list of dicts, a row each. (The command also refuses an
         input whose result file would be another's, two inputs of one name
@@ -591,11 +606,10 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
     >>> table = vesk.summary(sorted(glob.glob("study/*.hrm")), epochs=300, correct="auto")
     >>> by_file = table[table.status == "ok"].groupby("file").rmssd_ms.median()
     """
-    _not_in_this_build("step", step, None)
     if isinstance(paths, (str, bytes, os.PathLike)):
         paths = [paths]
     names = [os.fsencode(p) for p in paths]
-    columns = _vesk.summary(names, _settings(("epochs", epochs), ("jobs", jobs),
+    columns = _vesk.summary(names, _settings(("epochs", epochs), ("step", step), ("jobs", jobs),
                                              keywords=settings))
     try:
         import pandas
@@ -603,4 +617,8 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
         names = [name for name, _ in columns]
         values = [v.tolist() if isinstance(v, np.ndarray) else v for _, v in columns]
         return [dict(zip(names, row)) for row in zip(*values)]
-    return pandas.DataFrame(dict(columns))
+    # Text columns are lists (of str and NaN), of dtype object even where
+    # every field is empty; the others float64 arrays.
+    return pandas.DataFrame({name: pandas.Series(values, dtype=object)
+                             if isinstance(values, list) else values
+                             for name, values in columns})
