@@ -2,7 +2,9 @@
 
 #include "python/calls.h"
 
+#include <atomic>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -13,8 +15,10 @@
 #include "pipeline/batch.h"
 #include "pipeline/diagnostics.h"
 #include "pipeline/flag.h"
+#include "pipeline/input_names.h"
 #include "pipeline/message_text.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/summary_stream.h"
 
 namespace vesk::python {
 namespace {
@@ -49,12 +53,37 @@ LoadedInput LoadSource(Source& source, const Request& request, CollectedDiagnost
 }
 
 // One run of the command's chain on `source`, writing nothing: what the
-// stages gave, the job's result, and what went to standard output (the
-// JSON of --spectrum -).
+// stages gave, the job's result, its rows of the summary (with --summary),
+// and what went to standard output (the JSON of --spectrum -).
 struct ChainRun {
   StageOutputs stages;
   JobResult result;
+  std::vector<SummaryRow> rows;
   std::string standardOutput;
+};
+
+// The rows of a batch's jobs kept as values, each job's in its own list
+// (each job's rows come from its one worker).
+class KeptRows final : public SummaryRowTaker {
+ public:
+  explicit KeptRows(std::size_t jobs) : rows_(jobs) {}
+  void Row(std::size_t k, const SummaryRow& row) override { rows_[k].push_back(row); }
+  void Finished(std::size_t) noexcept override {}
+  void RowLost() noexcept override { lost_ = true; }
+
+  // Every row in input order; throws std::bad_alloc when one was lost.
+  std::vector<SummaryRow> Take() {
+    if (lost_) throw std::bad_alloc();
+    std::vector<SummaryRow> all;
+    for (std::vector<SummaryRow>& job : rows_) {
+      for (SummaryRow& row : job) all.push_back(std::move(row));
+    }
+    return all;
+  }
+
+ private:
+  std::vector<std::vector<SummaryRow>> rows_;
+  std::atomic<bool> lost_{false};
 };
 
 // Runs `source` through the chain of `request` into `run` (in place: the
@@ -63,14 +92,15 @@ struct ChainRun {
 void RunChain(Source source, const Request& request, ChainRun& run) {
   Job job;
   job.input = source.recording ? source.recording->path : kValuesName;
-  job.output = "";                     // no result file
+  job.output = "";                      // no result file
   job.spectrum = request.spectrumPath;  // "-" with --spectrum -: the JSON's text
   CollectedDiagnostics said;
   run.stages.loaded = LoadSource(source, request, said);
   std::istringstream nothing;
   std::ostringstream out;
   const Pipeline pipeline(request, Streams{nothing, out});
-  run.result = pipeline.Run(job, said, run.stages);
+  run.result = pipeline.Run(job, said, run.stages,
+                            [&run](const SummaryRow& row) { run.rows.push_back(row); });
   if (!run.result.ok) throw Refused{said.lines()};
   run.standardOutput = std::move(out).str();
 }
@@ -133,7 +163,7 @@ SummaryRow Hrv(Source source, std::span<const Setting> settings) {
   const Request request = RequestFor(Call::Hrv, settings, RulesOf(source));
   ChainRun run;
   RunChain(std::move(source), request, run);
-  return std::move(run.result.summaryRows.at(0));
+  return std::move(run.rows.at(0));
 }
 
 std::string Spectrum(Source source, std::span<const Setting> settings) {
@@ -143,16 +173,27 @@ std::string Spectrum(Source source, std::span<const Setting> settings) {
   return std::move(run.standardOutput);
 }
 
-std::vector<SummaryRow> Summary(std::span<const std::string> paths,
-                                std::span<const Setting> settings) {
+std::vector<std::string> Recordings(const std::vector<std::string>& paths,
+                                    std::span<const Setting> settings, bool recursive) {
   const Request request = RequestFor(Call::Summary, settings);
-  std::vector<Job> jobs;
   for (const std::string& path : paths) {
     if (path == kStdio) {
       throw BadArgument{"paths",
                         "\"-\" is standard input to the command, which vesk.summary does not "
                         "read; name a file of that name ./-"};
     }
+  }
+  Parsed<std::vector<std::string>> inputs =
+      RecordingsOf(paths, FolderReadingOf(request, recursive));
+  if (!inputs) throw BadArgument{"paths", inputs.error().message};
+  return *inputs;
+}
+
+std::vector<SummaryRow> Summary(const std::vector<std::string>& paths,
+                                std::span<const Setting> settings, bool recursive) {
+  const Request request = RequestFor(Call::Summary, settings);
+  std::vector<Job> jobs;
+  for (const std::string& path : Recordings(paths, settings, recursive)) {
     Job job;
     job.input = path;
     job.output = "";  // no result file
@@ -161,14 +202,12 @@ std::vector<SummaryRow> Summary(std::span<const std::string> paths,
   std::istringstream nothing;
   Discard discard;
   const Pipeline pipeline(request, Streams{nothing, discard.stream()});
+  KeptRows rows(jobs.size());
   BatchOptions options;
   options.workers = request.jobs != 0 ? request.jobs : UsableCpuCount();
-  std::vector<JobResult> results = RunJobs(pipeline, jobs, options, discard.stream());
-  std::vector<SummaryRow> rows;
-  for (JobResult& result : results) {
-    for (SummaryRow& row : result.summaryRows) rows.push_back(std::move(row));
-  }
-  return rows;
+  options.summary = &rows;
+  RunJobs(pipeline, jobs, options, discard.stream());
+  return rows.Take();
 }
 
 }  // namespace vesk::python

@@ -81,11 +81,20 @@ SummaryRow Hrv(Source source, std::span<const Setting> settings);
 // vesk.spectrum: the text of the spectrum's JSON for `source`.
 std::string Spectrum(Source source, std::span<const Setting> settings);
 
-// vesk.summary: the rows of the summary of `paths`, in their order, a
-// refused input's row included, run on the workers of --jobs (by default
-// one per CPU this process may use) as the command's batch runs them.
-std::vector<SummaryRow> Summary(std::span<const std::string> paths,
-                                std::span<const Setting> settings);
+// The inputs that `paths` stand for, as the command's names do
+// (pipeline/input_names.h): a folder as the recordings in it (with
+// `recursive`, its subfolders' too), a WFDB record's files given together
+// as one input. Throws BadArgument as the command refuses the names
+// (a folder without a recording).
+std::vector<std::string> Recordings(const std::vector<std::string>& paths,
+                                    std::span<const Setting> settings, bool recursive);
+
+// vesk.summary: the rows of the summary of the inputs `paths` stand for
+// (Recordings), in their order, a refused input's row included, run on the
+// workers of --jobs (by default one per CPU this process may use) as the
+// command's batch runs them.
+std::vector<SummaryRow> Summary(const std::vector<std::string>& paths,
+                                std::span<const Setting> settings, bool recursive);
 
 }  // namespace vesk::python
 

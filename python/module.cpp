@@ -65,6 +65,14 @@ std::vector<Setting> SettingsOf(const py::list& items) {
   return settings;
 }
 
+// Paths as the Python layer passes them: the bytes of each name
+// (os.fsencode).
+std::vector<std::string> NamesOf(const py::list& paths) {
+  std::vector<std::string> names;
+  for (const py::handle p : paths) names.push_back(p.cast<py::bytes>());
+  return names;
+}
+
 // A call's input: a Recording's handle, or a one-dimensional float64 array
 // (the Python layer has made it one).
 Source SourceOf(const py::object& x) {
@@ -277,11 +285,19 @@ PYBIND11_MODULE(_vesk, m) {
     const std::vector<Setting> s = SettingsOf(settings);
     return Text(Released([&] { return vesk::python::Spectrum(std::move(source), s); }));
   });
-  m.def("summary", [](const py::list& paths, const py::list& settings) {
-    std::vector<std::string> names;
-    for (const py::handle p : paths) names.push_back(p.cast<py::bytes>());
+  m.def("summary", [](const py::list& paths, const py::list& settings, bool recursive) {
+    const std::vector<std::string> names = NamesOf(paths);
     const std::vector<Setting> s = SettingsOf(settings);
-    return ColumnsOf(Released([&] { return Summary(names, s); }));
+    return ColumnsOf(Released([&] { return Summary(names, s, recursive); }));
+  });
+  m.def("recordings", [](const py::list& paths, const py::list& settings, bool recursive) {
+    const std::vector<std::string> names = NamesOf(paths);
+    const std::vector<Setting> s = SettingsOf(settings);
+    py::list out;
+    for (const std::string& name : Released([&] { return Recordings(names, s, recursive); })) {
+      out.append(py::bytes(name));
+    }
+    return out;
   });
   m.def("keywords", [](const std::string& call) {
     const Call calls[] = {Call::Read, Call::Resample, Call::Classify, Call::Correct,

@@ -34,6 +34,11 @@ inline constexpr BeatClassName kBeatClassNames[] = {{&BeatFlag::ectopic, "ectopi
                                                     {&BeatFlag::missed, "missed"},
                                                     {&BeatFlag::extra, "extra"}};
 
+// The columns every report has, in order (with --correct, action and
+// corrected follow).
+inline constexpr const char* kReportColumns[] = {"index", "source", "beat_time",
+                                                 "interval", "flag", "reason"};
+
 // The reasons of interval i of `rec` flagged as `flag`, as the report
 // writes them: "range;change;annotation V;ectopic", "" for none.
 std::string FlagReasons(const BeatFlag& flag, const Recording& rec, std::size_t i);

@@ -83,11 +83,14 @@ class InMemoryRun : public ::testing::Test {
     return r;
   }
   JobResult RunValues(const Request& request, std::vector<double> rr, StageOutputs& stages,
-                      CollectedDiagnostics& said) {
+                      CollectedDiagnostics& said, std::vector<SummaryRow>& rows) {
     stages.loaded = LoadValues("x", std::move(rr), request, said);
     Job job;
     job.input = "x";  // names it; output "": no result
-    return Pipeline(request, {in_, out_}).Run(job, said, stages);
+    return Pipeline(request, {in_, out_}).Run(job, said, stages, Keep(rows));
+  }
+  static SummaryRowSink Keep(std::vector<SummaryRow>& rows) {
+    return [&rows](const SummaryRow& row) { rows.push_back(row); };
   }
   std::istringstream in_;
   std::ostringstream out_;
@@ -105,12 +108,14 @@ TEST_F(InMemoryRun, IsTheFilesRunWithNothingWritten) {
   fileJob.output = (dir_ / "out.txt").string();
   CollectedDiagnostics fileSaid;
   StageOutputs fromFile;
-  const JobResult file = Pipeline(request, {in_, out_}).Run(fileJob, fileSaid, fromFile);
+  std::vector<SummaryRow> fileRows, rows;
+  const JobResult file =
+      Pipeline(request, {in_, out_}).Run(fileJob, fileSaid, fromFile, Keep(fileRows));
   ASSERT_TRUE(file.ok) << Joined(fileSaid.lines());
 
   CollectedDiagnostics said;
   StageOutputs stages;
-  const JobResult values = RunValues(request, rr, stages, said);
+  const JobResult values = RunValues(request, rr, stages, said, rows);
   ASSERT_TRUE(values.ok) << Joined(said.lines());
   for (const std::string& line : said.lines()) {
     EXPECT_EQ(line.find("wrote"), std::string::npos) << line;
@@ -126,11 +131,12 @@ TEST_F(InMemoryRun, IsTheFilesRunWithNothingWritten) {
   a.Evaluate(0, sa);
   b.Evaluate(0, sb);
   EXPECT_EQ(sa, sb);
-  ASSERT_EQ(values.summaryRows.size(), 1u);
+  ASSERT_EQ(rows.size(), 1u);
+  ASSERT_EQ(fileRows.size(), 1u);
   std::string rowFromFile, rowFromValues;
   for (std::size_t c = 1; c < SummaryColumns().size(); ++c) {  // all but the file's name
-    rowFromFile += SummaryField(file.summaryRows[0], c) + ",";
-    rowFromValues += SummaryField(values.summaryRows[0], c) + ",";
+    rowFromFile += SummaryField(fileRows[0], c) + ",";
+    rowFromValues += SummaryField(rows[0], c) + ",";
   }
   EXPECT_EQ(rowFromValues, rowFromFile);
   EXPECT_EQ(stages.flagged.flags.size(), rr.size());
@@ -140,14 +146,15 @@ TEST_F(InMemoryRun, IsTheFilesRunWithNothingWritten) {
 TEST_F(InMemoryRun, ARefusalNamesTheIndex) {
   CollectedDiagnostics said;
   StageOutputs stages;
-  const JobResult result = RunValues(Summary(), Intervals(57), stages, said);
+  std::vector<SummaryRow> rows;
+  const JobResult result = RunValues(Summary(), Intervals(57), stages, said, rows);
   EXPECT_FALSE(result.ok);
   ASSERT_FALSE(said.lines().empty());
   EXPECT_EQ(said.lines().back(),
             "x: index 57: the interval at index 57 is 0 milliseconds, and an R-R interval must be "
             "more than 0 (value 58 of the series)");
-  ASSERT_EQ(result.summaryRows.size(), 1u);
-  EXPECT_EQ(result.summaryRows[0].message, Joined(said.lines()));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].message, Joined(said.lines()));
 }
 
 // ---- CheckSettings ---------------------------------------------------------

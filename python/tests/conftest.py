@@ -81,7 +81,7 @@ def command_rows(command, paths, *args):
     """The command's summary rows for `paths` with `args` (--unit auto and
     --rate 4 unless they say otherwise), the result of a single input to
     /dev/null so that nothing is written beside it."""
-    out = ["-o", os.devnull] if len(paths) == 1 else []
+    out = ["-o", os.devnull] if len(paths) == 1 and "--out-dir" not in args else []
     for option, default in (("--unit", "auto"), ("--rate", "4")):
         if option not in args:
             out += [option, default]

@@ -72,6 +72,7 @@ NOT_SETTINGS = {
     "--no-header": "an output's",
     "--files-from": "the command line: vesk.summary takes a list",
     "--null": "the command line",
+    "--quiet": "the messages: the module prints none",
     "--write-beats": "an output: Recording.beat_times_s gives the beats",
     "--spectrum-dir": "an output: vesk.spectrum", "--plot-dir": "an output",
     "--plot-format": "an output's",
@@ -84,6 +85,7 @@ def test_every_option_of_the_command_reaches_the_module(command):
     assert "--correct" in options and "--epochs" in options
     keywords = set(_vesk.keywords("summary")) | set(_vesk.keywords("read"))
     parameters = {p for f in (vesk.read, vesk.summary) for p in inspect.signature(f).parameters}
+    parameters.add("recursive")  # vesk.summary's, the reading of its names (vesk/__init__.py)
     for option in options:
         name = option[2:].replace("-", "_")
         assert option in NOT_SETTINGS or name in keywords or name in parameters, (

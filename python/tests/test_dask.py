@@ -49,3 +49,12 @@ def test_bad_settings_are_refused_before_any_task(client):
     with pytest.raises(vesk.UsageError, match="^correct: "):
         vesk.dask.summary(client, ["a.txt"], correct="sometimes")
     assert len(vesk.dask.summary(client, [])) == 0
+
+
+def test_a_folder_is_read_before_the_tasks(client, data):
+    folder = os.path.join(data, "formats")
+    with distributed.get_task_stream(client) as tasks:
+        got = vesk.dask.summary(client, folder)
+    expected = vesk.summary(folder)
+    pd.testing.assert_frame_equal(got, expected, check_exact=True)
+    assert len({t["key"] for t in tasks.data}) >= len(expected)  # a task a recording

@@ -111,3 +111,36 @@ def test_a_name_the_csv_guards_is_the_name_itself(command, data, tmp_path, monke
     assert status == 0, err
     assert rows[0]["file"] == "'=1+1.txt"  # the CSV's formula guard
     assert vesk.summary(["=1+1.txt"]).file[0] == "=1+1.txt"
+
+
+def test_a_folder_is_the_recordings_in_it(command, data, tmp_path):
+    folder = os.path.join(data, "formats")
+    status, rows, err = command_rows(command, [folder], "--out-dir", str(tmp_path))
+    assert status == 0, err
+    got = vesk.summary(folder)
+    pd.testing.assert_frame_equal(got, command_frame(rows), check_exact=True)
+    assert len(got) > 5 and not any(f.endswith((".md", ".txt")) for f in got.file)
+
+
+def test_a_folder_with_its_subfolders(command, data, tmp_path):
+    study = tmp_path / "study"
+    for place, name in (("a", "rest_rri.txt"), ("a/b", "08012805.txt"), ("c", "real_rri.txt")):
+        (study / place).mkdir(parents=True, exist_ok=True)
+        with open(os.path.join(data, name), "rb") as f:
+            (study / place / name).write_bytes(f.read())
+    out = tmp_path / "out"
+    out.mkdir()
+    status, rows, err = command_rows(command, [str(study)], "--recursive", "--out-dir", str(out))
+    assert status == 1, err  # real_rri.txt
+    got = vesk.summary(study, recursive=True)
+    pd.testing.assert_frame_equal(got, command_frame(rows), check_exact=True)
+    assert len(got) == 3
+
+
+def test_a_folder_without_a_recording_is_a_bad_argument(command, tmp_path):
+    (tmp_path / "notes.md").write_text("# nothing here\n")
+    status, _, err = command_rows(command, [str(tmp_path)])
+    assert status == 2
+    with pytest.raises(vesk.UsageError) as error:
+        vesk.summary([tmp_path])
+    assert str(error.value) == "paths: " + err.splitlines()[0].split(": ", 1)[1]

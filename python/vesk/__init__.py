@@ -38,6 +38,7 @@ Examples
 >>> rec = vesk.read("rest_rri.txt")
 >>> figures = vesk.hrv(rec, correct="auto")
 >>> table = vesk.summary(["rest_rri.txt", "08012805.txt"], epochs=300)
+>>> study = vesk.summary("study", correct="auto")  # every recording in the folder
 """
 
 import numbers
@@ -549,6 +550,25 @@ def spectrum(x, unit="ms", rate=4, method="welch", detrend="linear", correct="no
     return members
 
 
+def _names(paths):
+    """The bytes of each path's name (one path is a list of one)."""
+    if isinstance(paths, (str, bytes, os.PathLike)):
+        paths = [paths]
+    return [os.fsencode(p) for p in paths]
+
+
+def _summary_settings(epochs, step, jobs, settings):
+    """vesk.summary's keywords, and whether its folders are read with their
+    subfolders (``recursive``, which is the reading of the names, not a
+    setting of the request)."""
+    settings = dict(settings)
+    recursive = settings.pop("recursive", False)
+    if not isinstance(recursive, (bool, np.bool_)):
+        raise UsageError(f"recursive: is True or False, not {recursive!r}", "recursive")
+    return bool(recursive), _settings(("epochs", epochs), ("step", step), ("jobs", jobs),
+                                      keywords=settings)
+
+
 def summary(paths, epochs=None, step=None, jobs=None, **settings):
     """The summary table of many recordings, as ``vesk-resample --summary``
     writes it: one row per recording (or per epoch), in the order of
@@ -556,8 +576,12 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
 
     Parameters
     ----------
-    paths : iterable of str, bytes or os.PathLike
-        The recordings' files.
+    paths : str, bytes, os.PathLike, or an iterable of them
+        The recordings' files, and folders: a folder stands for the
+        recordings in it, as when the command is given one (each file whose
+        content names a format, sorted by name; hidden files and Vesk's own
+        outputs left out; a WFDB record's files, given together or found in
+        a folder, are one recording).
     epochs : float, optional
         A row per epoch of this many seconds instead (``--epochs``, 10 to
         1e9): epoch k holds the intervals whose ending beat falls k S to
@@ -577,7 +601,8 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
         ``channel``, ``beats``, ``beat_label``, ``range``, ``strict``,
         ``correct``, ``rate``, ``method``, ``order``, ``segment``,
         ``overlap``, ``window``, ``detrend`` (those of :func:`read` and
-        :func:`hrv`).
+        :func:`hrv`), and ``recursive=True`` (``--recursive``): a folder's
+        subfolders too.
 
     Returns
     -------
@@ -602,15 +627,11 @@ def summary(paths, epochs=None, step=None, jobs=None, **settings):
 
     Examples
     --------
-    >>> import glob
-    >>> table = vesk.summary(sorted(glob.glob("study/*.hrm")), epochs=300, correct="auto")
+    >>> table = vesk.summary("study", epochs=300, correct="auto")  # the folder's recordings
     >>> by_file = table[table.status == "ok"].groupby("file").rmssd_ms.median()
     """
-    if isinstance(paths, (str, bytes, os.PathLike)):
-        paths = [paths]
-    names = [os.fsencode(p) for p in paths]
-    columns = _vesk.summary(names, _settings(("epochs", epochs), ("step", step), ("jobs", jobs),
-                                             keywords=settings))
+    recursive, keywords = _summary_settings(epochs, step, jobs, settings)
+    columns = _vesk.summary(_names(paths), keywords, recursive)
     try:
         import pandas
     except ImportError:

@@ -17,8 +17,7 @@ Examples
 >>> from distributed import Client
 >>> import vesk.dask
 >>> client = Client("scheduler.example:8786")
->>> table = vesk.dask.summary(client, sorted(glob.glob("/data/holter/*.hrm")),
-...                           epochs=300, correct="auto")
+>>> table = vesk.dask.summary(client, "/data/holter", epochs=300, correct="auto")
 """
 
 import os
@@ -28,7 +27,7 @@ import vesk
 
 def _rows(path, settings):
     """One task: the rows of one recording."""
-    return vesk.summary([path], **settings)
+    return vesk.summary([os.fsencode(path)], **settings)
 
 
 def summary(client, paths, epochs=None, step=None, **settings):
@@ -40,8 +39,9 @@ def summary(client, paths, epochs=None, step=None, **settings):
     client : distributed.Client or None
         The cluster's client; None takes the current one
         (``distributed.get_client()``).
-    paths : iterable of str, bytes or os.PathLike
-        The recordings' files, as every worker names them.
+    paths : str, bytes, os.PathLike, or an iterable of them
+        The recordings' files and folders (a folder is read here, as
+        :func:`vesk.summary` reads it), as every worker names them.
     epochs, step, **settings
         As for :func:`vesk.summary` (``jobs`` is each task's, by default
         the worker's CPUs).
@@ -62,15 +62,15 @@ def summary(client, paths, epochs=None, step=None, **settings):
         from distributed import get_client
 
         client = get_client()
-    if isinstance(paths, (str, bytes, os.PathLike)):
-        paths = [paths]
-    paths = [os.fsdecode(p) for p in paths]
-    settings = dict(settings, epochs=epochs, step=step)
-    # The settings' errors here, once, rather than in every task; and the
-    # columns of a study of no recording.
-    empty = vesk.summary([], **settings)
-    if not paths:
-        return empty
-    futures = client.map(_rows, paths, settings=settings, pure=False)
+    # The settings' errors here, once, rather than in every task; the
+    # recordings the names stand for (folders read here, as vesk.summary
+    # reads them); and the columns of a study of no recording.
+    recursive, keywords = vesk._summary_settings(epochs, step, None, settings)
+    names = vesk._vesk.recordings(vesk._names(paths), keywords, recursive)
+    task = {k: v for k, v in settings.items() if k != "recursive"}
+    task.update(epochs=epochs, step=step)
+    if not names:
+        return vesk.summary([], **task)
+    futures = client.map(_rows, [os.fsdecode(n) for n in names], settings=task, pure=False)
     frames = client.gather(futures)
     return pandas.concat(frames, ignore_index=True)
