@@ -217,6 +217,8 @@ Request RequestFor(Call call, std::span<const Setting> settings, const FlagRules
     if (keyword == nullptr || std::find(taken.begin(), taken.end(), s.keyword) == taken.end()) {
       std::string list;
       for (const std::string_view k : taken) list += (list.empty() ? "" : ", ") + std::string(k);
+      // The reading of the summary's names, which its Python layer takes.
+      if (call == Call::Summary) list += ", recursive";
       throw BadArgument{s.argument,
                         std::string("is no setting of ") + CallName(call) + "; it takes " + list};
     }
