@@ -287,23 +287,26 @@ bool DecodeWfdbChannel(const EcgInput& ecg, const std::string& headerShown,
   return true;
 }
 
+// Which of `names` --channel chooses, else the default lead; nothing
+// (said at `where`) when --channel names none of them.
+std::optional<std::size_t> ChannelOf(const std::vector<std::string>& names,
+                                     const Request& request, const std::string& where,
+                                     Diagnostics& diagnostics) {
+  if (request.channel.empty()) return DefaultEcgChannel(names);
+  std::string error;
+  const std::optional<std::size_t> chosen = ChooseChannel(names, request.channel, error);
+  if (!chosen) diagnostics.Say(where, "--channel: " + error);
+  return chosen;
+}
+
 // The channel of the record: --channel's, else the default lead.
 bool ChooseWfdbChannel(const WfdbRecordHeader& header, const Request& request,
                        const std::string& headerShown, const std::string& headerPath,
                        EcgInput& ecg, Diagnostics& diagnostics) {
   const std::vector<std::string> names = header.SignalNames();
-  std::size_t signal = 0;
-  if (request.channel.empty()) {
-    signal = DefaultEcgChannel(names);
-  } else {
-    std::string error;
-    const std::optional<std::size_t> chosen = ChooseChannel(names, request.channel, error);
-    if (!chosen) {
-      diagnostics.Say(headerShown, "--channel: " + error);
-      return false;
-    }
-    signal = *chosen;
-  }
+  const std::optional<std::size_t> chosen = ChannelOf(names, request, headerShown, diagnostics);
+  if (!chosen) return false;
+  const std::size_t signal = *chosen;
   const WfdbSignal& s = header.signals[signal];
   ecg.signal = signal;
   ecg.channelName = names[signal];
@@ -508,18 +511,9 @@ bool ChooseEdfChannel(const EdfHeader& header, const Request& request, const std
     }
     return true;
   }
-  std::size_t k = 0;
-  if (request.channel.empty()) {
-    k = DefaultEcgChannel(labels);
-  } else {
-    std::string error;
-    const std::optional<std::size_t> chosen = ChooseChannel(labels, request.channel, error);
-    if (!chosen) {
-      diagnostics.Say(where, "--channel: " + error);
-      return false;
-    }
-    k = *chosen;
-  }
+  const std::optional<std::size_t> chosen = ChannelOf(labels, request, where, diagnostics);
+  if (!chosen) return false;
+  const std::size_t k = *chosen;
   const EdfSignal& s = header.signals[channels[k]];
   ecg.signal = channels[k];
   ecg.channelName = labels[k];
