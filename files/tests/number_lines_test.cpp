@@ -2,7 +2,8 @@
 // the values are grouped. FormatNumber is held to the reference model in
 // number_format_test.cpp; here it is the oracle. The values come in runs
 // that share their decimal exponent, which is where the lines are
-// formatted four at a time, with the hard cases mixed into such runs.
+// formatted four or eight at a time, with the hard cases mixed into such
+// runs; every way the processor runs is held to the one by one.
 
 #include "files/number_lines.h"
 
