@@ -26,7 +26,8 @@ CASES = [
                      "[a link whose text\ncrosses a line](docs/guide.md#日本語の見出し), [a folder](docs/),\n"
                      "[here](#readme) and [the web](https://example.org/#nothing).\n\n# Readme\n",
         "docs/guide.md": GUIDE,
-        "notes.txt": "A comment pointing at README: Readme, and docs/guide.md: The `--plot` option.\n",
+        # The pointers are written in pieces, so that this file holds none.
+        "notes.txt": "A comment pointing at README" ": Readme, and docs/guide.md" ": The `--plot` option.\n",
     }, []),
     ("a missing file", {
         "README.md": "[gone](docs/gone.md)\n",
@@ -47,7 +48,7 @@ CASES = [
     }, ["README.md:5: #afterwards: no heading #afterwards in README.md"]),
     ("a pointer to a section that is not there", {
         "README.md": "# Data\n",
-        "Makefile": "# see README: Data\n# see README: Python\n",
+        "Makefile": "# see README" ": Data\n# see README" ": Python\n",
     }, ["Makefile:2: README: Python: no heading of README starts so"]),
 ]
 
