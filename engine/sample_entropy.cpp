@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/value_order.h"
+#include "maths/elementary.h"
 
 namespace vesk {
 namespace {
@@ -386,7 +387,7 @@ std::optional<double> SampleEntropy(std::span<const double> x, double r,
   const TemplateMatches counts = CountTemplateMatches(x, r, order);
   if (counts.a == 0 || counts.b == 0) return std::nullopt;
   // + 0.0: A == B gives 0, not -0.
-  return -std::log(static_cast<double>(counts.a) / static_cast<double>(counts.b)) + 0.0;
+  return -maths::Log(static_cast<double>(counts.a) / static_cast<double>(counts.b)) + 0.0;
 }
 
 }  // namespace vesk

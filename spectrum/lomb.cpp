@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <numbers>
 
+#include "maths/elementary.h"
 #include "spectrum/fft.h"
 
 namespace vesk {
@@ -78,7 +79,7 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
     const auto centre = static_cast<std::ptrdiff_t>(nearest);
     for (int l = -kSpread; l <= kSpread; ++l) {
       const double d = frac - static_cast<double>(l);
-      const double w = std::exp(-(d * d) * exponent);
+      const double w = maths::Exp(-(d * d) * exponent);
       std::ptrdiff_t at = (centre + l) % wrap;
       if (at < 0) at += wrap;
       gridY[static_cast<std::size_t>(at)] += y * w;
@@ -92,7 +93,7 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
   const double root = std::sqrt(std::numbers::pi / tau) / m;
   const auto unfold = [&](std::size_t k) {
     const double kk = static_cast<double>(k);
-    return root * std::exp(kk * kk * tau);
+    return root * maths::Exp(kk * kk * tau);
   };
 
   out.frequency.resize(last);
@@ -105,8 +106,8 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
     const double s2 = -c1 * RealFft::Im(grid1, 2 * k);  // sum sin 2wt
     const double cc = (count + c2) / 2.0, ss = (count - c2) / 2.0, cs = s2 / 2.0;
     // w tau, and the sums about tau.
-    const double phase = std::atan2(2.0 * cs, cc - ss) / 2.0;
-    const double c = std::cos(phase), s = std::sin(phase);
+    const double phase = maths::Atan2(2.0 * cs, cc - ss) / 2.0;
+    const double c = maths::Cos(phase), s = maths::Sin(phase);
     const double c2tau = c * c, s2tau = s * s, cstau = 2.0 * c * s;
     const double cosines = c2tau * cc + cstau * cs + s2tau * ss;
     const double sines = c2tau * ss - cstau * cs + s2tau * cc;
