@@ -75,7 +75,9 @@ bench: build web
 	taskset -c 0 build/dev/bench/vesk_hrv_bench
 	/usr/bin/python3 bench/compare_python.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/batch_bench.py --exe build/dev/cli/vesk-resample
+	/usr/bin/python3 bench/summary_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/holter_bench.py --exe build/dev/cli/vesk-resample
+	/usr/bin/python3 bench/studies_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/page_bench.py --page build/web/vesk.html
 
 clean:

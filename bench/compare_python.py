@@ -159,10 +159,13 @@ def main():
 
         runs = {}  # (label, recording, pinned) -> Series
         py_inner, py_imports = [], []
-        for _ in range(args.runs):  # interleaved, so all see the same machine state
+        for run in range(args.runs):  # interleaved, so all see the same machine state
+            # The programs in turn first: the run after the Python script's
+            # (which frees 80 MB) is a little slower.
+            order = programs if run % 2 == 0 else programs[::-1]
             for pin in (False, True):
                 for rec_name, rec in (("day", day), ("week", week)):
-                    for label, exe in programs:
+                    for label, exe in order:
                         t, _ = timed(vesk(exe, rec, pin))
                         runs.setdefault((label, rec_name, pin), Series()).times.append(t)
                 t, out = timed((PINNED if pin else []) + [sys.executable, script, day, fresh(out_py)])

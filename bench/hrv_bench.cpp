@@ -22,6 +22,7 @@
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
 #include "engine/sample_entropy.h"
+#include "engine/value_order.h"
 #if VESK_HAVE_SPECTRUM
 #include "pipeline/rows.h"
 #include "pipeline/units.h"
@@ -112,6 +113,24 @@ void BM_SampleEntropy(benchmark::State& state) {
   state.counters["A_pairs"] = static_cast<double>(counts.a);
 }
 
+// Each way of counting, forced, on the values as they are.
+void SampleEntropyBy(benchmark::State& state, vesk::MatchCount how) {
+  const std::vector<double>& rr = Day(state.range(0));
+  const double r = 0.2 * *vesk::TimeDomain(rr).sdnn;
+  const std::vector<std::uint32_t> order = vesk::AscendingOrder(rr);
+  vesk::TemplateMatches counts;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(counts = vesk::CountTemplateMatches(rr, r, order, how));
+  }
+  Label(state);
+}
+void BM_SampleEntropyGrid(benchmark::State& state) {
+  SampleEntropyBy(state, vesk::MatchCount::kGrid);
+}
+void BM_SampleEntropyCells(benchmark::State& state) {
+  SampleEntropyBy(state, vesk::MatchCount::kCells);
+}
+
 void BM_Dfa(benchmark::State& state) {
   const std::vector<double>& rr = Day(state.range(0));
   for (auto _ : state) benchmark::DoNotOptimize(vesk::Dfa(rr));
@@ -171,6 +190,8 @@ BENCHMARK(BM_Resampling)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TimeDomain)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Poincare)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleEntropy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleEntropyGrid)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleEntropyCells)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dfa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllIntervalFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 #if VESK_HAVE_SPECTRUM

@@ -226,6 +226,28 @@ void AddFigureOptions(CLI::App& app, Request& request, OptionTexts& texts) {
              (kBuiltWithPlot ? "" : kNoPlot))
       ->type_name("FILE.png|FILE.svg")
       ->group("Spectrum");
+  app.add_option("--spectrum-dir", request.spectrumDir,
+                 std::string("Write the spectrum's JSON of each input a/b/NAME.EXT to "
+                             "DIR/NAME.spectrum.json, as --spectrum writes it for that input "
+                             "alone; any number of inputs, the folder made when missing") +
+                     (kBuiltWithSpectrum ? "" : kNoSpectrum))
+      ->type_name("DIR")
+      ->check(NonEmpty("--spectrum-dir"))
+      ->group("Spectrum");
+  app.add_option("--plot-dir", request.plotDir,
+                 std::string("Draw the picture of each input a/b/NAME.EXT into DIR/NAME.png (or "
+                             ".svg, --plot-format), as --plot draws it for that input alone; any "
+                             "number of inputs, the folder made when missing") +
+                     (kBuiltWithPlot ? "" : kNoPlot))
+      ->type_name("DIR")
+      ->check(NonEmpty("--plot-dir"))
+      ->group("Spectrum");
+  texts.plotFormat = "png";
+  app.add_option("--plot-format", texts.plotFormat, "Format of the pictures of --plot-dir")
+      ->capture_default_str()
+      ->check(Parsing("{png,svg}", ParsePictureFormat,
+                      [&request](PictureFormat f) { request.plotFormat = f; }))
+      ->group("Spectrum");
   app.add_option("--plot-size", texts.plotSize,
                  "Size of the picture in pixels, from " + std::to_string(kMinPicture.width) + "x" +
                      std::to_string(kMinPicture.height) + " to " +
@@ -248,9 +270,18 @@ void AddSummaryOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "A row per epoch of SECONDS instead, from " + BoundText(kMinEpochSeconds) +
                      " to " + BoundText(kMaxEpochSeconds) +
                      ": epoch k holds the intervals whose beat falls k*SECONDS to (k+1)*SECONDS "
-                     "after the first beat; the last is partial")
+                     "after the first beat; the last, which ends after the last beat, has status "
+                     "partial")
       ->type_name("SECONDS")
       ->check(Parsing("", ParseEpochs, [&request](double s) { request.epochSeconds = s; }))
+      ->group("Summary");
+  app.add_option("--step", texts.step,
+                 "Epochs that start every STEP seconds, from " + BoundText(kMinStepSeconds) +
+                     " to the epochs' length (sliding "
+                 "windows): window k holds the beats k*STEP to k*STEP+SECONDS after the first; "
+                 "those that end after the last beat have status partial. Default: SECONDS")
+      ->type_name("STEP")
+      ->check(Parsing("", ParseStep, [&request](double s) { request.stepSeconds = s; }))
       ->group("Summary");
   app.add_flag_function(
          "--no-header", [&request](std::int64_t) { request.summaryHeader = false; },
@@ -317,7 +348,11 @@ Request::Given GivenOn(const CLI::App& app) {
   g.window = given("--window");
   g.detrend = given("--detrend");
   g.plotSize = given("--plot-size");
+  g.spectrumDir = given("--spectrum-dir");
+  g.plotDir = given("--plot-dir");
+  g.plotFormat = given("--plot-format");
   g.epochs = given("--epochs");
+  g.step = given("--step");
   g.noHeader = given("--no-header");
   g.beats = given("--beats");
   return g;
@@ -369,7 +404,9 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   CLI::Option* outputOption =
       app.add_option("-o,--output", request.output,
                      "Output file (one input only); - writes to standard output. "
-                     "Default: output.txt in the input's folder, standard output for input -")
+                     "Default: output.txt in the input's folder, standard output for input -; "
+                     "none when --summary, a spectrum or a picture is asked for and neither -o "
+                     "nor --out-dir is given")
           ->type_name("OUTPUT")
           ->check(NonEmpty("--output"));
   CLI::Option* outDirOption =

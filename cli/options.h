@@ -21,7 +21,8 @@ namespace vesk {
 // (range, correct, plot, plot size, the list of names) once the whole
 // command line has been read (FinishRequest).
 struct OptionTexts {
-  std::string unit, rate, digits, format, window, detrend, jobs, method, order, epochs, beats;
+  std::string unit, rate, digits, format, window, detrend, jobs, method, order, epochs, step, beats;
+  std::string plotFormat;
   std::string range, correct, plotSize;
   std::string filesFrom;  // --files-from FILE, "-" for standard input
   bool nul = false;       // --null

@@ -34,8 +34,10 @@ struct BoxLine {
 // The sum of the squared residuals over `boxes` boxes of n points from y.
 // Eight boxes go side by side, each summed in its own order, so that the
 // additions do not wait on each other; the result is that of one box after
-// the other.
-double ResidualSquares(const double* y, std::size_t n, std::size_t boxes) {
+// the other. Each lane's operations are the same whatever the width of the
+// vectors they are given (AVX's four or SSE2's two), so are their bits.
+[[gnu::always_inline]] inline double ResidualSquaresOf(const double* y, std::size_t n,
+                                                       std::size_t boxes) {
   const BoxLine line(n);
   double total = 0.0;
   std::size_t b = 0;
@@ -70,6 +72,21 @@ double ResidualSquares(const double* y, std::size_t n, std::size_t boxes) {
     total += line.Residuals(sz, szz, skz);
   }
   return total;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target("avx"))) double ResidualSquaresAvx(const double* y, std::size_t n,
+                                                         std::size_t boxes) {
+  return ResidualSquaresOf(y, n, boxes);
+}
+#endif
+
+double ResidualSquares(const double* y, std::size_t n, std::size_t boxes) {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) return ResidualSquaresAvx(y, n, boxes);
+#endif
+  return ResidualSquaresOf(y, n, boxes);
 }
 
 // The least-squares slope of ln F(n) against ln n over `scales`, from the

@@ -8,6 +8,7 @@
 
 #include "engine/dfa.h"
 #include "engine/sample_entropy.h"
+#include "engine/tinn.h"
 #include "engine/value_order.h"
 
 namespace vesk {
@@ -15,6 +16,12 @@ namespace {
 
 constexpr double kNn50Ms = 50.0;
 constexpr double kNn20Ms = 20.0;
+
+// What FitTinnTriangle takes (tinn.h): beyond them TINN is left empty (no
+// recording comes near: the readers stop at 10 million values, and a bin
+// of 2^52 is an interval of a million years).
+constexpr std::size_t kMaxTinnIntervals = std::size_t{1} << 31;
+constexpr double kMaxTinnBin = 4503599627370496.0;  // 2^52
 
 double Mean(std::span<const double> v) {
   double sum = 0.0;
@@ -90,14 +97,23 @@ TimeDomainFigures TimeDomainOf(std::span<const double> x, std::span<const std::u
   f.medianRr = n % 2 == 1 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
   f.iqrRr = Quantile(sorted, 0.75) - Quantile(sorted, 0.25);
   std::size_t tallest = 0;
+  std::vector<HistogramBin> bins;
+  bool binsFit = n < kMaxTinnIntervals;
   for (std::size_t k = 0; k < n;) {
     const double bin = std::floor(sorted[k] / kHistogramBinMs);
     std::size_t end = k + 1;
     while (end < n && std::floor(sorted[end] / kHistogramBinMs) == bin) ++end;
     tallest = std::max(tallest, end - k);
+    binsFit = binsFit && std::fabs(bin) <= kMaxTinnBin;
+    if (binsFit) bins.push_back({static_cast<std::int64_t>(bin), end - k});
     k = end;
   }
   f.hti = static_cast<double>(n) / static_cast<double>(tallest);
+  if (binsFit) {
+    if (const std::optional<TinnTriangle> t = FitTinnTriangle(bins, kHistogramBinMs)) {
+      f.tinn = t->m - t->n;
+    }
+  }
 
   // Heart rate, of positive intervals only. 60000 / x falls as x rises, so
   // its extremes are those of the intervals.
@@ -153,6 +169,22 @@ HrvFigures ComputeHrv(std::span<const double> ms, HrvParts parts) {
   f.dfaAlpha1 = dfa.alpha1;
   f.dfaAlpha2 = dfa.alpha2;
   return figures;
+}
+
+SegmentFigures SegmentSpread(std::span<const double> ms, std::span<const std::size_t> bounds) {
+  std::vector<double> means, sdnns;
+  for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
+    assert(bounds[s] <= bounds[s + 1] && bounds[s + 1] <= ms.size());
+    const std::span<const double> x = ms.subspan(bounds[s], bounds[s + 1] - bounds[s]);
+    if (x.empty()) continue;
+    const double mean = Mean(x);
+    means.push_back(mean);
+    if (x.size() >= 2) sdnns.push_back(std::sqrt(Variance(x, mean)));
+  }
+  SegmentFigures f;
+  if (means.size() >= 2) f.sdann = std::sqrt(Variance(means, Mean(means)));
+  if (!sdnns.empty()) f.sdnni = Mean(sdnns);
+  return f;
 }
 
 std::vector<double> IntervalsInMs(std::span<const double> intervals, std::int32_t unitsPerSecond) {

@@ -20,6 +20,8 @@
 //                and maximum                                       N >= 1, every x_i > 0
 //   hti          N / the largest count of a histogram of x with
 //                bins of 1000/128 ms from 0 (bin floor(x / 7.8125))  N >= 1
+//   tinn         M - N of the least-squares triangle on that
+//                histogram (engine/tinn.h)                         N >= 1
 //   sd1          sqrt(var(d) / 2), var with ddof 1                 N >= 3
 //   sd2          sd((x_i + x_{i+1}) / sqrt 2) over the N - 1 pairs N >= 3
 //   sd2_sd1      sd2 / sd1                                         sd1 > 0
@@ -27,6 +29,11 @@
 //                distance <= r (engine/sample_entropy.h)           A > 0 and B > 0
 //   dfa_alpha1   DFA exponent over n = 4 .. 16 (engine/dfa.h)      N >= 64
 //   dfa_alpha2   DFA exponent over n = 16 .. 64                    N >= 256
+// Of a recording cut into segments (SegmentSpread):
+//   sdann        sd of the segments' means                         2 segments
+//   sdnni        the mean of the segments' sdnn                    1 segment
+// each over the segments that have the figure (a mean: N >= 1, an sdnn:
+// N >= 2), each segment's figures as those of its intervals alone.
 // Sources: the time domain and the Poincare figures as the standards
 // paper of the Task Force of the ESC and NASPE defines them ("Heart rate
 // variability: standards of measurement, physiological interpretation and
@@ -67,6 +74,7 @@ struct TimeDomainFigures {
   std::optional<double> cvnn;                        // a ratio
   std::optional<double> meanHr, sdHr, minHr, maxHr;  // beats a minute
   std::optional<double> hti;
+  std::optional<double> tinn;  // ms
 };
 
 struct NonlinearFigures {
@@ -98,6 +106,20 @@ struct PoincareFigures {
 HrvFigures ComputeHrv(std::span<const double> ms, HrvParts parts = HrvParts::All);
 TimeDomainFigures TimeDomain(std::span<const double> ms);
 PoincareFigures Poincare(std::span<const double> ms);
+
+// The segments of a long recording for SDANN and SDNNi: 5 minutes, as the
+// standards paper has them.
+inline constexpr double kSdannSegmentSeconds = 300.0;
+
+struct SegmentFigures {
+  std::optional<double> sdann, sdnni;  // ms
+};
+
+// SDANN and SDNNi of the segments of `ms`: segment s holds ms[bounds[s]]
+// .. ms[bounds[s + 1] - 1], so `bounds` (ascending, at most ms.size())
+// holds one more entry than there are segments. Which segments (the
+// complete ones) is the caller's.
+SegmentFigures SegmentSpread(std::span<const double> ms, std::span<const std::size_t> bounds);
 
 // Intervals in a unit of `unitsPerSecond` a second (1, 100 or 1000) in
 // milliseconds: each x * (1000 / unitsPerSecond), one rounding (1000 / u

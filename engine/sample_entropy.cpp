@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "engine/value_order.h"
@@ -277,6 +278,118 @@ void SortBySecondValue(std::span<const std::uint32_t> templates, const std::vect
 
 bool Within(double a, double b, double r) { return std::fabs(a - b) <= r; }
 
+// ---- The count on a grid of ranks -----------------------------------------
+//
+// One sweep over the templates in the order of their first value, with the
+// templates whose first values are within r of the current one's active
+// (those below it leave as the sweep moves up). Each active template j is
+// kept as windows of counts, one count for every rank it matches in:
+//   near[k]          += 1 for k = lo[v_j] .. hi[v_j]        (second values)
+//   grid[v_j][k]     += 1 for k = lo[w_j] .. hi[w_j]        (third values)
+// so that the active templates within r of a template (u, v, w) in the
+// second value are near[v], and within r in the second and the third value
+// the sum of grid[s][w] over s = lo[v] .. hi[v]. Every pair is counted as
+// the definition decides it, and none is looked at: the cost of a template
+// is the widths of its windows, not the number of its matches. Where the
+// values are few and the windows narrow, as for whole milliseconds (about
+// 2r + 1 ranks wide), that is a few tens of additions a template.
+
+// Sixteen bytes of cells as one value of the compiler's vector type: an SSE2
+// register on x86, whatever the compiler makes of it elsewhere.
+template <class Cell>
+struct SixteenBytes;
+template <>
+struct SixteenBytes<std::uint16_t> {
+  typedef std::uint16_t Block __attribute__((vector_size(16)));
+};
+template <>
+struct SixteenBytes<std::uint32_t> {
+  typedef std::uint32_t Block __attribute__((vector_size(16)));
+};
+
+// Adds `delta` to cells[lo .. hi], sixteen bytes at a time; the last block
+// reads and writes up to a block past hi with nothing added (the arrays are
+// padded for it).
+template <class Cell>
+void AddToRun(Cell* cells, Rank lo, Rank hi, Cell delta) {
+  constexpr std::size_t kLanes = 16 / sizeof(Cell);
+  using Block = typename SixteenBytes<Cell>::Block;
+  Block lane;
+  for (std::size_t l = 0; l < kLanes; ++l) lane[l] = static_cast<Cell>(l);
+  const Block add = Block{} + delta;
+  Cell* p = cells + lo;
+  for (std::size_t left = std::size_t{hi} - lo + 1;;) {
+    Block block;
+    std::memcpy(&block, p, sizeof block);
+    if (left >= kLanes) {
+      block += add;
+    } else {
+      // Lanes below `left` are all ones in the comparison.
+      block += add & static_cast<Block>(lane < static_cast<Cell>(left));
+    }
+    std::memcpy(p, &block, sizeof block);
+    if (left <= kLanes) return;
+    left -= kLanes;
+    p += kLanes;
+  }
+}
+
+// The cells of the grid count the active templates of one second rank,
+// at most the templates of that rank: two bytes a cell where that is below
+// 2^16, four otherwise.
+template <class Cell>
+TemplateMatches CountOnGrid(const Ranks& ranks, std::span<const std::uint32_t> byFirst) {
+  const std::vector<Rank>& of = ranks.of;
+  const std::size_t d = ranks.value.size();
+  constexpr std::size_t kPad = 16;  // cells past the last rank, for AddToRun
+  std::vector<std::uint32_t> near(d + kPad, 0);
+  std::vector<Cell> grid(d * d + kPad, 0);
+  const auto add = [&](std::uint32_t j, int delta) {
+    const Rank v = of[j + 1], w = of[j + 2];
+    AddToRun(near.data(), ranks.lo[v], ranks.hi[v], static_cast<std::uint32_t>(delta));
+    AddToRun(grid.data() + std::size_t{v} * d, ranks.lo[w], ranks.hi[w], static_cast<Cell>(delta));
+  };
+  TemplateMatches counts;
+  std::size_t oldest = 0;  // templates byFirst[oldest .. t - 1] are active
+  for (std::size_t t = 0; t < byFirst.size(); ++t) {
+    const std::uint32_t i = byFirst[t];
+    const Rank u = of[i], v = of[i + 1], w = of[i + 2];
+    for (; of[byFirst[oldest]] < ranks.lo[u]; ++oldest) add(byFirst[oldest], -1);
+    counts.b += near[v];
+    // Four sums side by side, so that the loads do not wait on one another.
+    const Cell* column = grid.data() + w;
+    std::uint64_t a[4] = {};
+    std::size_t s = ranks.lo[v];
+    for (; s + 4 <= std::size_t{ranks.hi[v]} + 1; s += 4) {
+      for (std::size_t l = 0; l < 4; ++l) a[l] += column[(s + l) * d];
+    }
+    for (; s <= ranks.hi[v]; ++s) a[0] += column[s * d];
+    counts.a += a[0] + a[1] + a[2] + a[3];
+    add(i, 1);
+  }
+  return counts;
+}
+
+// Whether the grid is expected to take less time than the cells, from the
+// rough costs measured on one core of the development machine: for the
+// grid, about half a nanosecond a byte of its cells (the fresh pages and
+// their zeroing) and a nanosecond a rank of each window a template sums;
+// for the cells, about 12 log2(templates) nanoseconds a template. And the
+// grid must fit in about the memory the cells take (tens of bytes a
+// template), with at least a megabyte allowed.
+bool GridIsCheaper(const Ranks& ranks, std::size_t templates, std::size_t cellBytes) {
+  const double d = static_cast<double>(ranks.value.size());
+  const double bytes = d * d * static_cast<double>(cellBytes);
+  if (bytes > 32.0 * static_cast<double>(templates) + 1048576.0) return false;
+  double widths = 0.0;  // of the second values' windows, which the sums run over
+  for (std::size_t i = 1; i <= templates; ++i) {
+    const Rank v = ranks.of[i];
+    widths += static_cast<double>(ranks.hi[v] - ranks.lo[v] + 1);
+  }
+  const double n = static_cast<double>(templates);
+  return 0.5 * bytes + 10.0 * n + widths < 12.0 * maths::Log2(n) * n;
+}
+
 }  // namespace
 
 TemplateMatches CountTemplateMatchesByPairs(std::span<const double> x, double r) {
@@ -302,10 +415,12 @@ TemplateMatches CountTemplateMatches(std::span<const double> x, double r) {
 }
 
 TemplateMatches CountTemplateMatches(std::span<const double> x, double r,
-                                     std::span<const std::uint32_t> order) {
+                                     std::span<const std::uint32_t> order, MatchCount how) {
   if (x.size() < 4 || !(r >= 0.0)) return {};
   const std::size_t templates = x.size() - kSampleEntropyDimension;
-  if (templates <= kPairsUpTo) return CountTemplateMatchesByPairs(x, r);
+  if (how == MatchCount::kChosen && templates <= kPairsUpTo) {
+    return CountTemplateMatchesByPairs(x, r);
+  }
 
   const Ranks ranks = RankValues(x, r, order);
   const std::size_t distinct = ranks.value.size();
@@ -321,6 +436,22 @@ TemplateMatches CountTemplateMatches(std::span<const double> x, double r,
     std::vector<std::size_t> next(firstOfRank.begin(), firstOfRank.end() - 1);
     for (std::size_t i = 0; i < templates; ++i)
       byFirst[next[of[i]]++] = static_cast<std::uint32_t>(i);
+  }
+
+  if (how != MatchCount::kCells) {
+    // A cell counts templates of one second rank, at most the values of
+    // that rank.
+    std::size_t most = templates;
+    if (most > UINT16_MAX) {
+      std::vector<std::uint32_t> times(distinct, 0);
+      for (const Rank k : of) ++times[k];
+      most = *std::max_element(times.begin(), times.end());
+    }
+    const std::size_t cellBytes = most <= UINT16_MAX ? 2 : 4;
+    if (how == MatchCount::kGrid || GridIsCheaper(ranks, templates, cellBytes)) {
+      return cellBytes == 2 ? CountOnGrid<std::uint16_t>(ranks, byFirst)
+                            : CountOnGrid<std::uint32_t>(ranks, byFirst);
+    }
   }
 
   // B: the pairs within r in the first and the second value.

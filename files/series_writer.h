@@ -3,12 +3,15 @@
 // Every line is the value in number_format.h's form with a given number of
 // significant digits, then CR LF; the dialog's output.txt has the same
 // lines at six digits. WriteSeries formats the lines in blocks of
-// kValuesPerBlock values, writes each block to the stream in one piece and
+// ValuesPerBlock values, writes each block to the stream in one piece and
 // flushes the stream once at the end. Long series are formatted by several
 // threads at once, each block by one of them into a buffer of its own; the
 // blocks are written in order, so the text does not depend on the number of
-// threads. The memory used is that of one block per thread, whatever the
-// length of the series.
+// threads. The thread that finishes the block written next writes it and
+// the blocks after it that are ready, while the others format on into
+// buffers that are free: no thread waits for its turn to write. The memory
+// used is that of two blocks more than the threads, whatever the length of
+// the series.
 
 #ifndef VESK_FILES_SERIES_WRITER_H_
 #define VESK_FILES_SERIES_WRITER_H_
@@ -25,7 +28,7 @@ namespace vesk {
 
 // Fills out[0 .. out.size()-1] with values first .. first + out.size() - 1
 // of a series. WriteSeries calls it from several threads at once, for
-// ranges that do not overlap, in pieces of at most kValuesPerBlock values.
+// ranges that do not overlap, in pieces of at most ValuesPerBlock values.
 using SeriesSource = std::function<void(std::size_t first, std::span<double> out)>;
 
 // Writes values 0 .. count-1 of `source` to `out`, one line each, with
@@ -52,9 +55,12 @@ bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
 // saves.
 inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
 
-// The values of one block: one write each, and one buffer of at most
-// kValuesPerBlock lines per thread.
-inline constexpr std::size_t kValuesPerBlock = std::size_t{1} << 15;
+// The values of a block, one write each, for `threads` formatting threads.
+// Every write costs the system a little of its own (the file's times are
+// updated at each), so a block is as large as memory allows: 32768 values
+// for up to two threads, 16384 for up to six and 8192 for more, so that the
+// blocks in flight (two more than the threads) stay near a megabyte of text.
+std::size_t ValuesPerBlock(unsigned threads);
 
 }  // namespace vesk
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "files/shortest_text.h"
 #include "pipeline/figures.h"
 #include "pipeline/option_text.h"
 #include "pipeline/outputs.h"
@@ -15,13 +16,22 @@ namespace {
 // which of them go with which.
 std::optional<UsageError> CheckFigureOptions(const Request& r) {
   const Request::Given& g = r.given;
-  if (!kBuiltWithSpectrum && (g.spectrum || g.plot)) {
-    return UsageError{g.spectrum ? "--spectrum" : "--plot",
+  const bool spectrum = g.spectrum || g.spectrumDir, plot = g.plot || g.plotDir;
+  if (!kBuiltWithSpectrum && (spectrum || plot)) {
+    return UsageError{g.spectrum      ? "--spectrum"
+                      : g.spectrumDir ? "--spectrum-dir"
+                      : g.plot        ? "--plot"
+                                      : "--plot-dir",
                       "not available in this build: built with VESK_WITH_SPECTRUM off"};
   }
-  if (!kBuiltWithPlot && g.plot) {
-    return UsageError{"--plot", "not available in this build: built without the Qt drawing module"};
+  if (!kBuiltWithPlot && plot) {
+    return UsageError{g.plot ? "--plot" : "--plot-dir",
+                      "not available in this build: built without the Qt drawing module"};
   }
+  if (g.spectrum && g.spectrumDir) {
+    return UsageError{"--spectrum-dir", "--spectrum and --spectrum-dir exclude each other"};
+  }
+  if (g.plot && g.plotDir) return UsageError{"--plot-dir", "--plot and --plot-dir exclude each other"};
   // The summary's bands take the spectrum's settings too.
   const struct {
     bool given;
@@ -30,7 +40,7 @@ std::optional<UsageError> CheckFigureOptions(const Request& r) {
                   {g.overlap, "--overlap"}, {g.window, "--window"},   {g.detrend, "--detrend"},
                   {g.plotSize, "--plot-size"}};
   for (const auto& s : settings) {
-    if (s.given && !g.spectrum && !g.plot && !g.summary) {
+    if (s.given && !spectrum && !plot && !g.summary) {
       return UsageError{s.name, "needs --spectrum or --plot"};
     }
   }
@@ -45,7 +55,11 @@ std::optional<UsageError> CheckFigureOptions(const Request& r) {
   if (method == Method::Lomb && g.detrend && r.spectrum.detrend != Detrend::Constant) {
     return UsageError{"--detrend", "--method lomb removes the intervals' mean only (constant)"};
   }
-  if (g.plotSize && !g.plot) return UsageError{"--plot-size", "needs --plot"};
+  if (g.plotSize && !plot) return UsageError{"--plot-size", "needs --plot or --plot-dir"};
+  if (g.plotFormat && !g.plotDir) {
+    return UsageError{"--plot-format",
+                      "is for --plot-dir; --plot takes the format of its name's ending"};
+  }
   if (g.spectrum && r.spectrumPath.empty()) return UsageError{"--spectrum", "needs a file name"};
   return std::nullopt;
 }
@@ -53,6 +67,11 @@ std::optional<UsageError> CheckFigureOptions(const Request& r) {
 // --summary's own options.
 std::optional<UsageError> CheckSummaryOptions(const Request& r) {
   if (r.given.epochs && !r.given.summary) return UsageError{"--epochs", "needs --summary"};
+  if (r.given.step && !r.given.epochs) return UsageError{"--step", "needs --epochs"};
+  if (r.stepSeconds > r.epochSeconds) {
+    return UsageError{"--step", "must be at most the epochs' " + Shortest(r.epochSeconds) +
+                                    " s, or some intervals would be in no epoch"};
+  }
   if (r.given.noHeader && !r.given.summary) return UsageError{"--no-header", "needs --summary"};
   return std::nullopt;
 }
@@ -101,15 +120,24 @@ std::optional<UsageError> CheckRequest(const Request& r) {
   const auto fromStdin =
       static_cast<std::size_t>(std::count(r.inputs.begin(), r.inputs.end(), kStdio));
   if (fromStdin > 1) return UsageError{"INPUT", "- can be given only once"};
-  if (r.inputs.size() > 1 && r.outDir.empty()) {
+  if (r.inputs.size() > 1 && r.outDir.empty() && r.ResultsWanted()) {
     return UsageError{"INPUT", "several inputs need --out-dir DIR"};
   }
-  if (fromStdin > 0 && !r.outDir.empty()) {
-    return UsageError{"--out-dir", "standard input has no name; use -o OUTPUT"};
+  if (fromStdin > 0) {
+    if (!r.outDir.empty()) {
+      return UsageError{"--out-dir", "standard input has no name; use -o OUTPUT"};
+    }
+    if (!r.spectrumDir.empty()) {
+      return UsageError{"--spectrum-dir", "standard input has no name; use --spectrum FILE"};
+    }
+    if (!r.plotDir.empty()) {
+      return UsageError{"--plot-dir", "standard input has no name; use --plot FILE"};
+    }
   }
-  // Where the resampled series goes when it goes to standard output.
+  // Whether the resampled series goes to standard output.
   const bool resultToStdout =
-      r.output == kStdio || (r.output.empty() && r.outDir.empty() && fromStdin > 0);
+      r.ResultsWanted() &&
+      (r.output == kStdio || (r.output.empty() && r.outDir.empty() && fromStdin > 0));
 
   if (!r.column.empty() && !r.times.empty()) {
     return UsageError{"--column", "--column and --times exclude each other"};
@@ -136,8 +164,10 @@ std::optional<UsageError> CheckRequest(const Request& r) {
                       "correct"};
   }
 
-  if (r.FiguresWanted() && r.inputs.size() != 1) {
-    return UsageError{"INPUT", "--spectrum and --plot take a single input"};
+  if ((!r.spectrumPath.empty() || !r.plotPath.empty()) && r.inputs.size() != 1) {
+    return UsageError{"INPUT",
+                      "--spectrum and --plot take a single input; --spectrum-dir DIR and "
+                      "--plot-dir DIR take any number"};
   }
   if (r.FiguresWanted() && r.spectrumPath == kStdio && resultToStdout) {
     return UsageError{"--spectrum",

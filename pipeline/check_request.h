@@ -13,17 +13,23 @@
 namespace vesk {
 
 // The first rule that `request` breaks, in this order, or nothing:
-//   --spectrum, --plot  in a build without the spectrum or the drawing module
+//   --spectrum, --spectrum-dir, --plot, --plot-dir  in a build without the
+//                spectrum or the drawing module
+//   --spectrum-dir with --spectrum; --plot-dir with --plot
 //   --method, --order, --segment, --overlap, --window, --detrend, --plot-size
-//                without --spectrum, --plot or --summary
+//                without --spectrum, --plot (or their folders) or --summary
 //   --segment, --overlap, --window  with a method other than welch
 //   --order      with a method other than ar
 //   --detrend    other than constant with lomb
-//   --plot-size  without --plot
+//   --plot-size  without --plot or --plot-dir
+//   --plot-format  without --plot-dir
 //   --spectrum   given without a file name
 //   --epochs, --no-header  without --summary
-//   INPUT        "-" more than once; several inputs without --out-dir
-//   --out-dir    with standard input, which has no name
+//   --step       without --epochs, or longer than the epochs
+//   INPUT        "-" more than once; several inputs without --out-dir, when
+//                the results are written (Request::ResultsWanted)
+//   --out-dir, --spectrum-dir, --plot-dir  with standard input, which has
+//                no name
 //   --column     with --times; either with a format that has no columns
 //   --report     with several inputs; to standard output beside the result
 //   --channel, --beats, --beat-label, --write-beats

@@ -56,6 +56,8 @@ constexpr std::pair<std::string_view, Method> kMethods[] = {
     {"welch", Method::Welch}, {"lomb", Method::Lomb}, {"ar", Method::Ar}};
 constexpr std::pair<std::string_view, Window> kWindows[] = {
     {"hann", Window::Hann}, {"hamming", Window::Hamming}, {"boxcar", Window::Boxcar}};
+constexpr std::pair<std::string_view, PictureFormat> kPictureFormats[] = {
+    {"png", PictureFormat::Png}, {"svg", PictureFormat::Svg}};
 
 }  // namespace
 
@@ -187,6 +189,10 @@ Parsed<PictureFormat> ParsePlotFormat(std::string_view path) {
   return UsageError{"--plot", "the name must end in .png or .svg: " + std::string(path)};
 }
 
+Parsed<PictureFormat> ParsePictureFormat(std::string_view text) {
+  return OneOf("--plot-format", text, kPictureFormats);
+}
+
 Parsed<PictureSize> ParsePlotSize(std::string_view text) {
   const std::size_t x = text.find_first_of("xX");
   const std::optional<int> w = x == std::string_view::npos ? std::nullopt : Int(text.substr(0, x));
@@ -210,6 +216,16 @@ Parsed<double> ParseEpochs(std::string_view text) {
                                       BoundText(kMinEpochSeconds) + " to " +
                                       BoundText(kMaxEpochSeconds) + ", not " +
                                       std::string(text)};
+  }
+  return *seconds;
+}
+
+Parsed<double> ParseStep(std::string_view text) {
+  const std::optional<double> seconds = Number(text);
+  if (!seconds || !(*seconds >= kMinStepSeconds) || !(*seconds <= kMaxEpochSeconds)) {
+    return UsageError{"--step", "needs a number of seconds from " + BoundText(kMinStepSeconds) +
+                                    " to " + BoundText(kMaxEpochSeconds) + ", not " +
+                                    std::string(text)};
   }
   return *seconds;
 }

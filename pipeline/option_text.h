@@ -74,12 +74,19 @@ Parsed<DetrendChoice> ParseDetrend(std::string_view text);
 // ".svg" in any case.
 Parsed<PictureFormat> ParsePlotFormat(std::string_view path);
 
+// --plot-format png|svg, of the pictures of --plot-dir.
+Parsed<PictureFormat> ParsePictureFormat(std::string_view text);
+
 // --plot-size WIDTHxHEIGHT within kMinPicture .. kMaxPictureSide.
 Parsed<PictureSize> ParsePlotSize(std::string_view text);
 
 // --epochs SECONDS, a decimal number from kMinEpochSeconds to
 // kMaxEpochSeconds.
 Parsed<double> ParseEpochs(std::string_view text);
+
+// --step SECONDS, a decimal number from kMinStepSeconds to
+// kMaxEpochSeconds (CheckRequest holds it to the epochs' length).
+Parsed<double> ParseStep(std::string_view text);
 
 // The option among `names` ("--epochs", "-o", ...) that `given`, a word
 // that names none of them, was most likely meant for: the one name that

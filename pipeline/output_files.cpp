@@ -17,6 +17,7 @@ namespace vesk {
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics) {
+  if (job.output.empty()) return true;
   const bool written = WriteWhole(
       job.output, "the result", request.durability, standardOutput,
       [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,
@@ -84,9 +85,11 @@ bool WriteBeatsFile(const LoadedInput& input, const Request& request,
 }
 
 bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Unit& unit,
-                       const Request& request, std::ostream& standardOutput,
-                       Diagnostics& diagnostics) {
-  const std::string& path = request.spectrumPath;
+                       const std::string& path, const Request& request,
+                       std::ostream& standardOutput, Diagnostics& diagnostics) {
+  if (!request.spectrumDir.empty() && !MakeFolder(request.spectrumDir, where, diagnostics)) {
+    return false;
+  }
   const std::string text = SpectrumJson(figures.spectrum, figures.bands, unit.name, &figures.hrv);
   const bool written = WriteWhole(
       path, "the spectrum", request.durability, standardOutput,
@@ -95,9 +98,9 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
   return written;
 }
 
-bool WritePictureFile(std::string_view where, const PictureInput& picture, const Request& request,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
-  const std::string& path = request.plotPath;
+bool WritePictureFile(std::string_view where, const PictureInput& picture, const std::string& path,
+                      const Request& request, std::ostream& standardOutput,
+                      Diagnostics& diagnostics) {
 #if VESK_HAVE_PLOT
   // Drawn first, and only then written, whole or not at all.
   const DrawnPicture drawn = DrawPicture(picture, request.plotSize, request.plotFormat);
@@ -106,6 +109,7 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
     return false;
   }
   const std::string& bytes = *drawn.bytes;
+  if (!request.plotDir.empty() && !MakeFolder(request.plotDir, where, diagnostics)) return false;
   const bool written = WriteWhole(
       path, "the picture", request.durability, standardOutput,
       [&bytes](std::ostream& out) {

@@ -25,7 +25,8 @@
 
 namespace vesk {
 
-// The resampled series of `job` ("wrote 3849 values to out.txt").
+// The resampled series of `job` ("wrote 3849 values to out.txt"), when it
+// has a result (Job::output).
 bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeries& series,
                      const Request& request, std::ostream& standardOutput,
                      Diagnostics& diagnostics);
@@ -44,17 +45,21 @@ bool WriteReportFile(const LoadedInput& input, const Flagged& flagged, const Cor
 bool WriteBeatsFile(const LoadedInput& input, const Request& request,
                     std::ostream& standardOutput, Diagnostics& diagnostics);
 
-// --spectrum: the spectrum's JSON of `figures` (ComputeFigures') of intervals
-// in `unit` ("wrote the spectrum to s.json").
+// --spectrum or --spectrum-dir: the spectrum's JSON of `figures`
+// (ComputeFigures') of intervals in `unit` into `path`, a job's
+// (Job::spectrum), its folder made for --spectrum-dir ("wrote the spectrum
+// to s.json").
 bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Unit& unit,
-                       const Request& request, std::ostream& standardOutput,
-                       Diagnostics& diagnostics);
+                       const std::string& path, const Request& request,
+                       std::ostream& standardOutput, Diagnostics& diagnostics);
 
-// --plot: the picture of `picture` ("drew p.png"). Also false, with why,
-// when it cannot be drawn. Requires a build with the drawing module
-// (kBuiltWithPlot).
-bool WritePictureFile(std::string_view where, const PictureInput& picture, const Request& request,
-                      std::ostream& standardOutput, Diagnostics& diagnostics);
+// --plot or --plot-dir: the picture of `picture` into `path`, a job's
+// (Job::picture), its folder made for --plot-dir ("drew p.png"). Also
+// false, with why, when it cannot be drawn. Requires a build with the
+// drawing module (kBuiltWithPlot).
+bool WritePictureFile(std::string_view where, const PictureInput& picture, const std::string& path,
+                      const Request& request, std::ostream& standardOutput,
+                      Diagnostics& diagnostics);
 
 // --summary: the table of `rows`, the rows of every job of the run in
 // input order ("--summary: wrote 12 rows to t.csv").

@@ -105,21 +105,51 @@ std::map<Place, Read> PlacesRead(const Request& request, Places& places) {
   return read;
 }
 
+// a/b/NAME.EXT as DIR/NAME + `suffix`.
+std::string InFolder(const std::string& dir, const std::string& input, const char* suffix) {
+  return Utf8FromPath(PathFromUtf8(dir) / PathFromUtf8(input).stem()) + suffix;
+}
+
 // The jobs' names, as PlanJobs gives them before the check.
 std::vector<Job> JobsOf(const Request& request) {
   std::vector<Job> jobs;
+  const bool results = request.ResultsWanted();
+  const char* pictureSuffix = request.plotFormat == PictureFormat::Svg ? ".svg" : ".png";
   for (const std::string& input : request.inputs) {
-    Job job{input, request.output, {}};
-    if (!request.outDir.empty()) {
-      job.output = Utf8FromPath(PathFromUtf8(request.outDir) / PathFromUtf8(input).stem()) +
-                   ".resampled.txt";
-    } else if (request.output.empty()) {
+    Job job{input, {}, request.spectrumPath, request.plotPath, {}};
+    if (!results) {
+      // Only the outputs asked for.
+    } else if (!request.outDir.empty()) {
+      job.output = InFolder(request.outDir, input, ".resampled.txt");
+    } else if (!request.output.empty()) {
+      job.output = request.output;
+    } else {
       job.output =
           input == kStdio ? kStdio : Utf8FromPath(PathFromUtf8(input).parent_path() / "output.txt");
     }
+    if (!request.spectrumDir.empty()) {
+      job.spectrum = InFolder(request.spectrumDir, input, ".spectrum.json");
+    }
+    if (!request.plotDir.empty()) job.picture = InFolder(request.plotDir, input, pictureSuffix);
     jobs.push_back(std::move(job));
   }
   return jobs;
+}
+
+// A job's outputs of its own, which PlanJobs checks: its result and the
+// files of --spectrum-dir and --plot-dir (the files of --spectrum and
+// --plot are the options', CheckNamedOutputs').
+struct OwnOutput {
+  const std::string* path;
+  const char* what;  // "the result", ...
+};
+
+std::vector<OwnOutput> OwnOutputsOf(const Job& job, const Request& request) {
+  std::vector<OwnOutput> own;
+  if (!job.output.empty()) own.push_back({&job.output, "the result"});
+  if (!request.spectrumDir.empty()) own.push_back({&job.spectrum, "the spectrum"});
+  if (!request.plotDir.empty()) own.push_back({&job.picture, "the picture"});
+  return own;
 }
 
 }  // namespace
@@ -151,21 +181,34 @@ std::vector<Job> PlanJobs(const Request& request) {
   std::vector<Job> jobs = JobsOf(request);
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
-  std::map<Place, std::size_t> results;  // the job whose result a place is
+  // The job and the output that each place is, so far.
+  std::map<Place, std::pair<std::size_t, const char*>> written;
   for (std::size_t k = 0; k < jobs.size(); ++k) {
     Job& job = jobs[k];
-    const std::optional<Place> place = places.OfOutput(job.output);
-    if (!place) continue;
-    const std::string shown = ShownOutput(job.output);
-    if (const auto it = read.find(*place); it != read.end()) {
-      const Read& r = it->second;
-      job.refusal = shown + " is the " + ReadText({ShownInput(r.input), r.what});
-    } else if (const auto earlier = results.find(*place); earlier != results.end()) {
-      job.refusal = shown + " is also the result of the earlier input " +
-                    ShownInput(jobs[earlier->second].input);
-    } else {
-      results.emplace(*place, k);
+    // A job refused writes nothing, so only a job that may write claims
+    // its places.
+    std::map<Place, const char*> mine;
+    for (const OwnOutput& output : OwnOutputsOf(job, request)) {
+      const std::optional<Place> place = places.OfOutput(*output.path);
+      if (!place) continue;
+      const std::string shown = ShownOutput(*output.path);
+      if (const auto it = read.find(*place); it != read.end()) {
+        const Read& r = it->second;
+        job.refusal = shown + " is the " + ReadText({ShownInput(r.input), r.what});
+      } else if (const auto earlier = written.find(*place); earlier != written.end()) {
+        const auto& [other, what] = earlier->second;
+        job.refusal = shown + " is also " + what + " of the earlier input " +
+                      ShownInput(jobs[other].input);
+      } else if (const auto own = mine.find(*place); own != mine.end()) {
+        job.refusal = shown + " is also " + own->second + " of this input";
+      } else {
+        mine.emplace(*place, output.what);
+        continue;
+      }
+      break;
     }
+    if (job.refusal) continue;
+    for (const auto& [place, what] : mine) written.emplace(place, std::pair{k, what});
   }
   return jobs;
 }
@@ -177,8 +220,10 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
   const std::map<Place, Read> read = PlacesRead(request, places);
   std::map<Place, std::string> results;  // and how messages name them
   for (const Job& job : JobsOf(request)) {
-    if (const std::optional<Place> place = places.OfOutput(job.output)) {
-      results.emplace(*place, job.output == kStdio ? ShownOutput(job.output) : job.output);
+    for (const OwnOutput& output : OwnOutputsOf(job, request)) {
+      if (const std::optional<Place> place = places.OfOutput(*output.path)) {
+        results.emplace(*place, *output.path == kStdio ? ShownOutput(kStdio) : *output.path);
+      }
     }
   }
   std::map<Place, const char*> earlier;  // the options' own files so far
@@ -198,6 +243,16 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
     earlier.emplace(*place, output.option);
   }
   return std::nullopt;
+}
+
+bool MakeFolder(const std::string& dir, std::string_view where, Diagnostics& diagnostics) {
+  std::error_code ec;
+  fs::create_directories(PathFromUtf8(dir), ec);
+  if (ec) {
+    diagnostics.Say(where, "cannot make the folder " + ShownOutput(dir) + ": " + ec.message());
+    return false;
+  }
+  return true;
 }
 
 bool WriteWhole(const std::string& path, const char* what, Durability durability,

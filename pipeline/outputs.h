@@ -23,23 +23,33 @@
 
 namespace vesk {
 
-// One input and the file its resampled series goes to.
+// One input and the files its outputs go to.
 struct Job {
-  std::string input;   // a path, or "-"
-  std::string output;  // a path, or "-"
-  // Why the result must not be written ("out/x.resampled.txt is the input
-  // b/x.txt"), found before the run began; nothing when it may be. A job
+  std::string input;  // a path, or "-"
+  // Its resampled series: a path, "-", or "" when none is written
+  // (Request::ResultsWanted).
+  std::string output;
+  // Its spectrum's JSON and its picture: --spectrum's and --plot's file
+  // (a path, "-" for the spectrum), the files --spectrum-dir and --plot-dir
+  // name for it, or "" for none.
+  std::string spectrum, picture;
+  // Why its outputs must not be written ("out/x.resampled.txt is the input
+  // b/x.txt"), found before the run began; nothing when they may be. A job
   // with a refusal reads nothing.
   std::optional<std::string> refusal;
 };
 
-// The jobs of `request`, in input order: -o for the one input, DIR/NAME.
-// resampled.txt for a/b/NAME.EXT with --out-dir, and by default output.txt
-// in the input's folder (standard output for standard input).
+// The jobs of `request`, in input order. The result of a/b/NAME.EXT: -o
+// for the one input, DIR/NAME.resampled.txt with --out-dir, and by default
+// output.txt in the input's folder (standard output for standard input),
+// when the request wants results at all. Its spectrum and picture:
+// --spectrum's and --plot's file, or DIR/NAME.spectrum.json and
+// DIR/NAME.png (or .svg, --plot-format) with --spectrum-dir and --plot-dir.
 //
-// A job whose result is a file that an input reads, or that an earlier
-// job's result is, gets a refusal; the others run. (The outputs that
-// options name are checked by CheckNamedOutputs, as usage errors.)
+// A job with an output of its own (its result, or a file of --spectrum-dir
+// or --plot-dir) that is a file an input reads, or an output of an earlier
+// job, gets a refusal; the others run. (The outputs that options name are
+// checked by CheckNamedOutputs, as usage errors.)
 std::vector<Job> PlanJobs(const Request& request);
 
 // A file that reading an input reads, and what it is to that input:
@@ -59,12 +69,18 @@ struct FileRead {
 std::vector<FileRead> FilesReadFor(const std::string& input, const Request& request);
 
 // The first output an option names (Request::NamedOutputs) that is a file
-// an input reads, one of the results, or the file of an earlier such
-// option, as that option's usage error: "would overwrite the input x.txt",
-// "is the output file y.txt", "is also the file of --report". The null
-// device (os/file_identity.h) is no file and may take any number.
-// The last rule of CheckRequest (check_request.h).
+// an input reads, an output of a job of its own (a result, a file of
+// --spectrum-dir or --plot-dir), or the file of an earlier such option, as
+// that option's usage error: "would overwrite the input x.txt", "is the
+// output file y.txt", "is also the file of --report". The null device
+// (os/file_identity.h) is no file and may take any number. The last rule
+// of CheckRequest (check_request.h).
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
+
+// Makes the folder `dir` and those above it where they are missing, for
+// the outputs of --spectrum-dir and --plot-dir. When it cannot, says why
+// about `where` ("cannot make the folder DIR: ...") and returns false.
+bool MakeFolder(const std::string& dir, std::string_view where, Diagnostics& diagnostics);
 
 // Writes what `write` puts on a stream to `path`, whole or not at all
 // (os/atomic_file.h), or to `standardOutput` for "-". When it could not be

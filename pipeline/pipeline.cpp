@@ -49,6 +49,7 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
   in.spectrum = &figures.spectrum;
   in.bands = &figures.bands;
   if (request.Correcting()) in.correction = &request.correction;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 
@@ -56,14 +57,14 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
 // tried. Whether both were written.
 bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& flagged,
                       const std::optional<Correction>& correction, const Fitted& fitted,
-                      const Figures& figures, const Request& request,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
+                      const Figures& figures, const Request& request, std::ostream& standardOutput,
+                      Diagnostics& diagnostics) {
   bool ok = true;
-  if (!request.spectrumPath.empty()) {
-    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, request, standardOutput,
-                           diagnostics);
+  if (!job.spectrum.empty()) {
+    ok = WriteSpectrumFile(loaded.where, figures, *loaded.unit, job.spectrum, request,
+                           standardOutput, diagnostics);
   }
-  if (!request.plotPath.empty()) {
+  if (!job.picture.empty()) {
     const std::string title =
         job.input == kStdio ? loaded.where : Utf8FromPath(PathFromUtf8(job.input).filename());
     PictureInput picture =
@@ -89,7 +90,9 @@ bool WriteFigureFiles(const Job& job, const LoadedInput& loaded, const Flagged& 
       picture.ecgBeatSeconds = ecg.beatSeconds;
       picture.ecgIntervalEnds = ecg.intervalEnds;
     }
-    ok = WritePictureFile(loaded.where, picture, request, standardOutput, diagnostics) && ok;
+    ok = WritePictureFile(loaded.where, picture, job.picture, request, standardOutput,
+                          diagnostics) &&
+         ok;
   }
   return ok;
 }
@@ -108,13 +111,18 @@ RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
   in.series = &fitted.series;
   in.rate = request.rate;
   if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
 
 }  // namespace
 
 Pipeline::Pipeline(Request request, Streams streams)
-    : request_(std::move(request)), streams_(streams) {}
+    : request_(std::move(request)), streams_(streams) {
+#if VESK_HAVE_PLOT
+  if (request_.PictureWanted()) PrepareDrawing(request_.plotFormat);
+#endif
+}
 
 JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
   JobResult result;
@@ -198,8 +206,8 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
     return false;
   }
   SayFlags(*loaded, flagged, !request_.reportPath.empty(), diagnostics);
-  if (!WriteReportFile(*loaded, flagged, correction ? &*correction : nullptr, request_, streams_.out,
-                       diagnostics)) {
+  if (!WriteReportFile(*loaded, flagged, correction ? &*correction : nullptr, request_,
+                       streams_.out, diagnostics)) {
     return false;
   }
   if (loaded->ecg && !WriteBeatsFile(*loaded, request_, streams_.out, diagnostics)) return false;
@@ -217,16 +225,16 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
 
   // 5 and 6. The figures, their files, and the rows of the summary.
   try {
-    const std::optional<Figures> figures =
-        ComputeFigures(fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
+    const std::optional<Figures> figures = ComputeFigures(
+        fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
     if (!figures) return false;
     if (!WriteFigureFiles(job, *loaded, flagged, correction, fitted, *figures, request_,
                           streams_.out, diagnostics)) {
       return false;
     }
     if (summaryRows != nullptr) {
-      *summaryRows = SummaryRows(RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_),
-                                 request_);
+      *summaryRows = SummaryRows(
+          RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_), request_);
     }
     return true;
   } catch (const std::bad_alloc&) {

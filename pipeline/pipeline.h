@@ -62,7 +62,9 @@ struct JobResult {
 
 class Pipeline {
  public:
-  // Requires CheckRequest(request) to find nothing.
+  // Requires CheckRequest(request) to find nothing. With PNG pictures asked
+  // for, makes their renderer ready on the calling thread, which must
+  // outlive the jobs (writers/picture.h, PrepareDrawing).
   Pipeline(Request request, Streams streams);
 
   // Resamples job.input into job.output (a job of PlanJobs(request())),

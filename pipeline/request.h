@@ -51,6 +51,9 @@ inline constexpr double kMaxOverlap = 0.95;
 // for) to 1e9 s.
 inline constexpr double kMinEpochSeconds = 10.0;
 inline constexpr double kMaxEpochSeconds = 1e9;
+// --step SECONDS: from 0.1 s (finer than any two beats: a finer step only
+// repeats rows) to the epochs' length.
+inline constexpr double kMinStepSeconds = 0.1;
 
 // An output file that an option names, as against the results, which -o
 // and --out-dir place.
@@ -103,32 +106,48 @@ struct Request {
   CorrectionSettings correction;
   bool Correcting() const { return correction.method != CorrectionMethod::None; }
 
-  // The spectrum and the picture.
+  // The spectrum and the picture: of the one input (--spectrum, --plot),
+  // or of each input, DIR/NAME.spectrum.json and DIR/NAME.png or .svg
+  // (--spectrum-dir, --plot-dir; PlanJobs names them).
   std::string spectrumPath;  // "" for none, "-" standard output
   std::string plotPath;      // "" for none
+  std::string spectrumDir;   // "" for none
+  std::string plotDir;       // "" for none
+  // --plot: by its name's ending; --plot-dir: --plot-format.
   PictureFormat plotFormat = PictureFormat::Png;
   PictureSize plotSize;
   // --method, --order, --detrend and Welch's --segment, --overlap, --window.
   SpectrumSettings spectrum;
 
-  bool FiguresWanted() const { return !spectrumPath.empty() || !plotPath.empty(); }
+  bool SpectrumWanted() const { return !spectrumPath.empty() || !spectrumDir.empty(); }
+  bool PictureWanted() const { return !plotPath.empty() || !plotDir.empty(); }
+  bool FiguresWanted() const { return SpectrumWanted() || PictureWanted(); }
 
   // The summary table (writers/summary_csv.h): the HRV figures of every
   // input in one CSV file, written at the end of the run.
   std::string summaryPath;    // --summary; "" for none, "-" standard output
   double epochSeconds = 0.0;  // --epochs: a row per epoch of this length; 0: per input
+  double stepSeconds = 0.0;   // --step: epochs starting this far apart; 0: epochSeconds
   bool summaryHeader = true;  // false: --no-header, for tables that are joined
 
   bool SummaryWanted() const { return !summaryPath.empty(); }
+
+  // Whether each input's resampled series is written: always, unless the
+  // run asks for other outputs (the summary, a spectrum, a picture) and
+  // neither -o nor --out-dir asks for the series too.
+  bool ResultsWanted() const {
+    return !output.empty() || !outDir.empty() || !(SummaryWanted() || FiguresWanted());
+  }
 
   // The options whose rules depend on whether they were given, not only on
   // their values (CheckRequest): "--method needs --spectrum or --plot",
   // "--order is for --method ar only", "--spectrum needs a file name".
   struct Given {
     bool spectrum = false, plot = false, summary = false;
+    bool spectrumDir = false, plotDir = false, plotFormat = false;
     bool method = false, order = false, segment = false, overlap = false, window = false,
          detrend = false, plotSize = false;
-    bool epochs = false, noHeader = false;
+    bool epochs = false, step = false, noHeader = false;
     bool beats = false;
   };
   Given given;

@@ -12,13 +12,29 @@
 namespace vesk {
 namespace {
 
-// The epoch k of a time t >= 0: k S <= t < (k + 1) S, as the doubles
-// compare (the division only gives the first guess).
-std::size_t EpochOf(double t, double seconds) {
-  auto k = static_cast<std::size_t>(std::floor(t / seconds));
-  while (k > 0 && static_cast<double>(k) * seconds > t) --k;
-  while (static_cast<double>(k + 1) * seconds <= t) ++k;
-  return k;
+// Windows of `seconds` starting every `step` seconds, from 0: window k
+// holds the times t with Start(k) <= t < End(k) as the doubles compare.
+// Epochs that follow each other (step = seconds) end at (k + 1) S, as they
+// always have; windows that overlap at k T + S.
+struct Windows {
+  double seconds, step;
+  double Start(std::size_t k) const { return static_cast<double>(k) * step; }
+  double End(std::size_t k) const {
+    return step == seconds ? static_cast<double>(k + 1) * seconds : Start(k) + seconds;
+  }
+  // How many start at or before `last` (>= 0); the first guess is the
+  // division's.
+  std::size_t CountTo(double last) const {
+    auto k = static_cast<std::size_t>(std::floor(last / step));
+    while (k > 0 && Start(k) > last) --k;
+    while (Start(k + 1) <= last) ++k;
+    return k + 1;
+  }
+};
+
+Windows WindowsOf(const Request& request) {
+  const double seconds = request.epochSeconds;
+  return {seconds, request.stepSeconds > 0.0 ? request.stepSeconds : seconds};
 }
 
 std::size_t Sum(std::span<const std::uint8_t> counts, std::size_t first, std::size_t end) {
@@ -92,37 +108,55 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
     return SummaryBands(input, request, u);
   };
 
+  // The beat times and the sample instants in seconds from the first beat;
+  // both increase.
   const std::size_t n = in.ms.size();
-  assert(n == series.BeatTimes().size() && n >= 2);
+  const std::span<const double> beats = series.BeatTimes();
+  assert(n == beats.size() && n >= 2);
+  const double t0 = beats[0];
+  const auto beatTime = [&](std::size_t i) { return (beats[i] - t0) / u; };
+  const auto sampleTime = [&](std::size_t j) {
+    return std::max(0.0, (series.Instant(j) - t0) / u);
+  };
+  const double last = beatTime(n - 1);
+
   if (!(request.epochSeconds > 0.0)) {
     SummaryRow row = FiguresRow(in, counts, request, 0, n,
                                 in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
     row.bands = bands(0, n, 0, samples.size());
+    // SDANN and SDNNi over the complete segments of kSdannSegmentSeconds.
+    std::vector<std::size_t> bounds{0};
+    const Windows segments{kSdannSegmentSeconds, kSdannSegmentSeconds};
+    for (std::size_t k = 0, i = 0; segments.End(k) <= last; ++k) {
+      while (i < n && beatTime(i) < segments.End(k)) ++i;
+      bounds.push_back(i);
+    }
+    row.segments = SegmentSpread(in.ms, bounds);
+    if (in.start != nullptr) row.startTime = IsoClockText(*in.start);
     take(std::move(row));
     return;
   }
 
-  // Epochs of the beat times and of the sample instants, both in seconds
-  // from the first beat; both increase, so each epoch is a run of each.
-  const double seconds = request.epochSeconds;
-  const std::span<const double> beats = series.BeatTimes();
-  const double t0 = beats[0];
-  const auto beatEpoch = [&](std::size_t i) { return EpochOf((beats[i] - t0) / u, seconds); };
-  const auto sampleEpoch = [&](std::size_t j) {
-    return EpochOf(std::max(0.0, (series.Instant(j) - t0) / u), seconds);
-  };
-  const std::size_t epochs = beatEpoch(n - 1) + 1;
-  std::size_t interval = 0, sample = 0;
-  for (std::size_t k = 0; k < epochs; ++k) {
-    const std::size_t firstInterval = interval, firstSample = sample;
-    while (interval < n && beatEpoch(interval) == k) ++interval;
-    while (sample < samples.size() && sampleEpoch(sample) == k) ++sample;
-    SummaryRow row =
-        FiguresRow(in, counts, request, firstInterval, interval,
-                   ComputeHrv(in.ms.subspan(firstInterval, interval - firstInterval)));
-    row.epochStart = static_cast<double>(k) * seconds;
-    row.epochEnd = static_cast<double>(k + 1) * seconds;
-    row.bands = bands(firstInterval, interval - firstInterval, firstSample, sample - firstSample);
+  // The windows, each a run of the beats and a run of the samples: as the
+  // windows' starts and ends rise, so do the runs' ends.
+  const Windows windows = WindowsOf(request);
+  std::size_t firstInterval = 0, endInterval = 0, firstSample = 0, endSample = 0;
+  for (std::size_t k = 0; windows.Start(k) <= last; ++k) {
+    const double start = windows.Start(k), end = windows.End(k);
+    while (firstInterval < n && beatTime(firstInterval) < start) ++firstInterval;
+    endInterval = std::max(endInterval, firstInterval);
+    while (endInterval < n && beatTime(endInterval) < end) ++endInterval;
+    while (firstSample < samples.size() && sampleTime(firstSample) < start) ++firstSample;
+    endSample = std::max(endSample, firstSample);
+    while (endSample < samples.size() && sampleTime(endSample) < end) ++endSample;
+    const std::size_t intervals = endInterval - firstInterval;
+    SummaryRow row = FiguresRow(in, counts, request, firstInterval, endInterval,
+                                ComputeHrv(in.ms.subspan(firstInterval, intervals)));
+    row.epochStart = start;
+    row.epochEnd = end;
+    row.partial = !(end <= last);
+    if (in.start != nullptr) row.startTime = IsoClockText(*in.start, start);
+    row.bands = bands(firstInterval, intervals, firstSample, endSample - firstSample);
     take(std::move(row));
   }
 }
@@ -130,11 +164,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
 std::vector<SummaryRow> SummaryRows(const RowsInput& input, const Request& request) {
   std::vector<SummaryRow> rows;
   if (request.epochSeconds > 0.0) {
-    // Every epoch gets a row: as many as the last beat's epoch says.
+    // A row for every window that starts at or before the last beat.
     const std::span<const double> beats = input.series->BeatTimes();
-    rows.reserve(EpochOf((beats.back() - beats.front()) / input.unit->unitsPerSecond,
-                         request.epochSeconds) +
-                 1);
+    const double last = (beats.back() - beats.front()) / input.unit->unitsPerSecond;
+    rows.reserve(WindowsOf(request).CountTo(last));
   }
   MakeSummaryRows(input, request, [&rows](SummaryRow&& row) { rows.push_back(std::move(row)); });
   return rows;

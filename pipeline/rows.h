@@ -17,6 +17,7 @@
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
+#include "formats/clock_time.h"
 #include "pipeline/request.h"
 #include "pipeline/units.h"
 #include "spectrum/spectrum.h"
@@ -43,20 +44,28 @@ struct RowsInput {
   const ResampledSeries* series = nullptr;  // fitted to `intervals` (stage 4)
   std::int32_t rate = 1;
   const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
+  // The clock time the file states the recording starts at, or null: each
+  // row's start_time is it plus the row's epoch_start_s (the whole
+  // recording's, it alone).
+  const StartTime* start = nullptr;
 };
 
 // Calls `take` with each row of `input`, in order, as it is made: one for
-// the whole recording, or with --epochs one per epoch. Epoch k holds the
+// the whole recording, or with --epochs one per epoch (--step: window).
+// Window k of --epochs S --step T (T = S without --step) holds the
 // intervals whose ending beat time t, in seconds from the first beat, has
-// k S <= t < (k + 1) S as the doubles compare (t the beat time the
-// resampler places the beat at, (T_i - T_0) / unitsPerSecond, and the
-// first interval at t = 0): every epoch from the first to the one of the
-// last beat gets a row, so the last is usually partial (it ends at the
-// nominal (k + 1) S; its duration_s says how much it holds). An epoch's
-// bands are those of the samples of the whole recording's resampled
-// series whose instants lie in the epoch by the same rule, with the
-// spectrum settings of the request. Requires at least two intervals and a
-// fitted series; throws std::bad_alloc.
+// k T <= t < k T + S as the doubles compare ((k + 1) S for epochs that
+// follow each other; t the beat time the resampler places the beat at,
+// (T_i - T_0) / unitsPerSecond, and the first interval at t = 0): every
+// window that starts at or before the last beat gets a row, and one that
+// ends after it is partial (so the last epoch always is; its duration_s
+// says how much it holds). A window's bands are those of the samples of
+// the whole recording's resampled series whose instants lie in it by the
+// same rule, with the spectrum settings of the request. The row of the
+// whole recording also has SDANN and SDNNi, over the segments of
+// kSdannSegmentSeconds that --epochs 300 would give complete rows.
+// Requires at least two intervals and a fitted series; throws
+// std::bad_alloc.
 void MakeSummaryRows(const RowsInput& input, const Request& request,
                      const std::function<void(SummaryRow&&)>& take);
 

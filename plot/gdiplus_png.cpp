@@ -360,6 +360,8 @@ constexpr CLSID kPngEncoder = {
 
 }  // namespace
 
+void GdiplusStart() { Load(); }
+
 bool GdiplusPng(const VeskPlotList& list, std::string& png, std::string& error) {
   if (const char* problem = vesk_plot_list_problem(&list)) {
     error = problem;

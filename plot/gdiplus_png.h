@@ -17,6 +17,12 @@
 
 namespace vesk::plot {
 
+// Loads and starts GDI+ on the calling thread, for the life of the
+// process, so that pictures may then be drawn on several threads at once;
+// the first drawing does it where this was not called. What went wrong is
+// GdiplusPng's to say.
+void GdiplusStart();
+
 // Draws `list` into the bytes of a PNG file. Returns false and a one-line
 // reason in `error` when GDI+ is missing or failed.
 bool GdiplusPng(const VeskPlotList& list, std::string& png, std::string& error);

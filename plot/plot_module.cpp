@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,7 @@ QGuiApplication* ownApplication = nullptr;
 // is made on the offscreen platform and ended when the process exits, before
 // Qt's own libraries are unloaded, so that it releases its fonts. A program
 // with its own application keeps it.
-void EnsureApplication() {
+void MakeApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   qInstallMessageHandler(QuietMessages);
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -55,6 +56,17 @@ void EnsureApplication() {
     delete ownApplication;
     ownApplication = nullptr;
   });
+}
+
+// The pictures of a batch are drawn on several threads at once, each into
+// an image of its own: the application is made once, by vesk_plot_prepare
+// on the main thread or else by the first to draw, while the others wait
+// for it. (Made on a worker that ends before the process does, it would be
+// destroyed at the exit on another thread than its own, which Qt does not
+// survive.)
+void EnsureApplication() {
+  static std::once_flag once;
+  std::call_once(once, MakeApplication);
 }
 
 double Px(std::int32_t v) { return static_cast<double>(v) / VESK_PLOT_SCALE; }
@@ -203,6 +215,11 @@ int Fail(char* message, std::size_t size, const std::string& text) {
 
 }  // namespace
 }  // namespace vesk::plot
+
+extern "C" __attribute__((visibility("default"))) int vesk_plot_prepare(void) {
+  vesk::plot::EnsureApplication();
+  return 0;
+}
 
 extern "C" __attribute__((visibility("default"))) int vesk_plot_png(const VeskPlotList* list,
                                                                     VeskPlotSinkFn sink,

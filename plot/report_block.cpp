@@ -77,8 +77,9 @@ ReportBlock::ReportBlock(const PictureData& d, const MarkCounts& counts) {
   figure("SDNN", f.sdnn, 1, "ms");
   figure("RMSSD", f.rmssd, 1, "ms");
   figure("pNN50", f.pnn50, 1, "%");
+  // HTI and TINN read one histogram: its bins are named once, beside HTI.
   figure("HTI", f.hti, 1, "", f.histogramSettings);
-  figure("TINN", f.tinn, 1, "ms", f.histogramSettings);
+  figure("TINN", f.tinn, 1, "ms");
 
   header("Frequency domain, " + CleanText(d.spectrum.method));
   const auto band = [&](const char* name, const std::optional<double>& ms2, const PictureBand& b) {

@@ -25,6 +25,7 @@ extern "C" {
 #define VESK_PLOT_ABI_VERSION 2
 #define VESK_PLOT_MODULE_NAME "libvesk-plot.so"
 #define VESK_PLOT_ENTRY_NAME "vesk_plot_png"
+#define VESK_PLOT_PREPARE_NAME "vesk_plot_prepare"
 
 /* 100 units a pixel. */
 #define VESK_PLOT_SCALE 100
@@ -116,6 +117,13 @@ typedef int (*VeskPlotSinkFn)(void* context, const void* bytes, size_t size);
  * nothing of `list` after the call. */
 typedef int (*VeskPlotPngFn)(const VeskPlotList* list, VeskPlotSinkFn sink, void* context,
                              char* message, size_t message_size);
+
+/* Makes the module ready to draw: Qt's application, made on the calling
+ * thread, which must outlive every drawing (the program's main thread), so
+ * that pictures may then be drawn on several other threads at once. A
+ * drawing makes it itself on its own thread when this was not called.
+ * Returns 0. */
+typedef int (*VeskPlotPrepareFn)(void);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,7 @@
 // The frequency-domain figures of heart-rate variability, as one struct
 // that everything showing them reads: the spectrum's JSON, the summary's
-// columns and the picture's spectrum panel. Plain values, no code: a build
-// without the spectrum includes it too.
+// columns and the picture's spectrum panel. Plain values and LnPower, no
+// other code: a build without the spectrum includes it too.
 //
 // The bands are the short-term ones of the standards paper of the Task
 // Force of the European Society of Cardiology and the North American Society
@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <optional>
+
+#include "maths/elementary.h"
 
 namespace vesk {
 
@@ -31,14 +33,24 @@ struct BandFigures {
   // 100 * x / (total - vlf) as the standards paper defines them. Empty when
   // the divisor is 0.
   std::optional<double> lfHf, lfNu, hfNu;
+  // Each band as a percentage of the total, 100 * x / total; empty when the
+  // total is 0.
+  std::optional<double> vlfPct, lfPct, hfPct;
   std::optional<double> vlfPeak, lfPeak, hfPeak;  // hertz
 };
+
+// The natural logarithm of a band power in ms^2 (the log powers Kubios
+// HRV reports beside the powers); empty for a power of 0.
+inline std::optional<double> LnPower(double ms2) {
+  if (!(ms2 > 0.0)) return std::nullopt;
+  return maths::Log(ms2);
+}
 
 // `bands` of a series in units of `unitsPerSecond` a second with the
 // powers in ms^2: times (1000 / unitsPerSecond)^2, a factor of 1 for
 // milliseconds, 100 for 1/100 seconds and 10^6 for seconds (the factor is
-// exact for all three). The ratios, the normalised units and the peak
-// frequencies do not change with the unit.
+// exact for all three). The ratios, the normalised units, the percentages
+// and the peak frequencies do not change with the unit.
 inline BandFigures InSquareMilliseconds(BandFigures bands, std::int32_t unitsPerSecond) {
   const double toMs = 1000.0 / unitsPerSecond;
   const double power = toMs * toMs;

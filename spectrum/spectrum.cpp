@@ -97,6 +97,11 @@ BandFigures ComputeBands(const Spectrum& spectrum) {
     b.lfNu = 100.0 * b.lf / lfHf;
     b.hfNu = 100.0 * b.hf / lfHf;
   }
+  if (b.total > 0.0) {
+    b.vlfPct = 100.0 * b.vlf / b.total;
+    b.lfPct = 100.0 * b.lf / b.total;
+    b.hfPct = 100.0 * b.hf / b.total;
+  }
   b.vlfPeak = PeakFrequency(spectrum, kVlf);
   b.lfPeak = PeakFrequency(spectrum, kLf);
   b.hfPeak = PeakFrequency(spectrum, kHf);

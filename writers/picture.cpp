@@ -8,6 +8,7 @@
 #include "engine/dfa.h"
 #include "engine/sample_entropy.h"
 #include "files/shortest_text.h"
+#include "formats/clock_time.h"
 #include "plot/layout.h"
 #include "plot/picture.h"
 #include "plot/svg.h"
@@ -23,7 +24,7 @@ struct PictureParts {
   std::vector<std::uint16_t> marks;
   std::vector<plot::PictureEcgStrip> strips;
   std::vector<std::uint16_t> beatMarks;  // of each beat of the ECG
-  std::string method, detrend, correction, histogram, sampen, dfa1, dfa2;
+  std::string method, detrend, correction, histogram, sampen, dfa1, dfa2, start;
 };
 
 std::uint16_t MarksOf(const BeatFlag& flag) {
@@ -48,6 +49,7 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
     f.rmssd = t.rmssd;
     f.pnn50 = t.pnn50;
     f.hti = t.hti;
+    f.tinn = t.tinn;
     f.sd1 = n.sd1;
     f.sd2 = n.sd2;
     f.sampen = n.sampen;
@@ -75,6 +77,8 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
           "threshold " + Shortest(std::round(limit * 1000.0 / u * 10.0) / 10.0) + " ms";
     }
   }
+  if (input.start != nullptr) parts.start = IsoClockText(*input.start);
+  f.start = parts.start;
   f.correction = parts.correction;
   f.histogramSettings = parts.histogram;
   f.sampenSettings = parts.sampen;
@@ -174,6 +178,10 @@ void GatherPicture(const PictureInput& input, PictureParts& parts) {
 }
 
 }  // namespace
+
+void PrepareDrawing(PictureFormat format) {
+  if (format == PictureFormat::Png) PreparePng();
+}
 
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format) {
   DrawnPicture drawn;

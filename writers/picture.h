@@ -20,6 +20,7 @@
 #include "engine/beat_flags.h"
 #include "engine/hrv_figures.h"
 #include "engine/resample.h"
+#include "formats/clock_time.h"
 #include "spectrum/spectrum.h"
 
 namespace vesk {
@@ -83,6 +84,8 @@ struct PictureInput {
   std::span<const PictureEcgStripInput> ecgStrips;
   std::span<const double> ecgBeatSeconds;
   std::span<const std::size_t> ecgIntervalEnds;
+  // The clock time the file states the recording starts at, or null.
+  const StartTime* start = nullptr;
 };
 
 // The bytes of the picture, or why it could not be drawn ("too few
@@ -95,6 +98,14 @@ struct DrawnPicture {
 // Lays out the picture of `input` at `size` and draws it in `format`.
 // Requires a fitted series and a spectrum.
 DrawnPicture DrawPicture(const PictureInput& input, PictureSize size, PictureFormat format);
+
+// Makes the renderer of `format` ready on the calling thread, where it
+// stays for the life of the process: for PNG, the module loaded and Qt's
+// application made (GDI+ started on Windows), so that a batch may then draw
+// its pictures on several workers at once. Called on the thread that lives
+// longest (the main thread) before any worker draws; what goes wrong is
+// DrawPicture's to say. Nothing for SVG.
+void PrepareDrawing(PictureFormat format);
 
 }  // namespace vesk
 

@@ -85,40 +85,58 @@ std::string ModuleProblem(const std::string& path) {
 
 namespace {
 
+// The module's entries, or why there are none.
+struct LoadedModule {
+  VeskPlotPngFn draw = nullptr;
+  VeskPlotPrepareFn prepare = nullptr;  // none in a module before it
+  std::string error;
+};
+
+LoadedModule LoadModule() {
+  LoadedModule m;
+  std::string looked;
+  for (const fs::path& path : ModuleCandidates()) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      looked += (looked.empty() ? "" : ", ") + path.string();
+      continue;
+    }
+    if (const std::string problem = ModuleProblem(path); !problem.empty()) {
+      m.error = "the drawing module " + path.string() + " is damaged (" + problem + ")";
+      return m;
+    }
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      m.error = "the drawing module does not load: " + std::string(dlerror());
+      return m;
+    }
+    m.draw = reinterpret_cast<VeskPlotPngFn>(dlsym(module, VESK_PLOT_ENTRY_NAME));
+    m.prepare = reinterpret_cast<VeskPlotPrepareFn>(dlsym(module, VESK_PLOT_PREPARE_NAME));
+    if (m.draw == nullptr) {
+      m.error = "the drawing module " + path.string() + " has no " VESK_PLOT_ENTRY_NAME;
+    }
+    return m;
+  }
+  m.error = "--plot needs the drawing module " VESK_PLOT_MODULE_NAME
+            ", which is not installed "
+            "(looked in " +
+            looked + ")";
+  return m;
+}
+
+// Loaded once, by PreparePng or the first picture of the run, while the
+// workers of a batch wait for it; and kept: Qt is not made to be unloaded.
+const LoadedModule& Module() {
+  static const LoadedModule module = LoadModule();
+  return module;
+}
+
 bool DrawWithModule(const plot::DisplayList& list, std::string& png, std::string& error) {
-  // Loaded once and kept: Qt is not made to be unloaded.
-  static VeskPlotPngFn draw = nullptr;
+  const LoadedModule& module = Module();
+  const VeskPlotPngFn draw = module.draw;
   if (draw == nullptr) {
-    std::string looked;
-    for (const fs::path& path : ModuleCandidates()) {
-      std::error_code ec;
-      if (!fs::exists(path, ec)) {
-        looked += (looked.empty() ? "" : ", ") + path.string();
-        continue;
-      }
-      if (const std::string problem = ModuleProblem(path); !problem.empty()) {
-        error = "the drawing module " + path.string() + " is damaged (" + problem + ")";
-        return false;
-      }
-      void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-      if (module == nullptr) {
-        error = "the drawing module does not load: " + std::string(dlerror());
-        return false;
-      }
-      draw = reinterpret_cast<VeskPlotPngFn>(dlsym(module, VESK_PLOT_ENTRY_NAME));
-      if (draw == nullptr) {
-        error = "the drawing module " + path.string() + " has no " VESK_PLOT_ENTRY_NAME;
-        return false;
-      }
-      break;
-    }
-    if (draw == nullptr) {
-      error = "--plot needs the drawing module " VESK_PLOT_MODULE_NAME
-              ", which is not installed "
-              "(looked in " +
-              looked + ")";
-      return false;
-    }
+    error = module.error;
+    return false;
   }
   const VeskPlotList view = list.View();
   char message[512] = "";
@@ -131,6 +149,10 @@ bool DrawWithModule(const plot::DisplayList& list, std::string& png, std::string
 }
 
 }  // namespace
+
+void PreparePng() {
+  if (const LoadedModule& module = Module(); module.prepare != nullptr) module.prepare();
+}
 
 DrawnPicture DrawPng(const plot::DisplayList& list) {
   DrawnPicture drawn;

@@ -24,6 +24,12 @@ namespace vesk {
 // refused with a message instead of faulting when its pages are touched.
 DrawnPicture DrawPng(const plot::DisplayList& list);
 
+// Loads the PNG renderer and starts it on the calling thread, where it
+// stays for the life of the process (Qt's application, GDI+): called on the
+// thread that lives longest before pictures are drawn on others. What goes
+// wrong is DrawPng's to say.
+void PreparePng();
+
 // The reason a file that claims to be an ELF module of this platform
 // cannot be one (truncated, or not ELF), or "" when its headers and
 // segments lie within it. For the tests, and DrawPng's check.

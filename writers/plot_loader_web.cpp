@@ -12,6 +12,8 @@ DrawnPicture DrawPng(const plot::DisplayList&) {
   return drawn;
 }
 
+void PreparePng() {}
+
 std::string ModuleProblem(const std::string&) { return ""; }
 
 }  // namespace vesk

@@ -13,6 +13,8 @@ DrawnPicture DrawPng(const plot::DisplayList& list) {
   return drawn;
 }
 
+void PreparePng() { plot::GdiplusStart(); }
+
 std::string ModuleProblem(const std::string&) { return ""; }
 
 }  // namespace vesk

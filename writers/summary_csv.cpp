@@ -21,6 +21,10 @@ std::string Band(const SummaryRow& r, double BandFigures::*power) {
 std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
   return r.bands ? Number((*r.bands).*figure) : std::string();
 }
+// The natural logarithm of a band power of a row with bands (LnPower).
+std::string LnBand(const SummaryRow& r, double BandFigures::*power) {
+  return r.bands ? Number(LnPower((*r.bands).*power)) : std::string();
+}
 // Settings and counts belong to a row whose figures were computed.
 std::string IfOk(const SummaryRow& row, const std::string& text) {
   return row.ok ? text : std::string();
@@ -35,10 +39,14 @@ struct Column {
 // The one list of the columns: their names, their order and their fields.
 constexpr std::array kColumns = {
     Column{"file", [](const SummaryRow& r) { return r.file; }, true},
-    Column{"status", [](const SummaryRow& r) { return std::string(r.ok ? "ok" : "refused"); }},
+    Column{"status",
+           [](const SummaryRow& r) {
+             return std::string(!r.ok ? "refused" : r.partial ? "partial" : "ok");
+           }},
     Column{"message", [](const SummaryRow& r) { return r.message; }, true},
     Column{"epoch_start_s", [](const SummaryRow& r) { return Number(r.epochStart); }},
     Column{"epoch_end_s", [](const SummaryRow& r) { return Number(r.epochEnd); }},
+    Column{"start_time", [](const SummaryRow& r) { return r.startTime; }},
     Column{"unit", [](const SummaryRow& r) { return r.unit; }},
     Column{"intervals", [](const SummaryRow& r) { return Count(r.intervals); }},
     Column{"duration_s", [](const SummaryRow& r) { return Number(r.duration); }},
@@ -46,6 +54,8 @@ constexpr std::array kColumns = {
     Column{"corrected", [](const SummaryRow& r) { return Count(r.corrected); }},
     Column{"mean_rr_ms", [](const SummaryRow& r) { return Number(r.hrv.time.meanRr); }},
     Column{"sdnn_ms", [](const SummaryRow& r) { return Number(r.hrv.time.sdnn); }},
+    Column{"sdann_ms", [](const SummaryRow& r) { return Number(r.segments.sdann); }},
+    Column{"sdnni_ms", [](const SummaryRow& r) { return Number(r.segments.sdnni); }},
     Column{"rmssd_ms", [](const SummaryRow& r) { return Number(r.hrv.time.rmssd); }},
     Column{"sdsd_ms", [](const SummaryRow& r) { return Number(r.hrv.time.sdsd); }},
     Column{"nn50", [](const SummaryRow& r) { return Count(r.hrv.time.nn50); }},
@@ -60,6 +70,7 @@ constexpr std::array kColumns = {
     Column{"min_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.minHr); }},
     Column{"max_hr_bpm", [](const SummaryRow& r) { return Number(r.hrv.time.maxHr); }},
     Column{"hti", [](const SummaryRow& r) { return Number(r.hrv.time.hti); }},
+    Column{"tinn_ms", [](const SummaryRow& r) { return Number(r.hrv.time.tinn); }},
     Column{"method", [](const SummaryRow& r) { return IfOk(r, r.method); }},
     Column{"detrend", [](const SummaryRow& r) { return IfOk(r, r.detrend); }},
     Column{"vlf_ms2", [](const SummaryRow& r) { return Band(r, &BandFigures::vlf); }},
@@ -69,6 +80,12 @@ constexpr std::array kColumns = {
     Column{"lf_hf", [](const SummaryRow& r) { return Band(r, &BandFigures::lfHf); }},
     Column{"lf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::lfNu); }},
     Column{"hf_nu", [](const SummaryRow& r) { return Band(r, &BandFigures::hfNu); }},
+    Column{"vlf_pct", [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPct); }},
+    Column{"lf_pct", [](const SummaryRow& r) { return Band(r, &BandFigures::lfPct); }},
+    Column{"hf_pct", [](const SummaryRow& r) { return Band(r, &BandFigures::hfPct); }},
+    Column{"ln_vlf", [](const SummaryRow& r) { return LnBand(r, &BandFigures::vlf); }},
+    Column{"ln_lf", [](const SummaryRow& r) { return LnBand(r, &BandFigures::lf); }},
+    Column{"ln_hf", [](const SummaryRow& r) { return LnBand(r, &BandFigures::hf); }},
     Column{"vlf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::vlfPeak); }},
     Column{"lf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::lfPeak); }},
     Column{"hf_peak_hz", [](const SummaryRow& r) { return Band(r, &BandFigures::hfPeak); }},

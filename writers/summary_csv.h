@@ -31,14 +31,19 @@
 namespace vesk {
 
 struct SummaryRow {
-  std::string file;                            // the input as messages name it
-  bool ok = false;                             // status: ok, or refused
-  std::string message;                         // refused: what was said about the input
+  std::string file;     // the input as messages name it
+  bool ok = false;      // status: ok (or partial), or refused
+  bool partial = false;  // status partial: an epoch that ends after the last beat
+  std::string message;  // refused: what was said about the input
   std::optional<double> epochStart, epochEnd;  // s from the first beat; --epochs only
-  std::string unit;                            // "s", "cs" or "ms"
+  // The clock time of the row's start in ISO 8601 (formats/clock_time.h),
+  // "" when the file states none.
+  std::string startTime;
+  std::string unit;  // "s", "cs" or "ms"
   std::optional<std::size_t> intervals, flagged, corrected;
   std::optional<double> duration;  // s: the sum of the row's intervals
   HrvFigures hrv;
+  SegmentFigures segments;  // SDANN and SDNNi: the row of a whole recording only
   std::string method, detrend;  // the spectrum's settings
   // In ms^2 (InSquareMilliseconds); nothing where the row's series has no
   // spectrum.

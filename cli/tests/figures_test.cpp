@@ -63,7 +63,7 @@ TEST_F(FiguresTest, UsageErrorsNameTheOption) {
        "very-strong, or a number of ms above 0 and at most 10000), got threshold:1e308"},
       {"--segment 300 a.txt", "--segment: needs --spectrum or --plot"},
       {"--window boxcar a.txt", "--window: needs --spectrum or --plot"},
-      {"--spectrum s.json --plot-size 800x600 a.txt", "--plot-size: needs --plot"},
+      {"--spectrum s.json --plot-size 800x600 a.txt", "--plot-size: needs --plot or --plot-dir"},
       {"--plot p.jpg a.txt", "--plot: the name must end in .png or .svg: p.jpg"},
       {"--plot p.png --plot-size 800 a.txt",
        "--plot-size: must be WIDTHxHEIGHT in pixels, from 640x360 to 16384x16384: 800"},

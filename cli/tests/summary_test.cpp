@@ -28,6 +28,18 @@ using test_support::WriteBytes;
 const char kBom[] = "\xEF\xBB\xBF";
 
 fs::path U8(const char8_t* text) { return fs::path(std::u8string(text)); }
+
+// The field of `column` in row k of a table whose row 0 is its header.
+std::string Cell(const std::vector<std::vector<std::string>>& rows, std::size_t k,
+                 std::string_view column) {
+  const std::vector<std::string>& header = rows.at(0);
+  const auto at = std::find(header.begin(), header.end(), column);
+  if (at == header.end()) {
+    ADD_FAILURE() << "no column " << column;
+    return "";
+  }
+  return rows.at(k).at(static_cast<std::size_t>(at - header.begin()));
+}
 std::string Text(const char8_t* text) { return reinterpret_cast<const char*>(text); }
 
 class SummaryTest : public ::testing::Test {
@@ -76,7 +88,7 @@ TEST_F(SummaryTest, OneRowPerInputInInputOrderRefusedOnesIncluded) {
   }
   EXPECT_NE(rows[2][2].find("b.txt:2"), std::string::npos) << rows[2][2];
   EXPECT_EQ(rows[1][2], "");
-  EXPECT_EQ(rows[1][6], "300");  // intervals
+  EXPECT_EQ(Cell(rows, 1, "intervals"), "300");
   EXPECT_NE(o.err.find("--summary: wrote 3 rows to table.csv"), std::string::npos) << o.err;
   EXPECT_TRUE(fs::exists(dir_ / "out" / "c.resampled.txt"));
 }
@@ -163,13 +175,15 @@ TEST_F(SummaryTest, EpochsOfARecording) {
   double intervals = 0;
   for (std::size_t k = 1; k < rows.size(); ++k) {
     SCOPED_TRACE(k);
-    EXPECT_EQ(rows[k][3], std::to_string(300 * (k - 1)));  // epoch_start_s
-    EXPECT_EQ(rows[k][4], std::to_string(300 * k));        // epoch_end_s
-    intervals += std::stod(rows[k][6]);
+    EXPECT_EQ(Cell(rows, k, "epoch_start_s"), std::to_string(300 * (k - 1)));
+    EXPECT_EQ(Cell(rows, k, "epoch_end_s"), std::to_string(300 * k));
+    EXPECT_EQ(Cell(rows, k, "status"), k < 4 ? "ok" : "partial");
+    EXPECT_EQ(Cell(rows, k, "sdann_ms"), "") << "a figure of whole recordings";
+    intervals += std::stod(Cell(rows, k, "intervals"));
   }
   EXPECT_EQ(intervals, 910);
-  EXPECT_LT(std::stod(rows[4][7]), 70);  // duration_s of the last
-  EXPECT_EQ(rows[4][rows[0].size() - 1], "") << "too few intervals for alpha2";
+  EXPECT_LT(std::stod(Cell(rows, 4, "duration_s")), 70);
+  EXPECT_EQ(Cell(rows, 4, "dfa_alpha2"), "") << "too few intervals for alpha2";
 }
 
 TEST_F(SummaryTest, StrictRefusalIsTheRowsMessage) {
@@ -190,8 +204,8 @@ TEST_F(SummaryTest, TheSpectrumsSettingsNeedNoSpectrum) {
   ASSERT_EQ(o.status, 0) << o.err;
   const auto rows = test_support::CsvRows(o.out);
   ASSERT_EQ(rows.size(), 2u);
-  EXPECT_EQ(rows[1][26], "welch");  // method
-  EXPECT_EQ(rows[1][27], "constant");
+  EXPECT_EQ(Cell(rows, 1, "method"), "welch");
+  EXPECT_EQ(Cell(rows, 1, "detrend"), "constant");
 }
 
 struct UsageCase {

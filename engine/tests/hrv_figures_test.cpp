@@ -44,6 +44,9 @@ TEST(HrvFigures, FourIntervalsInClosedForm) {
   EXPECT_NEAR(*t.meanHr, (75.0 + 60000.0 / 810 + 60000.0 / 790 + 60000.0 / 805) / 4, 1e-12);
   // Bins of 7.8125 ms: 790 in 101, 800 in 102, 805 and 810 in 103.
   EXPECT_DOUBLE_EQ(*t.hti, 2.0);
+  // X at 103's centre, Y = 2: the feet at the edges 100 and 104 (the left
+  // sum 2/7 at its least, nothing above 103), so four bins.
+  EXPECT_DOUBLE_EQ(*t.tinn, 4 * 7.8125);
 
   const NonlinearFigures& n = f.nonlinear;
   EXPECT_DOUBLE_EQ(*n.sd1, std::sqrt(*t.sdsd * *t.sdsd / 2.0));
@@ -114,6 +117,7 @@ TEST(HrvFigures, EmptyWhereTheDefinitionCannotGiveAFigure) {
          EXPECT_FALSE(f.time.meanRr);
          EXPECT_FALSE(f.time.medianRr);
          EXPECT_FALSE(f.time.hti);
+         EXPECT_FALSE(f.time.tinn);
          EXPECT_FALSE(f.time.meanHr);
          EXPECT_FALSE(f.nonlinear.sd1);
          EXPECT_FALSE(f.nonlinear.sampen);
@@ -125,6 +129,7 @@ TEST(HrvFigures, EmptyWhereTheDefinitionCannotGiveAFigure) {
          EXPECT_EQ(*f.time.medianRr, 800);
          EXPECT_EQ(*f.time.iqrRr, 0);
          EXPECT_EQ(*f.time.hti, 1);
+         EXPECT_EQ(*f.time.tinn, 7.8125);  // its own bin's edges
          EXPECT_EQ(*f.time.meanHr, 75);
          EXPECT_EQ(*f.time.minHr, 75);
          EXPECT_FALSE(f.time.sdnn);
@@ -216,6 +221,45 @@ TEST(HrvFigures, PictureFiguresWithoutEntropyAndDfa) {
   EXPECT_FALSE(picture.nonlinear.dfaAlpha1);
 }
 
+// SDANN and SDNNi: each segment's mean and SDNN are those ComputeHrv gives
+// its intervals alone, bit for bit; a segment without a mean or an SDNN
+// is left out of that figure only.
+TEST(HrvFigures, SegmentSpreadOverTheSegmentsThatHaveTheFigure) {
+  const std::vector<double> x = Wandering(400);
+  const std::vector<std::size_t> bounds = {0, 120, 121, 121, 300};
+  const SegmentFigures f = SegmentSpread(x, bounds);
+  std::vector<double> means, sdnns;
+  for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
+    const TimeDomainFigures t =
+        TimeDomain(std::span(x).subspan(bounds[s], bounds[s + 1] - bounds[s]));
+    if (t.meanRr) means.push_back(*t.meanRr);
+    if (t.sdnn) sdnns.push_back(*t.sdnn);
+  }
+  ASSERT_EQ(means.size(), 3u);  // the empty segment has none
+  ASSERT_EQ(sdnns.size(), 2u);  // nor the one of a single interval
+  EXPECT_EQ(*f.sdann, *TimeDomain(means).sdnn);
+  EXPECT_EQ(*f.sdnni, (sdnns[0] + sdnns[1]) / 2);
+
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> bounds;
+    bool sdann, sdnni;
+  };
+  const Case cases[] = {
+      {"no segment", {0}, false, false},
+      {"one segment", {0, 300}, false, true},
+      {"two segments, one of a single interval", {0, 1, 300}, true, true},
+      {"two single intervals", {0, 1, 2}, true, false},
+      {"one segment and an empty one", {0, 300, 300}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SegmentFigures g = SegmentSpread(x, c.bounds);
+    EXPECT_EQ(g.sdann.has_value(), c.sdann);
+    EXPECT_EQ(g.sdnni.has_value(), c.sdnni);
+  }
+}
+
 TEST(HrvFigures, IntervalsInMillisecondsWhateverTheUnit) {
   const std::vector<double> s = {0.8, 0.805}, cs = {80, 80.5}, ms = {800, 805};
   EXPECT_EQ(IntervalsInMs(s, 1), (std::vector<double>{0.8 * 1000, 0.805 * 1000}));
@@ -257,16 +301,33 @@ TEST(SampleEntropy, ExactCountsEqualEveryPair) {
       {"values over many cells", spread, {1.0, 20.0}},
       {"all equal", Repeated(800, 400), {0.0, 5.0}},
       {"a tolerance above the spread", Gaussian(500, 10, 4), {1000.0}},
+      // Beats at 360 Hz: intervals in steps of 1000/360 ms.
+      {"steps of a 360 Hz clock", Gaussian(2500, 60, 6, 1000.0 / 360.0), {0.0, 2.7, 12.0, 50.0}},
   };
+  const std::pair<MatchCount, const char*> ways[] = {
+      {MatchCount::kChosen, "chosen"}, {MatchCount::kGrid, "grid"}, {MatchCount::kCells, "cells"}};
   for (const CountCase& c : cases) {
+    const std::vector<std::uint32_t> order = AscendingOrder(c.x);
     for (const double r : c.tolerances) {
-      SCOPED_TRACE(std::string(c.name) + ", r = " + std::to_string(r));
-      const TemplateMatches fast = CountTemplateMatches(c.x, r);
       const TemplateMatches pairs = CountTemplateMatchesByPairs(c.x, r);
-      EXPECT_EQ(fast.b, pairs.b);
-      EXPECT_EQ(fast.a, pairs.a);
+      for (const auto& [how, way] : ways) {
+        SCOPED_TRACE(std::string(c.name) + ", r = " + std::to_string(r) + ", " + way);
+        const TemplateMatches fast = CountTemplateMatches(c.x, r, order, how);
+        EXPECT_EQ(fast.b, pairs.b);
+        EXPECT_EQ(fast.a, pairs.a);
+      }
     }
   }
+}
+
+TEST(SampleEntropy, GridCountsAboveSixteenBitsAValue) {
+  // Every template matches every other: a grid cell reaches 69997, past
+  // what two bytes hold.
+  const std::vector<double> x = Repeated(800, 70000);
+  const std::uint64_t templates = x.size() - 2, pairs = templates * (templates - 1) / 2;
+  const TemplateMatches m = CountTemplateMatches(x, 0.0, AscendingOrder(x), MatchCount::kGrid);
+  EXPECT_EQ(m.b, pairs);
+  EXPECT_EQ(m.a, pairs);
 }
 
 TEST(SampleEntropy, CountsAndEntropyOfASmallSeries) {

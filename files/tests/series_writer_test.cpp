@@ -38,25 +38,21 @@ TEST(WriteSeries, WritesTheSameLinesAsTheRunWriterAcrossBlocks) {
   EXPECT_EQ(seventeen.str(), "0.10000000000000001\r\n1e+017\r\n");
 }
 
-// The text is cut into blocks by count and shared among the threads; wherever the
-// cuts fall, it must be the lines in order. Values of many magnitudes, so
+// The text is cut into blocks by count (their size by the number of
+// threads) and shared among the threads; wherever the cuts fall, it must be
+// the lines in order. Values of many magnitudes, so
 // the lines differ in length.
 TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
-  constexpr std::size_t kBlock = kValuesPerBlock;
-  const std::vector<std::size_t> counts = {0,
-                                           1,
-                                           2,
-                                           3,
-                                           kBlock - 1,
-                                           kBlock,
-                                           kBlock + 1,
-                                           2 * kBlock - 1,
-                                           2 * kBlock,
-                                           2 * kBlock + 1,
-                                           3 * kBlock + 1,
-                                           2 * kMinValuesPerThread - 1,
-                                           2 * kMinValuesPerThread,
-                                           7 * kBlock + 5};
+  std::vector<std::size_t> counts = {
+      0, 1, 2, 3, 2 * kMinValuesPerThread - 1, 2 * kMinValuesPerThread};
+  for (const unsigned threads : {1u, 3u, 7u}) {  // each size of block
+    const std::size_t block = ValuesPerBlock(threads);
+    for (const std::size_t k :
+         {block - 1, block, block + 1, 2 * block - 1, 2 * block, 2 * block + 1, 3 * block + 1}) {
+      counts.push_back(k);
+    }
+  }
+  counts.push_back(7 * ValuesPerBlock(7) + 5);
   const std::size_t most = *std::max_element(counts.begin(), counts.end());
   std::mt19937_64 rng(20240229);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
@@ -79,6 +75,21 @@ TEST(WriteSeries, TextDoesNotDependOnTheThreads) {
   }
 }
 
+// A block whose values cannot be had still goes through the queue: the
+// blocks after it are passed over, no thread is left waiting for a buffer,
+// and the exception comes back to the caller.
+TEST(WriteSeries, AnExceptionFromTheSourceComesBackOnce) {
+  struct Refused {};
+  const SeriesSource source = [](std::size_t first, std::span<double> out) {
+    if (first >= 2 * ValuesPerBlock(7)) throw Refused{};
+    std::fill(out.begin(), out.end(), 1.0);
+  };
+  for (const unsigned threads : {1u, 2u, 3u, 7u}) {
+    std::ostringstream out(std::ios::binary);
+    EXPECT_THROW(WriteSeries(out, 9 * ValuesPerBlock(1), source, 6, threads), Refused) << threads;
+  }
+}
+
 TEST(WriteSeries, FailureIsReported) {
   std::ostringstream failed;
   failed.setstate(std::ios::badbit);
@@ -87,7 +98,7 @@ TEST(WriteSeries, FailureIsReported) {
   std::ofstream full("/dev/full", std::ios::binary);
   EXPECT_FALSE(WriteSeries(full, std::vector<double>(10, 1.0), 6));
   std::ofstream fullToo("/dev/full", std::ios::binary);
-  EXPECT_FALSE(WriteSeries(fullToo, std::vector<double>(3 * kValuesPerBlock, 1.0), 6, 2));
+  EXPECT_FALSE(WriteSeries(fullToo, std::vector<double>(3 * ValuesPerBlock(2), 1.0), 6, 2));
 }
 
 }  // namespace

@@ -355,7 +355,7 @@ Outcome RunPipeline(const ScratchDir& dir, const std::string& input, Request req
   Pipeline pipeline(request, Streams{in, out});
   CollectedDiagnostics said;
   Outcome r;
-  r.result = pipeline.Run(Job{input, request.output, std::nullopt}, said);
+  r.result = pipeline.Run(PlanJobs(request)[0], said);
   r.ok = r.result.ok;
   r.said = said.Text();
   r.output = ReadBytes(dir / "out.txt");

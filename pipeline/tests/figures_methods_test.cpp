@@ -53,7 +53,8 @@ Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& setting
   Written w;
   const std::optional<Figures> figures =
       ComputeFigures(rr, kMilliseconds, series, request, "rec.txt", diagnostics);
-  w.ok = figures && WriteSpectrumFile("rec.txt", *figures, kMilliseconds, request, out, diagnostics);
+  w.ok = figures && WriteSpectrumFile("rec.txt", *figures, kMilliseconds, kStdio, request, out,
+                                      diagnostics);
   w.json = out.str();
   w.messages = diagnostics.Text();
   return w;

@@ -193,6 +193,37 @@ TEST_F(OutputsTest, EveryOutputIsComparedWithEveryInputAndOutput) {
        "",
        {"",
         Joined("out", "rec.resampled.txt") + " is also the result of the earlier input a/Rec.txt"}},
+
+      // The files of --spectrum-dir and --plot-dir are each job's own, as
+      // its result is, and checked as results are.
+      {"two pictures of one name, the folder not there yet",
+       {"a/x.txt", "b/x.txt"},
+       [](Request& r) {
+         r = Base({"a/x.txt", "b/x.txt"});
+         r.plotDir = "plots";
+       },
+       nullptr,
+       "",
+       {"", Joined("plots", "x.png") + " is also the picture of the earlier input a/x.txt"}},
+      {"a spectrum over a later input",
+       {"d/x.txt", "d/x.spectrum.json"},
+       [](Request& r) {
+         r = Base({"d/x.txt", "d/x.spectrum.json"});
+         r.spectrumDir = "d";
+       },
+       nullptr,
+       "",
+       {Joined("d", "x.spectrum.json") + " is the input d/x.spectrum.json", ""}},
+      {"the summary over a picture",
+       {"in.txt"},
+       [](Request& r) {
+         r = Base({"in.txt"});
+         r.plotDir = "plots";
+         r.summaryPath = Joined("plots", "in.png");
+       },
+       "--summary",
+       "is the output file " + Joined("plots", "in.png"),
+       {}},
   };
   for (const OutputCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -148,14 +148,75 @@ const CheckCase kCheckCases[] = {
        r.outDir = ".";
        r.spectrumPath = "s.json";
      },
-     "INPUT", "--spectrum and --plot take a single input"},
+     "INPUT",
+     "--spectrum and --plot take a single input; --spectrum-dir DIR and --plot-dir DIR take any "
+     "number"},
     {"--plot with several inputs",
      [](Request& r) {
        r.inputs = {"x.txt", "y.txt"};
        r.outDir = ".";
        r.plotPath = "p.png";
      },
-     "INPUT", "--spectrum and --plot take a single input"},
+     "INPUT",
+     "--spectrum and --plot take a single input; --spectrum-dir DIR and --plot-dir DIR take any "
+     "number"},
+    {"--spectrum-dir and --plot-dir with several inputs and no result",
+     [](Request& r) {
+       r.inputs = {"x.txt", "y.txt"};
+       r.spectrumDir = "spectra";
+       r.plotDir = "plots";
+       r.given.spectrumDir = r.given.plotDir = true;
+     },
+     nullptr, nullptr},
+    {"--summary with several inputs and no result",
+     [](Request& r) {
+       r.inputs = {"x.txt", "y.txt"};
+       r.summaryPath = "t.csv";
+       r.given.summary = true;
+     },
+     nullptr, nullptr},
+    {"--summary with several inputs and -o",
+     [](Request& r) {
+       r.inputs = {"x.txt", "y.txt"};
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.given.summary = true;
+     },
+     "INPUT", "several inputs need --out-dir DIR"},
+    {"--spectrum-dir with --spectrum",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.spectrumPath = "s.json";
+       r.spectrumDir = "spectra";
+       r.given.spectrum = r.given.spectrumDir = true;
+     },
+     kBuiltWithSpectrum ? "--spectrum-dir" : "--spectrum",
+     kBuiltWithSpectrum ? "--spectrum and --spectrum-dir exclude each other"
+                        : "not available in this build: built with VESK_WITH_SPECTRUM off"},
+    {"--plot-dir with --plot",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.plotPath = "p.png";
+       r.plotDir = "plots";
+       r.given.plot = r.given.plotDir = true;
+     },
+     kBuiltWithPlot ? "--plot-dir" : "--plot",
+     kBuiltWithPlot ? "--plot and --plot-dir exclude each other"
+     : kBuiltWithSpectrum
+         ? "not available in this build: built without the Qt drawing module"
+         : "not available in this build: built with VESK_WITH_SPECTRUM off"},
+    {"--spectrum-dir with standard input",
+     [](Request& r) {
+       r.spectrumDir = "spectra";
+       r.given.spectrumDir = kBuiltWithSpectrum;
+     },
+     "--spectrum-dir", "standard input has no name; use --spectrum FILE"},
+    {"--plot-dir with standard input",
+     [](Request& r) {
+       r.plotDir = "plots";
+       r.given.plotDir = kBuiltWithPlot;
+     },
+     "--plot-dir", "standard input has no name; use --plot FILE"},
     {"--spectrum - beside -o -",
      [](Request& r) {
        r.inputs = {"x.txt"};
@@ -163,7 +224,15 @@ const CheckCase kCheckCases[] = {
        r.spectrumPath = "-";
      },
      "--spectrum", "- and the resampled series cannot both go to standard output; give -o OUTPUT"},
-    {"--spectrum - beside the result of standard input", [](Request& r) { r.spectrumPath = "-"; },
+    // With a spectrum asked for, standard input's series is written only
+    // where -o asks for it.
+    {"--spectrum - of standard input", [](Request& r) { r.spectrumPath = "-"; }, nullptr,
+     nullptr},
+    {"--spectrum - beside -o - of standard input",
+     [](Request& r) {
+       r.output = "-";
+       r.spectrumPath = "-";
+     },
      "--spectrum", "- and the resampled series cannot both go to standard output; give -o OUTPUT"},
     {"--spectrum - with the result in a file",
      [](Request& r) {
@@ -272,7 +341,16 @@ const CheckCase kCheckCases[] = {
        r.summaryPath = "t.csv";
        r.given.summary = r.given.plotSize = true;
      },
-     "--plot-size", "needs --plot"},
+     "--plot-size", "needs --plot or --plot-dir"},
+    {"--plot-format with --plot",
+     [](Request& r) {
+       r.inputs = {"x.txt"};
+       r.plotPath = "p.svg";
+       r.plotFormat = PictureFormat::Svg;
+       r.given.plot = kBuiltWithPlot;
+       r.given.plotFormat = true;
+     },
+     "--plot-format", "is for --plot-dir; --plot takes the format of its name's ending"},
     {"--spectrum with an empty name",
      [](Request& r) { r.given.spectrum = true; }, "--spectrum",
      kBuiltWithSpectrum ? "needs a file name"
@@ -283,6 +361,31 @@ const CheckCase kCheckCases[] = {
        r.given.epochs = true;
      },
      "--epochs", "needs --summary"},
+    {"--step without --epochs",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.stepSeconds = 60;
+       r.given.summary = r.given.step = true;
+     },
+     "--step", "needs --epochs"},
+    {"--step longer than the epochs",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.epochSeconds = 120.5;
+       r.stepSeconds = std::nextafter(120.5, 121.0);
+       r.given.summary = r.given.epochs = r.given.step = true;
+     },
+     "--step", "must be at most the epochs' 120.5 s, or some intervals would be in no epoch"},
+    {"--step as long as the epochs",
+     [](Request& r) {
+       r.output = "out.txt";
+       r.summaryPath = "t.csv";
+       r.epochSeconds = r.stepSeconds = 120.5;
+       r.given.summary = r.given.epochs = r.given.step = true;
+     },
+     nullptr, nullptr},
     {"--no-header without the summary",
      [](Request& r) {
        r.summaryHeader = false;
@@ -482,6 +585,35 @@ TEST(PlanJobs, EachInputAndWhereItsResultGoes) {
          r.outDir = "out/";
        },
        {"out/rec.resampled.txt"}},
+      // Only what is asked for: with the summary, a spectrum or a picture,
+      // a result only where -o or --out-dir asks for it.
+      {"the summary alone",
+       [](Request& r) {
+         r.inputs = {"x.txt", "-"};
+         r.summaryPath = "t.csv";
+       },
+       {"", ""}},
+      {"a spectrum alone", [](Request& r) { r.spectrumPath = "s.json"; }, {""}},
+      {"pictures alone",
+       [](Request& r) {
+         r.inputs = {"x.txt"};
+         r.plotDir = "plots";
+       },
+       {""}},
+      {"the summary and -o",
+       [](Request& r) {
+         r.summaryPath = "t.csv";
+         r.output = "y.txt";
+       },
+       {"y.txt"}},
+      {"the summary and --out-dir",
+       [](Request& r) {
+         r.inputs = {"x.txt"};
+         r.summaryPath = "t.csv";
+         r.outDir = "out";
+       },
+       {Joined("out", "x.resampled.txt")}},
+      {"a report alone", [](Request& r) { r.reportPath = "r.csv"; }, {"-"}},
   };
   for (const PlanCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -494,6 +626,37 @@ TEST(PlanJobs, EachInputAndWhereItsResultGoes) {
       EXPECT_EQ(jobs[k].output, c.outputs[k]);
     }
   }
+}
+
+// --spectrum's and --plot's file for the one input; DIR/NAME.spectrum.json
+// and DIR/NAME.png or .svg for each with --spectrum-dir and --plot-dir,
+// NAME as --out-dir takes it.
+TEST(PlanJobs, EachInputsSpectrumAndPicture) {
+  Request request = DefaultRequest();
+  request.inputs = {"a/b/rec.txt"};
+  request.spectrumPath = "s.json";
+  request.plotPath = "p.svg";
+  std::vector<Job> jobs = PlanJobs(request);
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0].spectrum, "s.json");
+  EXPECT_EQ(jobs[0].picture, "p.svg");
+
+  request = DefaultRequest();
+  request.inputs = {"a/b/rec.txt", "c.d.csv", "100.atr"};
+  request.spectrumDir = "spectra";
+  request.plotDir = "plots";
+  jobs = PlanJobs(request);
+  ASSERT_EQ(jobs.size(), 3u);
+  const char* names[] = {"rec", "c.d", "100"};
+  for (std::size_t k = 0; k < 3; ++k) {
+    SCOPED_TRACE(names[k]);
+    EXPECT_EQ(jobs[k].output, "");
+    EXPECT_EQ(jobs[k].spectrum, Joined("spectra", std::string(names[k]) + ".spectrum.json"));
+    EXPECT_EQ(jobs[k].picture, Joined("plots", std::string(names[k]) + ".png"));
+    EXPECT_FALSE(jobs[k].refusal);
+  }
+  request.plotFormat = PictureFormat::Svg;
+  EXPECT_EQ(PlanJobs(request)[1].picture, Joined("plots", "c.d.svg"));
 }
 
 }  // namespace

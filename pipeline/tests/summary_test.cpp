@@ -121,6 +121,98 @@ TEST(SummaryRows, ABeatOnAnEpochsEdgeIsInTheEpochThatStartsThere) {
   EXPECT_EQ(*rows[13].epochStart, edge);
 }
 
+// Windows of 30 s every 10 s over beats 1 s apart to 100 s: one for every
+// start at or before the last beat, each holding the beats it spans; those
+// that end after the last beat are partial, as the last epoch always is.
+TEST(SummaryRows, WindowsOfAStepAndThePartialOnes) {
+  std::vector<double> rr(101, 1000.0);
+  const FittedSeries fitted(rr, kMilliseconds);
+  Request request;
+  request.epochSeconds = 30;
+  request.stepSeconds = 10;
+  const std::vector<SummaryRow> rows = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(rows.size(), 11u);  // starts 0, 10, ..., 100
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(*rows[k].epochStart, 10.0 * static_cast<double>(k));
+    EXPECT_EQ(*rows[k].epochEnd, 10.0 * static_cast<double>(k) + 30);
+    EXPECT_EQ(*rows[k].intervals, std::min<std::size_t>(30, 101 - 10 * k));
+    EXPECT_EQ(rows[k].partial, 10 * k + 30 > 100) << "the last beat is at 100 s";
+    EXPECT_TRUE(rows[k].ok);
+  }
+  // Epochs of 30 s: the last, 90 to 120 s, is partial; those before end
+  // at or before the last beat.
+  request.stepSeconds = 0;
+  const std::vector<SummaryRow> epochs = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(epochs.size(), 4u);
+  for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(epochs[k].partial, k == 3) << k;
+  // And an epoch that ends on the last beat is complete.
+  request.epochSeconds = 50;
+  const std::vector<SummaryRow> fifty = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(fifty.size(), 3u);  // the last beat alone in 100 to 150 s
+  EXPECT_FALSE(fifty[1].partial);
+  EXPECT_TRUE(fifty[2].partial);
+  EXPECT_EQ(*fifty[2].intervals, 1u);
+}
+
+// The whole recording's SDANN and SDNNi are those of the complete rows of
+// --epochs 300: the standard deviation of their mean_rr_ms and the mean of
+// their sdnn_ms, the partial last epoch left out; and no epoch row has them.
+TEST(SummaryRows, SdannAndSdnniOfTheCompleteFiveMinuteEpochs) {
+  std::vector<double> rr;
+  for (int i = 0; i < 1700; ++i) {
+    rr.push_back(800 + 60 * std::sin(i / 90.0) + 25 * std::sin(i * 1.3) + (i % 7) * 3);
+  }
+  const FittedSeries fitted(rr, kMilliseconds);
+  Request request;
+  request.epochSeconds = 300;
+  const std::vector<SummaryRow> epochs = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(epochs.size(), 5u);  // about 1370 s: four complete epochs and a partial one
+  std::vector<double> means;
+  double sdnns = 0;
+  for (const SummaryRow& row : epochs) {
+    EXPECT_FALSE(row.segments.sdann);
+    EXPECT_FALSE(row.segments.sdnni);
+    if (row.partial) continue;
+    means.push_back(*row.hrv.time.meanRr);
+    sdnns += *row.hrv.time.sdnn;
+  }
+  ASSERT_EQ(means.size(), 4u);
+  request.epochSeconds = 0;
+  const SummaryRow whole = SummaryRows(fitted.Input(), request).at(0);
+  EXPECT_EQ(*whole.segments.sdann, *TimeDomain(means).sdnn);
+  EXPECT_DOUBLE_EQ(*whole.segments.sdnni, sdnns / 4);
+
+  // Under ten minutes: one complete segment, so SDNNi but no SDANN.
+  const FittedSeries short_(std::vector<double>(rr.begin(), rr.begin() + 500), kMilliseconds);
+  const SummaryRow one = SummaryRows(short_.Input(), request).at(0);
+  EXPECT_FALSE(one.segments.sdann);
+  EXPECT_TRUE(one.segments.sdnni);
+}
+
+// A row's start_time: the file's start plus the row's epoch_start_s, with
+// the fraction where it is not whole and Z for a time in UTC; none where
+// the file states no start.
+TEST(SummaryRows, StartTimeOfEachRow) {
+  const FittedSeries fitted(std::vector<double>(100, 1000.0), kMilliseconds);
+  StartTime start;
+  start.date = *MakeCivilDate(2014, 12, 15);
+  start.time = ClockTime{23, 59, 34, 0};
+  RowsInput in = fitted.Input();
+  Request request;
+  EXPECT_EQ(SummaryRows(in, request).at(0).startTime, "") << "no start stated";
+  in.start = &start;
+  EXPECT_EQ(SummaryRows(in, request).at(0).startTime, "2014-12-15T23:59:34");
+  request.epochSeconds = 25.5;
+  const std::vector<SummaryRow> rows = SummaryRows(in, request);
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].startTime, "2014-12-15T23:59:34");
+  EXPECT_EQ(rows[1].startTime, "2014-12-15T23:59:59.5");
+  EXPECT_EQ(rows[2].startTime, "2014-12-16T00:00:25");  // into the next day
+  start.utc = true;
+  EXPECT_EQ(SummaryRows(in, request).at(3).startTime, "2014-12-16T00:00:50.5Z");
+}
+
 // With --correct a row counts the intervals as read that it stands for,
 // each at the first interval it went into: a merge shifts every index after
 // it, and the flags are read at the input's.

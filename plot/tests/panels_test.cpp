@@ -383,8 +383,8 @@ TEST(ReportBlockTest, EveryFigureWithItsUnitAndSettings) {
       {"RMSSD", {"30.5", "ms"}},
       {"pNN50", {"12.8", "%"}},
       {"HTI", {"11.5", "bins 7.8125 ms"}},
-      // Absent: a dash, without a unit.
-      {"TINN", {"—", "bins 7.8125 ms"}},
+      // Absent: a dash, without a unit; its bins are named once, beside HTI.
+      {"TINN", {"—"}},
       {"Frequency domain, Lomb-Scargle", {}},
       {"LF", {"457", "ms²", "36.7", "n.u."}},
       {"HF", {"789", "ms²", "63.3", "n.u."}},

@@ -231,7 +231,7 @@ void Recording(Picture& p, const std::string& name) {
   p.data.poincare.sd1 = sd1;
   p.data.poincare.sd2 = sd2;
   // The block's figures, computed as vesk-resample computes them (its
-  // recording has no start time, and no TINN yet).
+  // recording has no start time).
   p.data.histogramBin = 1000.0 / 128.0;
   const HrvFigures hrv = ComputeHrv(p.intervals);
   PictureFigures& f = p.data.figures;
@@ -241,6 +241,7 @@ void Recording(Picture& p, const std::string& name) {
   f.rmssd = hrv.time.rmssd;
   f.pnn50 = hrv.time.pnn50;
   f.hti = hrv.time.hti;
+  f.tinn = hrv.time.tinn;
   f.lf = lf;
   f.hf = hf;
   f.sd1 = hrv.nonlinear.sd1;

@@ -108,6 +108,9 @@ TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   EXPECT_DOUBLE_EQ(b.total, b.vlf + b.lf + b.hf);
   EXPECT_DOUBLE_EQ(*b.lfHf, 0.18 / 0.9);
   EXPECT_DOUBLE_EQ(*b.lfNu + *b.hfNu, 100.0);
+  EXPECT_DOUBLE_EQ(*b.vlfPct, 100.0 * 0.03 / 1.11);
+  EXPECT_DOUBLE_EQ(*b.lfPct, 100.0 * 0.18 / 1.11);
+  EXPECT_DOUBLE_EQ(*b.hfPct, 100.0 * 0.9 / 1.11);
   EXPECT_EQ(*b.vlfPeak, 0.02);
   EXPECT_EQ(*b.lfPeak, 0.04);
   EXPECT_EQ(*b.hfPeak, 0.3);
@@ -119,8 +122,11 @@ TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   EXPECT_FALSE(sparse.lfHf.has_value());  // hf = 0
   EXPECT_FALSE(sparse.lfNu.has_value());
   EXPECT_TRUE(sparse.hfPeak.has_value());
+  EXPECT_FALSE(sparse.hfPct.has_value());  // every band one bin: a total of 0
   s.frequency = {0.0, 0.5};
   EXPECT_FALSE(ComputeBands(s).lfPeak.has_value());
+  EXPECT_FALSE(LnPower(0.0).has_value());
+  EXPECT_EQ(*LnPower(1.0), 0.0);
 }
 
 struct LabelCase {

@@ -2,25 +2,34 @@
 """Checks the HRV figures against a numpy reference of their definitions.
 
 The reference below is written from the definitions alone (engine/hrv_figures.h,
-engine/sample_entropy.h, engine/dfa.h), the plain way: numpy's std, median and
-percentile, every pair of templates for sample entropy (one lag at a time),
-numpy's polyfit for each DFA box and for the exponents.
+engine/sample_entropy.h, engine/dfa.h, engine/tinn.h), the plain way: numpy's
+std, median and percentile, every pair of templates for sample entropy (one lag
+at a time), numpy's polyfit for each DFA box and for the exponents, and for TINN
+the sum of squares of every pair of feet over every bin at once.
 
 1. The engine (hrv_dump) on the public recordings and seeded series: every
    figure to a relative error of 1e-9, counts and sample entropy's A and B
-   exactly, and an empty figure where the reference has none.
+   exactly (as the figures count them, and by each of the engine's ways of
+   counting), and an empty figure where the reference has none.
 2. vesk-resample --summary, with and without --epochs, on recordings written in
    seconds, 1/100 seconds and milliseconds: the table's rows against the same
    reference of the intervals in ms and of the epochs by their definition, the
    bands against the --spectrum JSON of the same run (times (1000/u)^2) and, for
    epochs, against scipy.signal.welch on the epoch's samples; the JSON's "time"
-   and "nonlinear" against the reference too.
+   and "nonlinear" against the reference too. The figures of the summary alone:
+   SDANN and SDNNi of the whole recording from numpy's std and mean over the
+   complete 5-minute segments of its beat times; the bands' percentages and
+   logarithms from the same bands (numpy's arithmetic and log); with --step,
+   every window against the reference of the intervals and samples it spans;
+   the status of each epoch; and the start time of each row of a Polar HRM
+   recording from its [Params] by Python's datetime.
 
 Usage: compare_hrv_with_numpy.py HRV_DUMP VESK_RESAMPLE RECORDINGS_DIR [--no-spectrum]
 """
 
 import argparse
 import csv
+import datetime
 import json
 import math
 import os
@@ -73,6 +82,61 @@ def dfa_exponent(x, first, last):
     return float(np.polyfit(np.log(ns), np.log(f), 1)[0])
 
 
+def tinn(x):
+    """M - N of the triangle whose sum of squares over every bin is least, the
+    narrowest of equal sums: every pair of feet tried at once."""
+    bins = np.floor(x / BIN_MS).astype(np.int64)
+    low = min(0, int(bins.min()))
+    counts = np.bincount(bins - low).astype(float)
+    p = int(np.argmax(counts))  # the first of the tallest
+    y = counts[p]
+    # M has no upper limit: beyond the edge where the empty bins under the
+    # triangle alone add more than leaving every bin above X out, no wider
+    # triangle does better (d bins under it, at least d - K of them empty,
+    # add at least Y^2 (d - K)^3 / (2 d + 1)^2).
+    above = counts[p + 1:]
+    t, k = float(np.sum(above ** 2)), int(np.count_nonzero(above))
+    d = k + 1
+    while y * y * (d - k) ** 3 <= t * (2 * d + 1) ** 2:
+        d += 1
+    counts = np.concatenate([counts, np.zeros(max(0, p + 2 + d - len(counts)))])
+    centre = np.arange(len(counts)) + 0.5  # in bins, from the lowest edge
+    ns = np.arange(0, p + 1, dtype=float)[:, None, None]
+    ms = np.arange(p + 1, p + 2 + d, dtype=float)[None, :, None]
+    c = centre[None, None, :]
+    xc = p + 0.5
+    q = np.where((c > ns) & (c <= xc), y * (c - ns) / (xc - ns),
+                 np.where((c > xc) & (c < ms), y * (ms - c) / (ms - xc), 0.0))
+    sums = np.sum((counts[None, None, :] - q) ** 2, axis=2)
+    least = sums.min()
+    n_idx, m_idx = np.nonzero(sums <= least * (1 + 1e-12))
+    widths = (m_idx + p + 1) - n_idx
+    return float(widths.min()) * BIN_MS
+
+
+def segment_figures(ms, t, seconds=300.0):
+    """SDANN and SDNNi of the complete segments of `seconds` (epoch k holds the
+    intervals with k S <= t < (k + 1) S; complete: it ends at or before the last
+    beat)."""
+    epoch = np.array([epoch_of(v, seconds) for v in t])
+    complete = [k for k in range(int(epoch[-1]) + 1) if (k + 1) * seconds <= t[-1]]
+    means = [ms[epoch == k].mean() for k in complete if np.any(epoch == k)]
+    sdnns = [ms[epoch == k].std(ddof=1) for k in complete if np.sum(epoch == k) >= 2]
+    return (float(np.std(means, ddof=1)) if len(means) >= 2 else None,
+            float(np.mean(sdnns)) if sdnns else None)
+
+
+def shares(bands, scale):
+    """The percentages and natural logarithms of bands (in the input's unit
+    squared, times `scale` to ms^2), None where they are empty."""
+    out = {}
+    total = sum(bands[key] for key in ("vlf", "lf", "hf"))
+    for key in ("vlf", "lf", "hf"):
+        out[key + "_pct"] = 100.0 * bands[key] / total if total > 0 else None
+        out["ln_" + key] = math.log(bands[key] * scale) if bands[key] > 0 else None
+    return out
+
+
 def reference(x):
     """The figures of intervals x in ms, None where a figure is empty."""
     x = np.asarray(x, dtype=float)
@@ -80,7 +144,8 @@ def reference(x):
     f = dict.fromkeys([
         "mean_rr_ms", "sdnn_ms", "rmssd_ms", "sdsd_ms", "nn50", "pnn50_pct", "nn20", "pnn20_pct",
         "median_rr_ms", "iqr_rr_ms", "cvnn", "mean_hr_bpm", "sd_hr_bpm", "min_hr_bpm",
-        "max_hr_bpm", "hti", "sd1_ms", "sd2_ms", "sd2_sd1", "sampen", "dfa_alpha1", "dfa_alpha2"])
+        "max_hr_bpm", "hti", "tinn_ms", "sd1_ms", "sd2_ms", "sd2_sd1", "sampen", "dfa_alpha1",
+        "dfa_alpha2"])
     f["intervals"] = n
     if n == 0:
         return f
@@ -90,6 +155,7 @@ def reference(x):
     f["iqr_rr_ms"] = np.percentile(x, 75) - np.percentile(x, 25)
     _, counts = np.unique(np.floor(x / BIN_MS), return_counts=True)
     f["hti"] = n / counts.max()
+    f["tinn_ms"] = tinn(x)
     if np.all(x > 0):
         h = 60000.0 / x
         f["mean_hr_bpm"], f["min_hr_bpm"], f["max_hr_bpm"] = h.mean(), h.min(), h.max()
@@ -190,8 +256,13 @@ def check_engine(checker, dump, named):
     for (label, x), got in zip(named, engine_figures(dump, [x for _, x in named])):
         want = reference(x)
         for key, w in want.items():
-            if key in ("intervals", "nn50", "nn20", "sampen_a", "sampen_b"):
+            if key in ("intervals", "nn50", "nn20"):
                 checker.exact(f"{label}: {key}", got.get(key), None if w is None else float(w))
+            elif key in ("sampen_a", "sampen_b"):
+                # As the figures count them, and by the grid and by the cells.
+                for way in ("", "_grid", "_cells"):
+                    checker.exact(f"{label}: {key}{way}", got.get(key + way),
+                                  None if w is None else float(w))
             else:
                 checker.value(f"{label}: {key}", got.get(key), w)
 
@@ -244,6 +315,12 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
     (row,) = read_table(table)
     want = reference(ms)
     check_row(checker, label, row, want)
+    beats = np.cumsum(values)
+    t = (beats - beats[0]) / u
+    sdann, sdnni = segment_figures(ms, t)
+    checker.value(f"{label}: sdann_ms", field(row, "sdann_ms"), sdann)
+    checker.value(f"{label}: sdnni_ms", field(row, "sdnni_ms"), sdnni)
+    checker.exact(f"{label}: status", row["status"], "ok")
     checker.exact(f"{label}: unit", row["unit"], unit)
     checker.value(f"{label}: duration_s", field(row, "duration_s"), float(np.sum(ms)) / 1000)
     if spectrum:
@@ -261,39 +338,50 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
         for key in ("lf_hf", "lf_nu", "hf_nu", "vlf_peak", "lf_peak", "hf_peak"):
             column = key + "_hz" if key.endswith("peak") else key
             checker.value(f"{label}: {column}", field(row, column), spectrum_json["bands"][key])
+        for column, w in shares(spectrum_json["bands"], scale).items():
+            checker.value(f"{label}: {column}", field(row, column), w)
 
-    # Epochs of 120 s: the intervals by their beat times, the samples by
-    # their instants, from the first beat.
+    # Epochs of 120 s, and windows of 120 s every 50 s: the intervals by
+    # their beat times, the samples by their instants, from the first beat.
     seconds = 120.0
-    run = subprocess.run(base + ["--epochs", repr(seconds), path], capture_output=True, text=True)
-    if run.returncode != 0:
-        print(f"{label} --epochs: exit {run.returncode}: {run.stderr.strip()}")
-        checker.failures += 1
-        return
-    rows = read_table(table)
-    beats = np.cumsum(values)
-    t = (beats - beats[0]) / u
-    epoch = np.array([epoch_of(v, seconds) for v in t])
     samples = np.loadtxt(out)
     step = (beats[-1] - beats[0]) / (len(samples) - 1)
     instants = np.arange(len(samples)) * step + beats[0]
-    sample_epoch = np.array([epoch_of(max(0.0, v), seconds) for v in (instants - beats[0]) / u])
-    checker.exact(f"{label}: epochs", len(rows), int(epoch[-1]) + 1)
-    for k, row in enumerate(rows):
-        where = f"{label} epoch {k}"
-        checker.value(f"{where}: epoch_start_s", field(row, "epoch_start_s"), k * seconds)
-        checker.value(f"{where}: epoch_end_s", field(row, "epoch_end_s"), (k + 1) * seconds)
-        check_row(checker, where, row, reference(ms[epoch == k]))
-        if not spectrum:
-            checker.value(f"{where}: vlf_ms2", field(row, "vlf_ms2"), None)
-            continue
-        bands = welch_bands(samples[sample_epoch == k], 4.0)
-        scale = (1000.0 / u) ** 2
-        for key in ("vlf", "lf", "hf"):
-            checker.value(f"{where}: {key}_ms2", field(row, key + "_ms2"),
-                          None if bands is None else bands[key] * scale)
-            checker.value(f"{where}: {key}_peak_hz", field(row, key + "_peak_hz"),
-                          None if bands is None else bands[key + "_peak"])
+    sample_t = np.maximum(0.0, (instants - beats[0]) / u)
+    for stride in (None, 50.0):
+        extra = ["--epochs", repr(seconds)] + (["--step", repr(stride)] if stride else [])
+        run = subprocess.run(base + extra + [path], capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"{label} {' '.join(extra)}: exit {run.returncode}: {run.stderr.strip()}")
+            checker.failures += 1
+            return
+        rows = read_table(table)
+        every = stride or seconds
+        starts = [k * every for k in range(int(t[-1] // every) + 2) if k * every <= t[-1]]
+        checker.exact(f"{label} {' '.join(extra)}: rows", len(rows), len(starts))
+        for k, row in enumerate(rows):
+            where = f"{label} {'window' if stride else 'epoch'} {k}"
+            start = k * every
+            end = start + seconds if stride else (k + 1) * seconds
+            checker.value(f"{where}: epoch_start_s", field(row, "epoch_start_s"), start)
+            checker.value(f"{where}: epoch_end_s", field(row, "epoch_end_s"), end)
+            checker.exact(f"{where}: status", row["status"], "ok" if end <= t[-1] else "partial")
+            check_row(checker, where, row, reference(ms[(t >= start) & (t < end)]))
+            checker.value(f"{where}: sdann_ms", field(row, "sdann_ms"), None)
+            if not spectrum:
+                checker.value(f"{where}: vlf_ms2", field(row, "vlf_ms2"), None)
+                continue
+            bands = welch_bands(samples[(sample_t >= start) & (sample_t < end)], 4.0)
+            scale = (1000.0 / u) ** 2
+            for key in ("vlf", "lf", "hf"):
+                checker.value(f"{where}: {key}_ms2", field(row, key + "_ms2"),
+                              None if bands is None else bands[key] * scale)
+                checker.value(f"{where}: {key}_peak_hz", field(row, key + "_peak_hz"),
+                              None if bands is None else bands[key + "_peak"])
+            for column, w in (shares(bands, scale) if bands else {
+                    c: None for c in ("vlf_pct", "lf_pct", "hf_pct", "ln_vlf", "ln_lf", "ln_hf")}
+                    ).items():
+                checker.value(f"{where}: {column}", field(row, column), w)
 
 
 def hrm_intervals(path):
@@ -301,6 +389,47 @@ def hrm_intervals(path):
         lines = f.read().splitlines()
     start = lines.index("[HRData]") + 1
     return np.array([float(line.split()[0]) for line in lines[start:] if line.strip()])
+
+
+def hrm_start(path):
+    """The [Params] Date and StartTime of a Polar HRM file, as a datetime."""
+    params = {}
+    with open(path) as f:
+        for line in f.read().splitlines():
+            if "=" in line:
+                key, value = line.split("=", 1)
+                params.setdefault(key, value)
+    day = datetime.datetime.strptime(params["Date"], "%Y%m%d")
+    h, m, sec = params["StartTime"].split(":")
+    return day + datetime.timedelta(hours=int(h), minutes=int(m), seconds=float(sec))
+
+
+def iso(moment):
+    """ISO 8601 as the summary writes it: the fraction only where it is not whole."""
+    text = moment.strftime("%Y-%m-%dT%H:%M:%S")
+    if moment.microsecond:
+        text += (".%06d" % moment.microsecond).rstrip("0")
+    return text
+
+
+def check_start_times(checker, tool, scratch, path):
+    """start_time of a recording whose file states its start (on the device's
+    clock, so no Z): the start itself, and each epoch's start after it."""
+    label = os.path.basename(path)
+    table = os.path.join(scratch, "start.csv")
+    start = hrm_start(path)
+    for extra in ([], ["--epochs", "300"], ["--epochs", "300", "--step", "112.5"]):
+        run = subprocess.run([tool, "--unit", "ms", "--rate", "4", "--summary", table] + extra +
+                             [path], capture_output=True, text=True)
+        if run.returncode != 0:
+            print(f"{label} {extra}: exit {run.returncode}: {run.stderr.strip()}")
+            checker.failures += 1
+            continue
+        rows = read_table(table)
+        for row in rows:
+            offset = field(row, "epoch_start_s") or 0.0
+            checker.exact(f"{label} {extra} at {offset}: start_time", row["start_time"],
+                          iso(start + datetime.timedelta(seconds=offset)))
 
 
 def main():
@@ -321,6 +450,8 @@ def main():
     rng = np.random.default_rng(20261231)
     named = list(recordings.items()) + [
         ("continuous values", 800 + rng.normal(0, 40, 3000)),
+        ("whole milliseconds", np.round(800 + rng.normal(0, 40, 3000))),
+        ("steps of a 360 Hz clock", np.round((800 + rng.normal(0, 40, 3000)) * 0.36) / 0.36),
         ("all equal", np.full(300, 812.0)),
         ("five intervals", np.array([800.0, 810, 790, 805, 795])),
         ("64 intervals", recordings["rest_rri.txt"][:64]),
@@ -338,6 +469,8 @@ def main():
                 np.savetxt(path, values, fmt=f"%.{digits}f")
                 check_tool(checker, args.tool, scratch, path, unit, np.loadtxt(path),
                            not args.no_spectrum)
+
+        check_start_times(checker, args.tool, scratch, os.path.join(rec, "14121501.hrm"))
 
     print(f"compared {checker.compared} figures with numpy {np.__version__}; worst relative "
           f"error {checker.worst:.3g}")

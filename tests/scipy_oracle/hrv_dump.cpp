@@ -1,17 +1,21 @@
 // Reads series of intervals in ms from standard input and writes the HRV
 // figures the engine computes for them, every double with 17 significant
-// digits, for the numpy comparison.
+// digits, for the numpy comparison; sample entropy's counts by each way of
+// counting too.
 //
 // Input, per case:   n  v[0] ... v[n-1]
 // Output, per case:  one line "NAME VALUE" per figure (VALUE "none" when the
 //                    figure is empty), then the line "end".
 
+#include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "engine/hrv_figures.h"
 #include "engine/sample_entropy.h"
+#include "engine/value_order.h"
 
 namespace {
 
@@ -60,6 +64,7 @@ int main() {
     Put("min_hr_bpm", t.minHr);
     Put("max_hr_bpm", t.maxHr);
     Put("hti", t.hti);
+    Put("tinn_ms", t.tinn);
     Put("sd1_ms", l.sd1);
     Put("sd2_ms", l.sd2);
     Put("sd2_sd1", l.sd2Sd1);
@@ -67,9 +72,19 @@ int main() {
     Put("dfa_alpha1", l.dfaAlpha1);
     Put("dfa_alpha2", l.dfaAlpha2);
     if (l.sampenTolerance) {
-      const vesk::TemplateMatches m = vesk::CountTemplateMatches(x, *l.sampenTolerance);
-      std::printf("sampen_a %llu\nsampen_b %llu\n", static_cast<unsigned long long>(m.a),
-                  static_cast<unsigned long long>(m.b));
+      // The counts as the figures take them, and by each way forced.
+      const std::vector<std::uint32_t> order = vesk::AscendingOrder(x);
+      const std::pair<vesk::MatchCount, const char*> ways[] = {
+          {vesk::MatchCount::kChosen, ""},
+          {vesk::MatchCount::kGrid, "_grid"},
+          {vesk::MatchCount::kCells, "_cells"}};
+      for (const auto& [how, suffix] : ways) {
+        const vesk::TemplateMatches m =
+            vesk::CountTemplateMatches(x, *l.sampenTolerance, order, how);
+        std::printf("sampen_a%s %llu\nsampen_b%s %llu\n", suffix,
+                    static_cast<unsigned long long>(m.a), suffix,
+                    static_cast<unsigned long long>(m.b));
+      }
     }
     std::printf("end\n");
   }

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "files/shortest_text.h"
 #include "tests/support/csv_rows.h"
 
 namespace vesk {
@@ -33,14 +35,15 @@ std::string Field(const std::vector<std::string>& fields, std::string_view colum
 
 TEST(SummaryTable, ColumnsAreTheDocumentedOnesInOrder) {
   const std::vector<std::string_view> expected = {
-      "file",         "status",     "message", "epoch_start_s", "epoch_end_s", "unit",
-      "intervals",    "duration_s", "flagged", "corrected",     "mean_rr_ms",  "sdnn_ms",
-      "rmssd_ms",     "sdsd_ms",    "nn50",    "pnn50_pct",     "nn20",        "pnn20_pct",
-      "median_rr_ms", "iqr_rr_ms",  "cvnn",    "mean_hr_bpm",   "sd_hr_bpm",   "min_hr_bpm",
-      "max_hr_bpm",   "hti",        "method",  "detrend",       "vlf_ms2",     "lf_ms2",
-      "hf_ms2",       "total_ms2",  "lf_hf",   "lf_nu",         "hf_nu",       "vlf_peak_hz",
-      "lf_peak_hz",   "hf_peak_hz", "sd1_ms",  "sd2_ms",        "sd2_sd1",     "sampen",
-      "dfa_alpha1",   "dfa_alpha2"};
+      "file",        "status",     "message",      "epoch_start_s", "epoch_end_s", "start_time",
+      "unit",        "intervals",  "duration_s",   "flagged",       "corrected",   "mean_rr_ms",
+      "sdnn_ms",     "sdann_ms",   "sdnni_ms",     "rmssd_ms",      "sdsd_ms",     "nn50",
+      "pnn50_pct",   "nn20",       "pnn20_pct",    "median_rr_ms",  "iqr_rr_ms",   "cvnn",
+      "mean_hr_bpm", "sd_hr_bpm",  "min_hr_bpm",   "max_hr_bpm",    "hti",         "tinn_ms",
+      "method",      "detrend",    "vlf_ms2",      "lf_ms2",        "hf_ms2",      "total_ms2",
+      "lf_hf",       "lf_nu",      "hf_nu",        "vlf_pct",       "lf_pct",      "hf_pct",
+      "ln_vlf",      "ln_lf",      "ln_hf",        "vlf_peak_hz",   "lf_peak_hz",  "hf_peak_hz",
+      "sd1_ms",      "sd2_ms",     "sd2_sd1",      "sampen",        "dfa_alpha1",  "dfa_alpha2"};
   const std::span<const std::string_view> columns = SummaryColumns();
   EXPECT_EQ(std::vector<std::string_view>(columns.begin(), columns.end()), expected);
 }
@@ -127,6 +130,40 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   EXPECT_EQ(Field(rows[1], "lf_ms2"), "1.5");
   EXPECT_EQ(Field(rows[1], "vlf_ms2"), "0");
   EXPECT_EQ(Field(rows[1], "lf_hf"), "");
+}
+
+// The fields of the status, the start time, SDANN and SDNNi, and the
+// bands' shares and logarithms.
+TEST(SummaryTable, StatusStartAndTheFiguresOfSegmentsAndBands) {
+  SummaryRow row;
+  row.file = "a.txt";
+  row.ok = true;
+  row.partial = true;
+  row.startTime = "2014-12-15T19:59:34.5";
+  row.segments.sdann = 41.25;
+  row.bands = BandFigures{};
+  row.bands->lf = 1.5;
+  row.bands->hf = 4.5;
+  row.bands->total = 6.0;
+  row.bands->lfPct = 25.0;
+  const auto fields = [&row] {
+    const std::string line = Table({row}, false);
+    return test_support::CsvFields(line.substr(0, line.size() - 2));  // without its CR LF
+  };
+  const std::vector<std::string> f = fields();
+  EXPECT_EQ(Field(f, "status"), "partial");
+  EXPECT_EQ(Field(f, "start_time"), "2014-12-15T19:59:34.5");
+  EXPECT_EQ(Field(f, "sdann_ms"), "41.25");
+  EXPECT_EQ(Field(f, "sdnni_ms"), "");
+  EXPECT_EQ(Field(f, "lf_pct"), "25");
+  EXPECT_EQ(Field(f, "hf_pct"), "");
+  EXPECT_EQ(Field(f, "ln_lf"), Shortest(std::log(1.5)));
+  EXPECT_EQ(Field(f, "ln_hf"), Shortest(std::log(4.5)));
+  EXPECT_EQ(Field(f, "ln_vlf"), "") << "a power of 0 has no logarithm";
+  row.partial = false;
+  EXPECT_EQ(Field(fields(), "status"), "ok");
+  row.ok = false;  // refused, whatever else it says
+  EXPECT_EQ(Field(fields(), "status"), "refused");
 }
 
 }  // namespace
