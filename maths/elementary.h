@@ -57,6 +57,13 @@ double Log10(double x);
 double Sin(double x);
 double Cos(double x);
 
+// Sin(x) and Cos(x) at once, the same bits as each, from one reduction.
+struct SinCosPair {
+  double sin;
+  double cos;
+};
+SinCosPair SinCos(double x);
+
 // The angle of the point (x, y) from the positive x axis, in [-pi, pi],
 // with C's special cases: the sign of a zero y, of a zero x, and of the
 // infinities decide as there (Atan2(+0, -0) == pi, Atan2(-0, +0) == -0,

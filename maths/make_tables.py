@@ -117,11 +117,14 @@ namespace vesk::maths::tables {
         out.append(f"const double {name}Head = {hexfloat(h)};  // {what}")
         out.append(f"const double {name}Tail = {hexfloat(t)};")
     out.append("")
-    # sin, cos: pi / 2 in three parts of 33 bits and a fourth of 53.
+    # sin, cos: pi / 2 in three parts of 33 bits and a fourth of 53, and in
+    # two of 43 and a third of 53.
     parts = split_bits(pi / 2, 33, 4)
     out.append(f"const double kTwoOverPi = {hexfloat(nearest(2 / pi))};  // 2 / pi")
     for k, p in enumerate(parts, 1):
         out.append(f"const double kHalfPi{k} = {hexfloat(p)};")
+    for k, p in enumerate(split_bits(pi / 2, 43, 3), 1):
+        out.append(f"const double kHalfPiShort{k} = {hexfloat(p)};")
     h, t = pair(pi / 2)
     out.append(f"const double kHalfPiHead = {hexfloat(h)};  // pi / 2")
     out.append(f"const double kHalfPiTail = {hexfloat(t)};")

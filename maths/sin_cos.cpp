@@ -7,13 +7,17 @@
 // pi / 4 + 2^-40, carried as r_hi + r_lo; sin x and cos x are +-sin r or
 // +-cos r by n mod 4.
 //  - x <= pi / 4: n = 0, r = x.
-//  - x < 2^20 (Cody and Waite): pi / 2 = P1 + P2 + P3 + P4, the first
+//  - x < 2^10 (Cody and Waite): pi / 2 = Q1 + Q2 + Q3, the first two of 43
+//    bits, so n Q1 and n Q2 are exact (n < 2^10), x - n Q1 is exact
+//    (Sterbenz), the subtraction of n Q2 keeps its error (TwoSum), and
+//    Q3's product is rounded: r is x - n pi / 2 to 2^-128 absolute.
+//  - x < 2^20 (the same): pi / 2 = P1 + P2 + P3 + P4, the first
 //    three of 33 bits, so n P1, n P2 and n P3 are exact (n < 2^20), and
 //    x - n P1 is exact (Sterbenz). The rest is subtracted with its errors
 //    kept (TwoSum): r is x - n pi / 2 to 2^-125 absolute, and no double
 //    below 2^20 lies within 2^-61 of a nonzero multiple of pi / 2 (the
 //    closest, near 29 pi / 2, is 2^-60.49 away: a search of every n), so r
-//    is known to 2^-64 of itself.
+//    is known to 2^-64 of itself in both.
 //  - larger x (Payne and Hanek): x = M 2^s with M an integer of 53 bits;
 //    x 2 / pi mod 4 is M times the 224 bits of 2 / pi from the first whose
 //    product with 2^s is not a multiple of 4, in integers (exact); its
@@ -59,6 +63,7 @@ namespace {
 using exact::Pair;
 
 constexpr double kQuarterPi = 0x1.921fb54442d18p-1;
+constexpr double kShortBound = 0x1p10;
 constexpr double kCodyWaiteBound = 0x1p20;
 constexpr double kTiny = 0x1p-27;      // below it sin x rounds to x, cos x to 1
 constexpr double kNearZero = 0.1171875;  // 7.5 / 64
@@ -68,7 +73,16 @@ struct Reduced {
   Pair r;        // x - n pi / 2
 };
 
-// Cody and Waite, for pi / 4 < x < 2^20.
+// Cody and Waite, for pi / 4 < x < 2^10.
+Reduced ReduceShort(double x) {
+  const double n = exact::Nearest(x * tables::kTwoOverPi);
+  const double a = x - n * tables::kHalfPiShort1;
+  const Pair s = exact::TwoSum(a, -(n * tables::kHalfPiShort2));
+  const double lo = s.lo - n * tables::kHalfPiShort3;
+  return {static_cast<int>(n) & 3, exact::FastTwoSum(s.hi, lo)};
+}
+
+// Cody and Waite, for 2^10 <= x < 2^20.
 Reduced ReduceMedium(double x) {
   const double n = exact::Nearest(x * tables::kTwoOverPi);
   const double a = x - n * tables::kHalfPi1;
@@ -163,90 +177,67 @@ Reduced ReduceLarge(double x) {
 
 Reduced Reduce(double x) {
   if (x <= kQuarterPi) return {0, {x, 0.0}};
+  if (x < kShortBound) return ReduceShort(x);
   if (x < kCodyWaiteBound) return ReduceMedium(x);
   return ReduceLarge(x);
 }
 
-// sin and cos of the table's point nearest to r, and the rest s.
-struct Split {
-  double sinHead, sinTail, cosHead, cosTail;
-  double s, sinS, cosSMinus1;
-};
-
-// For 7.5/64 <= r_hi <= 50.5/64.
-Split AtTablePoint(Pair r) {
-  const double k = exact::Nearest(r.hi * 64.0);
-  const int j = static_cast<int>(k);
-  const double s = (r.hi - k / 64.0) + r.lo;
-  const double z = s * s;
-  const double* t = &tables::kSinCosTable[4 * j];
-  return {t[0], t[1], t[2], t[3], s,
-          s + s * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040))),
-          z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720)))};
-}
-
-// sin r for |r| <= 50.5/64.
-double SinKernel(Pair r) {
+// sin r and cos r for |r| <= 50.5/64.
+SinCosPair Kernel(Pair r) {
   if (std::fabs(r.hi) < kNearZero) {
     const double z = r.hi * r.hi;
-    const double tail =
+    const double sinTail =
         r.hi * z *
         (-1.0 / 6 +
          z * (1.0 / 120 + z * (-1.0 / 5040 + z * (1.0 / 362880 + z * (-1.0 / 39916800)))));
-    return r.hi + (r.lo + tail);
+    const double cosTail =
+        z * z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800))));
+    return {r.hi + (r.lo + sinTail), 1.0 + (-0.5 * z + (cosTail - r.hi * r.lo))};
   }
   const bool negative = r.hi < 0.0;
   if (negative) r = {-r.hi, -r.lo};
-  const Split p = AtTablePoint(r);
-  const double small = (p.sinTail + p.cosTail * p.s) + p.sinHead * p.cosSMinus1;
-  const double result = p.sinHead + (p.cosHead * p.sinS + small);
-  return negative ? -result : result;
+  // r = c + s, c = j / 64.
+  const double k = exact::Nearest(r.hi * 64.0);
+  const double s = (r.hi - k / 64.0) + r.lo;
+  const double z = s * s;
+  const double sinS = s + s * z * (-1.0 / 6 + z * (1.0 / 120 + z * (-1.0 / 5040)));
+  const double cosSMinus1 = z * (-0.5 + z * (1.0 / 24 + z * (-1.0 / 720)));
+  const double* t = &tables::kSinCosTable[4 * static_cast<int>(k)];
+  const double sinHead = t[0], sinTail = t[1], cosHead = t[2], cosTail = t[3];
+  const double sinSmall = (sinTail + cosTail * s) + sinHead * cosSMinus1;
+  const double cosSmall = (cosTail - sinTail * s) + cosHead * cosSMinus1;
+  const double sinR = sinHead + (cosHead * sinS + sinSmall);
+  return {negative ? -sinR : sinR, cosHead + (cosSmall - sinHead * sinS)};
 }
 
-// cos r for |r| <= 50.5/64.
-double CosKernel(Pair r) {
-  if (std::fabs(r.hi) < kNearZero) {
-    const double z = r.hi * r.hi;
-    const double tail =
-        z * z * (1.0 / 24 + z * (-1.0 / 720 + z * (1.0 / 40320 + z * (-1.0 / 3628800))));
-    return 1.0 + (-0.5 * z + (tail - r.hi * r.lo));
+// sin x and cos x from x's reduction: n mod 4 turns (sin r, cos r).
+SinCosPair OfAbs(double a) {
+  const Reduced red = Reduce(a);
+  const SinCosPair k = Kernel(red.r);
+  switch (red.quadrant) {
+    case 0: return k;
+    case 1: return {k.cos, -k.sin};
+    case 2: return {-k.sin, -k.cos};
+    default: return {-k.cos, k.sin};
   }
-  if (r.hi < 0.0) r = {-r.hi, -r.lo};
-  const Split p = AtTablePoint(r);
-  const double small = (p.cosTail - p.sinTail * p.s) + p.cosHead * p.cosSMinus1;
-  return p.cosHead + (small - p.sinHead * p.sinS);
 }
 
 }  // namespace
 
-double Sin(double x) {
-  if (std::isnan(x)) return x;
-  if (std::isinf(x)) return std::numeric_limits<double>::quiet_NaN();
-  const double a = std::fabs(x);
-  if (a < kTiny) return x;
-  const Reduced red = Reduce(a);
-  double result = 0.0;
-  switch (red.quadrant) {
-    case 0: result = SinKernel(red.r); break;
-    case 1: result = CosKernel(red.r); break;
-    case 2: result = -SinKernel(red.r); break;
-    default: result = -CosKernel(red.r); break;
-  }
-  return x < 0.0 ? -result : result;
-}
+double Sin(double x) { return SinCos(x).sin; }
 
-double Cos(double x) {
-  if (std::isnan(x)) return x;
-  if (std::isinf(x)) return std::numeric_limits<double>::quiet_NaN();
-  const double a = std::fabs(x);
-  if (a < kTiny) return 1.0;
-  const Reduced red = Reduce(a);
-  switch (red.quadrant) {
-    case 0: return CosKernel(red.r);
-    case 1: return -SinKernel(red.r);
-    case 2: return -CosKernel(red.r);
-    default: return SinKernel(red.r);
+double Cos(double x) { return SinCos(x).cos; }
+
+SinCosPair SinCos(double x) {
+  if (std::isnan(x)) return {x, x};
+  if (std::isinf(x)) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return {nan, nan};
   }
+  const double a = std::fabs(x);
+  if (a < kTiny) return {x, 1.0};
+  const SinCosPair p = OfAbs(a);
+  return {x < 0.0 ? -p.sin : p.sin, p.cos};
 }
 
 }  // namespace vesk::maths

@@ -29,6 +29,8 @@ extern const double kInvLn2Head, kInvLn2Tail;    // 1 / ln 2
 extern const double kTwoOverPi;     // 2 / pi
 extern const double kHalfPi1, kHalfPi2, kHalfPi3;  // pi / 2 in parts of 33 bits,
 extern const double kHalfPi4;                      // and the rest to 53
+extern const double kHalfPiShort1, kHalfPiShort2;  // pi / 2 in parts of 43 bits,
+extern const double kHalfPiShort3;                 // and the rest to 53
 extern const double kHalfPiHead, kHalfPiTail;      // pi / 2
 extern const double kPiHead, kPiTail;              // pi
 extern const double kSinCosTable[204];  // j = 0 .. 50: [4j] sin(j / 64) head, [4j + 1] tail,

@@ -147,6 +147,7 @@ def sweeps(rng, scale=5):
         add(name, [u(-PI / 4, PI / 4) for _ in range(2000 * scale)])
         add(name, [s * log_uniform(rng, -40, 19) for s in (1, -1) for _ in range(1500 * scale)])
         add(name, [log_uniform(rng, 20, 1023) for _ in range(1000 * scale)])
+        add(name, near_half_pi_multiples(rng, 1500 * scale, 2 ** 10))
         add(name, near_half_pi_multiples(rng, 1500 * scale, 2 ** 19))
         add(name, near_half_pi_multiples(rng, 300 * scale, 2 ** 60))
         add(name, [6381956970095103.0 * 2.0 ** 797, float(mpmath.mpf(29) * mpmath.pi / 2),
