@@ -51,9 +51,10 @@ double Log2(double x);
 double Log10(double x);
 
 // sin(x) and cos(x) for x in radians, any finite x (a NaN for +-inf).
-// Arguments of up to 2^20 are reduced by pi / 2 in four parts; larger ones
-// by the bits of 2 / pi (Payne and Hanek), so a huge argument's result is
-// as exact as a small one's. Sin(-0) == -0. (sin_cos.cpp)
+// Arguments below 2^20 are reduced by pi / 2 held in three or four parts
+// (Cody and Waite); larger ones by the bits of 2 / pi (Payne and Hanek), so
+// a huge argument's result is as exact as a small one's. Sin(-0) == -0.
+// (sin_cos.cpp)
 double Sin(double x);
 double Cos(double x);
 
