@@ -79,6 +79,7 @@ bench: build web
 	/usr/bin/python3 bench/summary_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/holter_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/studies_bench.py --exe build/dev/cli/vesk-resample
+	/usr/bin/python3 bench/summary_stream_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/page_bench.py --page build/web/vesk.html
 
 clean:

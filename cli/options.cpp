@@ -4,17 +4,18 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <optional>
-#include <system_error>
 #include <utility>
 
 #include "os/utf8_path.h"
 #include "pipeline/check_request.h"
+#include "os/process.h"
 #include "pipeline/figures.h"
+#include "pipeline/input_names.h"
 #include "pipeline/name_list.h"
 #include "pipeline/option_text.h"
+#include "pipeline/outputs.h"
 #include "spectrum/spectrum_settings.h"
 
 namespace vesk {
@@ -88,7 +89,8 @@ void AddRecordingOptions(CLI::App& app, Request& request, OptionTexts& texts) {
       ->type_name("NAME|NUMBER")
       ->check(NonEmpty("--times"));
   app.add_option("--annotator", request.annotator,
-                 "Extension of WFDB annotation files besides atr and qrs")
+                 "Extension of WFDB annotation files besides atr and qrs, and the annotations "
+                 "a record NAME.hea in a folder or given with them is read by (atr without it)")
       ->type_name("EXT");
   app.add_option("--range", texts.range,
                  "Plausible intervals in ms; others are flagged (default 250:2500)")
@@ -318,7 +320,7 @@ void ReadInputNames(const CLI::App& app, const OptionTexts& texts, std::istream&
     in = &file;
   }
   // Read in blocks, each parsed as it comes.
-  NameList names(shown, texts.nul);
+  NameList names(shown, texts.nul, ConsoleCodePage());
   std::string block(std::size_t{1} << 16, '\0');
   std::optional<UsageError> error;
   while (!error && *in) {
@@ -332,6 +334,7 @@ void ReadInputNames(const CLI::App& app, const OptionTexts& texts, std::istream&
     Throw(UsageError{"--files-from", shown + ": lists no input"});
   }
   for (std::string& name : names.names()) request.inputs.push_back(std::move(name));
+  request.namesFrom = list;
 }
 
 // Which of the options that CheckRequest asks about were given.
@@ -393,34 +396,28 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   texts.digits = std::to_string(kDefaultDigits);
   app.add_option("--unit", texts.unit,
                  "Unit of the input values: s (seconds), cs (1/100 seconds), ms "
-                 "(milliseconds), or auto")
-      ->required()
+                 "(milliseconds), or auto (the unit a file states, else the median decides)")
+      ->default_str("auto")
       ->check(Parsing("{s,cs,ms,auto}", ParseUnit, [&request](UnitChoice u) { request.unit = u; }));
   app.add_option("--rate", texts.rate,
                  "Resampling frequency in hertz, a whole number from 1 to 1000")
-      ->required()
+      ->default_str(std::to_string(request.rate))
       ->type_name("HZ")
       ->check(WholeNumber("--rate", 1, 1000, [&request](int f) { request.rate = f; }));
   CLI::Option* outputOption =
       app.add_option("-o,--output", request.output,
                      "Output file (one input only); - writes to standard output. "
-                     "Default: output.txt in the input's folder, standard output for input -; "
-                     "none when --summary, a spectrum or a picture is asked for and neither -o "
-                     "nor --out-dir is given")
+                     "Default: a/b/NAME.resampled.txt beside each input a/b/NAME.EXT, standard "
+                     "output for input -; none when --summary, a spectrum or a picture is asked "
+                     "for and neither -o nor --out-dir is given")
           ->type_name("OUTPUT")
           ->check(NonEmpty("--output"));
   CLI::Option* outDirOption =
       app.add_option("--out-dir", request.outDir,
-                     "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt")
+                     "Write the result of each input a/b/NAME.EXT to DIR/NAME.resampled.txt "
+                     "(DIR is made when missing, as is the folder of every output)")
           ->type_name("DIR")
-          ->check(CLI::Validator(
-              [](std::string& dir) {
-                std::error_code ec;
-                return std::filesystem::is_directory(PathFromUtf8(dir), ec)
-                           ? std::string()
-                           : "Directory does not exist: " + dir;
-              },
-              "DIR"));
+          ->check(NonEmpty("--out-dir"));
   outputOption->excludes(outDirOption);
   app.add_option("--jobs", texts.jobs,
                  "Inputs processed side by side, each by a worker of its own; the output is the "
@@ -434,6 +431,13 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
                  "the command line; names are taken as they are, without globbing or trimming")
       ->type_name("FILE")
       ->check(NonEmpty("--files-from"));
+  app.add_flag("-q,--quiet", request.quiet,
+               "Say only why an input was refused or an output not written, not what was read "
+               "and written; a run of several inputs still ends with its count (3 written, 1 "
+               "refused)");
+  app.add_flag("--recursive", texts.recursive,
+               "A folder given as an input stands for the recordings in it and in its "
+               "subfolders, not only in it");
   app.add_flag("--null", texts.nul,
                "The names of --files-from are separated by NUL bytes, as find -print0 writes "
                "them");
@@ -451,15 +455,29 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts) {
   AddFigureOptions(app, request, texts);
   AddSummaryOptions(app, request, texts);
   app.add_option("INPUT", request.inputs,
-                 "Input files of R-R intervals; - reads standard input. Required unless "
-                 "--files-from names them");
+                 std::string("Input files of R-R intervals; - reads standard input. A folder "
+                             "stands for the recordings in it (found by their content, sorted "
+                             "by name; hidden files and Vesk's own outputs left out)") +
+                     (kExpandsWildcards ? "; * and ? in a name's last part match files" : "") +
+                     ". Required unless --files-from names them");
   app.failure_message(FailureWithNearestNames);
 }
 
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,
                    Request& request) {
+  // The inputs the names stand for (pipeline/input_names.h), in its order.
+  const auto inputs = [&request](std::vector<std::string> names) {
+    request.inputs = std::move(names);
+  };
+  if (kExpandsWildcards) Take(ExpandWildcards(request.inputs), inputs);
   ReadInputNames(app, texts, standardInput, request);
   request.annotator = ParseAnnotator(request.annotator);
+  FolderReading how;
+  how.recursive = texts.recursive;
+  how.annotator = request.annotator;
+  how.columnChosen = !request.column.empty() || !request.times.empty();
+  how.detectBeats = request.beats == BeatSource::Detect;
+  Take(RecordingsOf(request.inputs, how), inputs);
   if (!texts.range.empty()) {
     Take(ParseRange(texts.range), [&request](const FlagRules& r) { request.rules = r; });
   }
@@ -474,6 +492,7 @@ void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& 
     Take(ParsePlotSize(texts.plotSize), [&request](PictureSize s) { request.plotSize = s; });
   }
   ThrowIf(CheckRequest(request));
+  ThrowIf(MakeOutputFolders(request));
 }
 
 }  // namespace vesk

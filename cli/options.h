@@ -24,8 +24,9 @@ struct OptionTexts {
   std::string unit, rate, digits, format, window, detrend, jobs, method, order, epochs, step, beats;
   std::string plotFormat;
   std::string range, correct, plotSize;
-  std::string filesFrom;  // --files-from FILE, "-" for standard input
-  bool nul = false;       // --null
+  std::string filesFrom;   // --files-from FILE, "-" for standard input
+  bool nul = false;        // --null
+  bool recursive = false;  // --recursive
 };
 
 // Registers every option of the command on `app`, to fill `request` and
@@ -34,10 +35,13 @@ void AddOptions(CLI::App& app, Request& request, OptionTexts& texts);
 
 // After app.parse: parses the texts left in `texts` into `request`, reads
 // the names of --files-from after those of the command line (from
-// `standardInput` for "-"), notes which options were given
-// (Request::given) and applies the rules between options (CheckRequest).
-// Throws CLI::ValidationError (or CLI::RequiredError without any input)
-// for a usage error.
+// `standardInput` for "-") and finds the inputs they stand for (wildcards
+// on Windows, folders, WFDB records; pipeline/input_names.h), notes which
+// options were given
+// (Request::given), applies the rules between options (CheckRequest) and
+// makes the output folders that are missing (MakeOutputFolders). Throws
+// CLI::ValidationError (or CLI::RequiredError without any input) for a
+// usage error.
 void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& standardInput,
                    Request& request);
 

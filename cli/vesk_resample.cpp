@@ -5,7 +5,8 @@
 //
 // This file is the shell: the command line into a Request (options.h), the
 // inputs through the pipeline side by side (pipeline/batch.h), the note
-// when a run is interrupted, and the exit status: 0 when every input was
+// when a run is interrupted, the count that ends a run of several inputs
+// ("3 written, 1 refused"), and the exit status: 0 when every input was
 // resampled and written, 1 when an input was refused or a result could not
 // be written (the other inputs are still processed), 2 for a usage error.
 
@@ -15,6 +16,8 @@
 #include <cstddef>
 #include <exception>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "os/process.h"
 #include "pipeline/batch.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/summary_stream.h"
 
 namespace vesk {
 namespace {
@@ -98,27 +102,49 @@ int Main(int argc, char** argv) {
   Request request;
   OptionTexts texts;
   AddOptions(app, request, texts);
+  std::vector<Job> jobs;
+  std::unique_ptr<SummaryStream> summary;
   try {
     app.parse(argc, argv);
     FinishRequest(app, texts, std::cin, request);
+    Parsed<std::vector<Job>> planned = PlanRun(request);
+    if (!planned) throw CLI::ValidationError(planned.error().option, planned.error().message);
+    jobs = *planned;
+    RemoveUnfinishedFilesOnInterrupt(NoteInterruption);
+    // The summary's file is made before any work: a table that cannot be
+    // written is a usage error, not a run's last surprise.
+    if (request.SummaryWanted()) {
+      summary = std::make_unique<SummaryStream>(request, std::cout, jobs.size());
+      if (const std::optional<UsageError> error = summary->Open()) {
+        throw CLI::ValidationError(error->option, error->message);
+      }
+    }
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);
     return code == 0 ? 0 : 2;
   }
 
-  RemoveUnfinishedFilesOnInterrupt(NoteInterruption);
   BatchOptions options;
   options.workers = request.jobs != 0 ? request.jobs : UsableCpuCount();
-  if (StandardErrorIsTerminal()) options.progressAfter = kProgressAfter;
+  // A quiet run draws no progress line either.
+  if (StandardErrorIsTerminal() && !request.quiet) options.progressAfter = kProgressAfter;
   options.counters = &counters;
-  const std::vector<Job> jobs = PlanJobs(request);
+  options.summary = summary.get();
+  options.quiet = request.quiet;
   const Pipeline pipeline(std::move(request), {std::cin, std::cout});
   const std::vector<JobResult> results = RunJobs(pipeline, jobs, options, std::cerr);
-  // The results in input order, the summary table's rows among them.
-  bool allWritten = true;
-  for (const JobResult& result : results) allWritten = result.ok && allWritten;
-  StreamDiagnostics diagnostics(std::cerr);
-  allWritten = pipeline.WriteSummary(results, diagnostics) && allWritten;
+  std::size_t written = 0;
+  for (const JobResult& result : results) written += result.ok ? 1 : 0;
+  bool allWritten = written == results.size();
+  StreamDiagnostics said(std::cerr);
+  QuietDiagnostics quiet(said);
+  Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : said;
+  if (summary) allWritten = summary->Commit(diagnostics) && allWritten;
+  // The count that ends a batch, quiet or not.
+  if (results.size() > 1) {
+    std::cerr << written << " written, " << results.size() - written << " refused\n"
+              << std::flush;
+  }
   return allWritten ? 0 : 1;
 }
 

@@ -144,25 +144,42 @@ std::optional<FormatError> NotARecording(std::string_view name, std::string_view
                  static_cast<std::int64_t>(*binary));
 }
 
-RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
-                             std::string_view annotator) {
-  const std::string ext = LowerExtension(name);
-  const bool annotationName =
-      ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator);
+namespace {
 
-  // Phase 1: the content. Annotations whose first bytes happen to read as a
-  // number and a space are still annotations when their name says so.
+bool IsAnnotationName(const std::string& ext, std::string_view annotator) {
+  return ext == "atr" || ext == "qrs" || (!annotator.empty() && ext == annotator);
+}
+
+}  // namespace
+
+std::optional<RecordingFormat> FormatByContent(std::string_view name, std::string_view data,
+                                               std::string_view annotator) {
+  // Annotations whose first bytes happen to read as a number and a space
+  // are still annotations when their name says so.
   if (LooksLikeFit(data)) return RecordingFormat::Fit;
   if (EdfHeaderSize(data)) return RecordingFormat::Edf;
-  if (annotationName && LooksBinary(data)) return RecordingFormat::Wfdb;
+  if (IsAnnotationName(LowerExtension(name), annotator) && LooksBinary(data)) {
+    return RecordingFormat::Wfdb;
+  }
   if (LooksLikeHrm(data)) return RecordingFormat::Hrm;
   const int numbers = NumbersInFirstLine(data);
   if (numbers >= kMinOneLineNumbers && IsOneLineList(data)) return RecordingFormat::Plain;
   if (numbers >= 2) return RecordingFormat::Csv;
   if (numbers == 1) return RecordingFormat::Plain;
   if (LooksLikeTable(data)) return RecordingFormat::Csv;
+  return std::nullopt;
+}
+
+RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
+                             std::string_view annotator) {
+  // Phase 1: the content.
+  if (const std::optional<RecordingFormat> format = FormatByContent(name, data, annotator)) {
+    return *format;
+  }
 
   // Phase 2: the extension.
+  const std::string ext = LowerExtension(name);
+  const bool annotationName = IsAnnotationName(ext, annotator);
   if (ext == "hrm") return RecordingFormat::Hrm;
   if (ext == "csv" || ext == "tsv") return RecordingFormat::Csv;
   if (ext == "fit") return RecordingFormat::Fit;

@@ -44,6 +44,12 @@ namespace vesk {
 RecordingFormat ChooseFormat(std::string_view name, std::string_view data,
                              std::string_view annotator);
 
+// ChooseFormat's choice by content alone, its first phase: nothing when
+// the content names no format (only the extension or the plain reader's
+// refusal would), as for a text of words or an image.
+std::optional<RecordingFormat> FormatByContent(std::string_view name, std::string_view data,
+                                               std::string_view annotator);
+
 // True when the first line of `data` that holds anything holds three
 // numbers or more (separated by spaces or tabs), and nothing but white
 // space, line breaks and a Ctrl-Z end mark follows it: a list written on

@@ -339,6 +339,19 @@ bool LooksLikeTable(std::string_view data) {
   return IsIntervalName(name) || IsTimeName(name);
 }
 
+bool TableNamesASeries(std::string_view data) {
+  data = formats::WithoutEndOfFileMark(data);
+  RowCursor cursor(data);
+  Row first;
+  if (!cursor.Next(first)) return false;
+  if (!IsHeader(first, cursor.separator())) return true;
+  const std::optional<TextLine> line = formats::FirstNonBlankLine(data);
+  if (line && IsIntervalName(formats::Trim(line->text))) return true;  // "RR interval (ms)"
+  return std::any_of(first.fields.begin(), first.fields.end(), [](const Field& f) {
+    return IsIntervalName(f.text) || IsTimeName(f.text);
+  });
+}
+
 RecordingRead ReadTable(std::string_view data, const TableOptions& options) {
   data = formats::WithoutEndOfFileMark(data);
   // Phase 1: the first two rows, the separator, the header.

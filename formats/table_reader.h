@@ -91,6 +91,14 @@ bool LooksLikeTimeIntervalText(std::string_view data);
 // a header of one field that names an interval or beat-time column.
 bool LooksLikeTable(std::string_view data);
 
+// True when ReadTable could take a series from the table that `data`
+// starts with by its first row alone, without --column or --times: that
+// row holds a number (a table without a header), or it is a header that
+// names an interval or beat-time column. False for a text whose first row
+// is words of another kind (a licence, notes), which a folder's listing
+// does not take for a table.
+bool TableNamesASeries(std::string_view data);
+
 }  // namespace vesk
 
 #endif  // VESK_FORMATS_TABLE_READER_H_

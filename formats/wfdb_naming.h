@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vesk {
 
@@ -42,6 +43,20 @@ WfdbName WfdbNameOf(std::string_view name, std::string_view annotator);
 // The annotation file of the record that `name` (NAME, NAME.hea, NAME.dat)
 // names: NAME.atr beside it, or NAME.EXT for an `annotator` EXT.
 std::string WfdbAnnotationsOf(std::string_view name, std::string_view annotator);
+
+// The inputs `names` with the files of one record given together taken as
+// one input, as a glob of a folder gives them (100.atr 100.dat 100.hea):
+// where the header NAME.hea is among them with the record's signal file
+// NAME.dat or the annotations it is read by (NAME.atr, or NAME.EXT for an
+// `annotator` EXT), those names are one input, at the place of the first of
+// them: the annotations where they are among them and `byAnnotations` (the
+// record is read by its annotations, not its signal's detected beats; one
+// result, one row), else the header. Names compare by their folder and
+// NAME as written (the extensions' ASCII case ignored); annotations of
+// another annotator stay inputs of their own, and so does every other
+// name, in order.
+std::vector<std::string> JoinWfdbRecords(const std::vector<std::string>& names,
+                                         std::string_view annotator, bool byAnnotations = true);
 
 }  // namespace vesk
 

@@ -46,6 +46,20 @@ bool IsStreamDescriptor(int fd);
 // them, which costs a rename and loses no file.
 std::string FoldedName(const std::string& name);
 
+// True when the file or folder `path` is hidden from a folder's listing: its
+// name starts with a dot (on every system), or on Windows it has the
+// hidden attribute, as Explorer and `dir` hide it.
+bool IsHiddenFile(const std::string& path);
+
+// Why no file can be made in the folder `dir`, as the system says it
+// ("Permission denied", "Read-only file system"), or nothing when one can.
+// POSIX systems are asked for write and search permission (access(2):
+// access control lists and read-only mounts included), which touches
+// nothing; Windows, whose permissions say more
+// than a mode, is asked by making a file there that is removed as it is
+// closed.
+std::optional<std::string> WhyFolderTakesNoFiles(const std::string& dir);
+
 // True when `path` names the null device (/dev/null; NUL on Windows, in any
 // folder and with any extension), which keeps nothing written to it: any
 // number of outputs may go there.

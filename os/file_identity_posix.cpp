@@ -2,8 +2,14 @@
 // and inode. See file_identity.h.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "os/file_identity.h"
+
+#include <filesystem>
 
 namespace vesk {
 
@@ -49,6 +55,18 @@ std::string FoldedName(const std::string& name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return folded;
+}
+
+bool IsHiddenFile(const std::string& path) {
+  const std::filesystem::path p(path);
+  const std::string name = (p.has_filename() ? p.filename() : p.parent_path().filename()).string();
+  return name.size() > 1 && name[0] == '.' && name != "..";
+}
+
+std::optional<std::string> WhyFolderTakesNoFiles(const std::string& dir) {
+  // (The real IDs are the effective ones: the program is never set-user-ID.)
+  if (::access(dir.c_str(), W_OK | X_OK) == 0) return std::nullopt;
+  return std::string(std::strerror(errno));
 }
 
 bool IsNullDevice(const std::string& path) {

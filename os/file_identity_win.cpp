@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <system_error>
 
 #include "os/file_identity.h"
 #include "os/utf8_path.h"
@@ -68,6 +69,30 @@ std::string FoldedName(const std::string& name) {
   std::wstring wide = PathFromUtf8(name).wstring();
   if (!wide.empty()) CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
   return Utf8FromPath(std::filesystem::path(wide));
+}
+
+bool IsHiddenFile(const std::string& path) {
+  const std::filesystem::path p = PathFromUtf8(path);
+  const std::wstring name = (p.has_filename() ? p.filename() : p.parent_path().filename()).wstring();
+  if (name.size() > 1 && name[0] == L'.' && name != L"..") return true;
+  const DWORD attributes = GetFileAttributesW(p.wstring().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+}
+
+std::optional<std::string> WhyFolderTakesNoFiles(const std::string& dir) {
+  const std::filesystem::path probe =
+      PathFromUtf8(dir) / (L".vesk-write-check." + std::to_wstring(GetCurrentProcessId()) + L".tmp");
+  const HANDLE file = CreateFileW(probe.wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // One left by a process of the same number that ended before it closed
+    // it: the folder takes files.
+    if (error == ERROR_FILE_EXISTS) return std::nullopt;
+    return std::system_category().message(static_cast<int>(error));
+  }
+  CloseHandle(file);
+  return std::nullopt;
 }
 
 bool IsNullDevice(const std::string& path) { return windows_devices::DeviceOf(path) == "NUL"; }

@@ -9,7 +9,9 @@
 #ifndef VESK_OS_PROCESS_H_
 #define VESK_OS_PROCESS_H_
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -25,6 +27,19 @@ std::vector<std::string> PrepareProcess(int argc, char** argv);
 // True when standard error is a terminal (a console on Windows), where a
 // person watches; false for a file or a pipe.
 bool StandardErrorIsTerminal();
+
+// On Windows, the code page that text a command wrote in this console is
+// in (`dir /b > list.txt` writes in the console's output code page): that
+// of the console before PrepareProcess set it to UTF-8, or the system's
+// OEM code page (the system locale's, which the UTF-8 code page of the
+// manifest leaves alone) where there is no console. 0 elsewhere, where
+// names are bytes and no code page applies.
+unsigned ConsoleCodePage();
+
+// `bytes` read in code page `page` (Windows), as UTF-8; nothing when they
+// are not text of that page, when `page` is UTF-8 itself or 0, and on the
+// other systems.
+std::optional<std::string> Utf8FromCodePage(std::string_view bytes, unsigned page);
 
 }  // namespace vesk
 

@@ -26,4 +26,8 @@ std::vector<std::string> PrepareProcess(int argc, char** argv) {
 
 bool StandardErrorIsTerminal() { return ::isatty(2) == 1; }
 
+unsigned ConsoleCodePage() { return 0; }
+
+std::optional<std::string> Utf8FromCodePage(std::string_view, unsigned) { return std::nullopt; }
+
 }  // namespace vesk

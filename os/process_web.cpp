@@ -12,4 +12,8 @@ std::vector<std::string> PrepareProcess(int argc, char** argv) {
 
 bool StandardErrorIsTerminal() { return false; }
 
+unsigned ConsoleCodePage() { return 0; }
+
+std::optional<std::string> Utf8FromCodePage(std::string_view, unsigned) { return std::nullopt; }
+
 }  // namespace vesk

@@ -24,6 +24,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -78,6 +79,44 @@ std::vector<std::string> PrepareProcess(int argc, char** argv) {
 bool StandardErrorIsTerminal() {
   DWORD mode = 0;
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+unsigned ConsoleCodePage() {
+  if (consoleOutputCodePage != 0) return consoleOutputCodePage;
+  if (const UINT page = GetConsoleOutputCP(); page != 0) return page;
+  // No console: the system's OEM code page, which consoles start in. Not
+  // GetOEMCP(), which the manifest's UTF-8 code page makes 65001 too.
+  DWORD page = 0;
+  if (GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                     reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t)) == 0) {
+    return 0;
+  }
+  return page;
+}
+
+std::optional<std::string> Utf8FromCodePage(std::string_view bytes, unsigned page) {
+  if (page == 0 || page == CP_UTF8) return std::nullopt;
+  if (bytes.empty()) return std::string();
+  if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return std::nullopt;
+  const int size = static_cast<int>(bytes.size());
+  // Refused where a byte is no character of the page (not every page can
+  // say so: then every byte is taken as the page maps it).
+  DWORD flags = MB_ERR_INVALID_CHARS;
+  int wide = MultiByteToWideChar(page, flags, bytes.data(), size, nullptr, 0);
+  if (wide == 0 && GetLastError() == ERROR_INVALID_FLAGS) {
+    flags = 0;
+    wide = MultiByteToWideChar(page, flags, bytes.data(), size, nullptr, 0);
+  }
+  if (wide <= 0) return std::nullopt;
+  std::wstring text(static_cast<std::size_t>(wide), L'\0');
+  if (MultiByteToWideChar(page, flags, bytes.data(), size, text.data(), wide) != wide) {
+    return std::nullopt;
+  }
+  const int utf8 = WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, nullptr, 0, nullptr, nullptr);
+  if (utf8 <= 0) return std::nullopt;
+  std::string out(static_cast<std::size_t>(utf8), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), wide, out.data(), utf8, nullptr, nullptr);
+  return out;
 }
 
 }  // namespace vesk

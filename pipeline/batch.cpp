@@ -12,6 +12,7 @@
 #include "os/cpu_count.h"
 #include "os/fan_out.h"
 #include "pipeline/message_text.h"
+#include "pipeline/rows.h"
 
 namespace vesk {
 namespace {
@@ -124,6 +125,29 @@ class PrintedDiagnostics final : public Diagnostics {
   Printer& printer_;
 };
 
+// Where job k's rows of the summary go: nowhere without one.
+SummaryRowSink RowsOf(SummaryStream* summary, std::size_t k) {
+  if (summary == nullptr) return {};
+  return [summary, k](const SummaryRow& row) { summary->Row(k, row); };
+}
+
+// Tells the summary that job k has made its last row when it goes out of
+// scope, however the job ended, so that the jobs after it never wait for
+// it in vain.
+class FinishedRows {
+ public:
+  FinishedRows(SummaryStream* summary, std::size_t k) : summary_(summary), k_(k) {}
+  ~FinishedRows() {
+    if (summary_ != nullptr) summary_->Finished(k_);
+  }
+  FinishedRows(const FinishedRows&) = delete;
+  FinishedRows& operator=(const FinishedRows&) = delete;
+
+ private:
+  SummaryStream* summary_;
+  std::size_t k_;
+};
+
 }  // namespace
 
 std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>& jobs,
@@ -140,8 +164,11 @@ std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>&
     // One after another: each job's messages as they come.
     const CpuShare cpus(share);
     for (std::size_t k = 0; k < count; ++k) {
-      PrintedDiagnostics diagnostics(printer);
-      results[k] = pipeline.Run(jobs[k], diagnostics);
+      PrintedDiagnostics printed(printer);
+      QuietDiagnostics quiet(printed);
+      Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : printed;
+      const FinishedRows finished(options.summary, k);
+      results[k] = pipeline.Run(jobs[k], diagnostics, RowsOf(options.summary, k));
       printer.Finished(k, {});
     }
     printer.End();
@@ -153,13 +180,26 @@ std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>&
     const CpuShare cpus(share);
     for (std::size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < count;) {
       std::string text;
-      try {
-        CollectedDiagnostics diagnostics;
-        results[k] = pipeline.Run(jobs[k], diagnostics);
-        text = diagnostics.Text();
-      } catch (...) {  // Run keeps its own; only the sink's memory is left
-        results[k] = JobResult{};
-        text = ShownInput(jobs[k].input) + ": out of memory\n";
+      {
+        const FinishedRows finished(options.summary, k);
+        try {
+          CollectedDiagnostics collected;
+          QuietDiagnostics quiet(collected);
+          Diagnostics& diagnostics = options.quiet ? static_cast<Diagnostics&>(quiet) : collected;
+          results[k] = pipeline.Run(jobs[k], diagnostics, RowsOf(options.summary, k));
+          text = collected.Text();
+        } catch (...) {  // Run keeps its own; only the sink's memory is left
+          results[k] = JobResult{};
+          text = ShownInput(jobs[k].input) + ": out of memory\n";
+          if (options.summary) {
+            try {
+              options.summary->Row(k, RefusedRow(ShownInput(jobs[k].input),
+                                                 text.substr(0, text.size() - 1)));
+            } catch (...) {
+              options.summary->RowLost();
+            }
+          }
+        }
       }
       printer.Finished(k, std::move(text));
     }

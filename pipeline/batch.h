@@ -33,6 +33,7 @@
 
 #include "pipeline/outputs.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/summary_stream.h"
 
 namespace vesk {
 
@@ -56,10 +57,17 @@ struct BatchOptions {
   // never, as a file or a pipe must get the messages alone.
   std::optional<std::chrono::milliseconds> progressAfter;
   BatchCounters* counters = nullptr;  // kept up to date when given
+  // --quiet: each job's notes (what was read, chosen, flagged, written)
+  // are left out; its refusals and errors are printed as ever.
+  bool quiet = false;
+  // With --summary, the opened table every job's rows go to, in input
+  // order (summary_stream.h); null without.
+  SummaryStream* summary = nullptr;
 };
 
 // Runs `jobs` through `pipeline` as `options` say, the messages on
-// `messages`. Returns each job's result, in the order of `jobs`.
+// `messages` and the rows of the summary into options.summary. Returns
+// each job's result, in the order of `jobs`.
 std::vector<JobResult> RunJobs(const Pipeline& pipeline, const std::vector<Job>& jobs,
                                const BatchOptions& options, std::ostream& messages);
 

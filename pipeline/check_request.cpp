@@ -120,8 +120,9 @@ std::optional<UsageError> CheckRequest(const Request& r) {
   const auto fromStdin =
       static_cast<std::size_t>(std::count(r.inputs.begin(), r.inputs.end(), kStdio));
   if (fromStdin > 1) return UsageError{"INPUT", "- can be given only once"};
-  if (r.inputs.size() > 1 && r.outDir.empty() && r.ResultsWanted()) {
-    return UsageError{"INPUT", "several inputs need --out-dir DIR"};
+  if (r.inputs.size() > 1 && !r.output.empty()) {
+    return UsageError{"--output", "takes one input; the results of several go beside them as "
+                                  "NAME.resampled.txt, or into --out-dir DIR"};
   }
   if (fromStdin > 0) {
     if (!r.outDir.empty()) {

@@ -26,8 +26,8 @@ namespace vesk {
 //   --spectrum   given without a file name
 //   --epochs, --no-header  without --summary
 //   --step       without --epochs, or longer than the epochs
-//   INPUT        "-" more than once; several inputs without --out-dir, when
-//                the results are written (Request::ResultsWanted)
+//   INPUT        "-" more than once
+//   --output     with several inputs
 //   --out-dir, --spectrum-dir, --plot-dir  with standard input, which has
 //                no name
 //   --column     with --times; either with a format that has no columns
@@ -44,11 +44,13 @@ namespace vesk {
 //   (--segment and --overlap are checked for --summary too)
 //   an option    naming standard output when another output already goes
 //                there (at most one output of a run may)
-//   an option    naming a file that an input reads, a result, or the file
-//                of another option (CheckNamedOutputs, outputs.h: by file
-//                identity, so another name of a file is that file)
+//   an option    naming a file that an input reads, the list of
+//                --files-from, a result, or the file of another option
+//                (CheckNamedOutputs, outputs.h: by file identity, so
+//                another name of a file is that file)
 // The rules that depend on whether an option was given read
-// request.given.
+// request.given. (A result over the list of --files-from is found as the
+// jobs are planned: PlanRun, outputs.h.)
 std::optional<UsageError> CheckRequest(const Request& request);
 
 }  // namespace vesk

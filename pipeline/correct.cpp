@@ -46,7 +46,7 @@ bool SayCorrection(const Correction& c, const LoadedInput& input, const Request&
   switch (c.verdict) {
     case CorrectionVerdict::Ok: {
       if (c.changed == 0) {
-        diagnostics.Say(input.where, method + " changed no interval");
+        diagnostics.Note(input.where, method + " changed no interval");
         return true;
       }
       std::string what;
@@ -56,7 +56,7 @@ bool SayCorrection(const Correction& c, const LoadedInput& input, const Request&
       add(c.merged, "merged");
       add(c.split, "split");
       add(c.interpolated, "interpolated");
-      diagnostics.Say(input.where, method + " changed " + std::to_string(c.changed) + " of " +
+      diagnostics.Note(input.where, method + " changed " + std::to_string(c.changed) + " of " +
                                        std::to_string(n) + " intervals (" + what + "); " +
                                        std::to_string(c.intervals.size()) + " resampled");
       return true;

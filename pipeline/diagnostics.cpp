@@ -19,6 +19,15 @@ void CollectedDiagnostics::Say(std::string_view where, std::string_view what) {
 
 void RecordingDiagnostics::Say(std::string_view where, std::string_view what) {
   next_.Say(where, what);
+  Keep(where, what);
+}
+
+void RecordingDiagnostics::Note(std::string_view where, std::string_view what) {
+  next_.Note(where, what);
+  Keep(where, what);
+}
+
+void RecordingDiagnostics::Keep(std::string_view where, std::string_view what) noexcept {
   try {
     if (!lines_.empty()) lines_ += " | ";
     lines_.append(where).append(": ").append(what);

@@ -21,6 +21,11 @@ class Diagnostics {
 
   // One message about `where`. Must not throw.
   virtual void Say(std::string_view where, std::string_view what) = 0;
+
+  // One message that says what was done rather than what went wrong (what
+  // was read, chosen, flagged, written), which a quiet run leaves out; by
+  // default as Say. Must not throw.
+  virtual void Note(std::string_view where, std::string_view what) { Say(where, what); }
 };
 
 // Prints each message on `out` as it comes, with its line break.
@@ -33,19 +38,34 @@ class StreamDiagnostics final : public Diagnostics {
   std::ostream& out_;
 };
 
-// Passes every message on to another sink, and keeps the lines, for the
-// message of a refused row of the summary.
+// Passes every message on to another sink (a note as a note), and keeps
+// the lines of both kinds, for the message of a refused row of the summary.
 class RecordingDiagnostics final : public Diagnostics {
  public:
   explicit RecordingDiagnostics(Diagnostics& next) : next_(next) {}
   void Say(std::string_view where, std::string_view what) override;
+  void Note(std::string_view where, std::string_view what) override;
 
   // The lines said, as standard error shows them, joined by " | ".
   const std::string& Lines() const { return lines_; }
 
  private:
+  void Keep(std::string_view where, std::string_view what) noexcept;
+
   Diagnostics& next_;
   std::string lines_;
+};
+
+// Passes on every message but the notes: a quiet run's messages
+// (--quiet), its refusals and errors alone.
+class QuietDiagnostics final : public Diagnostics {
+ public:
+  explicit QuietDiagnostics(Diagnostics& next) : next_(next) {}
+  void Say(std::string_view where, std::string_view what) override { next_.Say(where, what); }
+  void Note(std::string_view, std::string_view) override {}
+
+ private:
+  Diagnostics& next_;
 };
 
 // Keeps the messages, in order.

@@ -60,7 +60,7 @@ std::optional<Figures> ComputeFigures(std::span<const double> intervals, const U
       return std::nullopt;
   }
   if (f.spectrum.wholeSeries) {
-    diagnostics.Say(
+    diagnostics.Note(
         where, "the series is shorter than one " +
                    std::to_string(static_cast<int>(std::lround(request.spectrum.segmentSeconds))) +
                    " s segment; the spectrum is of the whole series as one segment");

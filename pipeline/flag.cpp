@@ -104,7 +104,7 @@ void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
   for (std::size_t c = 0; c < std::size(kBeatClassNames); ++c) {
     add(kBeatClassNames[c].name, classes[c]);
   }
-  diagnostics.Say(input.where, std::to_string(flagged.count) + " of " +
+  diagnostics.Note(input.where, std::to_string(flagged.count) + " of " +
                                    std::to_string(flags.size()) + " intervals flagged (" + rules +
                                    "): " + SourceNoun(rec.sourceKind, flagged.count != 1) + " " +
                                    list.str());

@@ -235,7 +235,7 @@ bool TakeRecording(Recording read, RecordingFormat format, const std::string& wh
   const char* unit = out.statedUnitsPerSecond == 1000 ? ", in milliseconds as the file states"
                      : out.statedUnitsPerSecond == 1  ? ", in seconds as the file states"
                                                       : "";
-  diagnostics.Say(where, std::string("read as ") + RecordingFormatName(format) + ": " +
+  diagnostics.Note(where, std::string("read as ") + RecordingFormatName(format) + ": " +
                              std::to_string(out.intervals.size()) + " intervals" + unit +
                              (out.note.empty() ? "" : ", " + out.note));
   return true;

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <utility>
 
+#include "os/process.h"
 #include "pipeline/message_text.h"
 
 namespace vesk {
 
-NameList::NameList(std::string shown, bool nul) : shown_(std::move(shown)), nul_(nul) {}
+NameList::NameList(std::string shown, bool nul, unsigned codePage)
+    : shown_(std::move(shown)), nul_(nul), codePage_(codePage) {}
 
 std::optional<UsageError> NameList::Feed(std::string_view bytes) {
   const char separator = nul_ ? '\0' : '\n';
@@ -60,7 +62,18 @@ std::optional<UsageError> NameList::Take() {
   if (!nul_ && name.find('\0') != std::string::npos) {
     return Fault(Place() + " holds a NUL byte; names separated by NUL bytes need --null");
   }
-  if (kUtf8Names && !IsUtf8(name)) return Fault(Place() + " is not UTF-8 text");
+  if (kUtf8Names && !IsUtf8(name)) {
+    std::optional<std::string> converted = Utf8FromCodePage(name, codePage_);
+    if (!converted || converted->find('\0') != std::string::npos) {
+      return Fault(Place() + " is not UTF-8 text" +
+                   (codePage_ != 0 && codePage_ != 65001
+                        ? " nor text of the console's code page " + std::to_string(codePage_)
+                        : std::string()) +
+                   ": write the list as UTF-8 (in cmd: chcp 65001 before dir /b > list.txt), or "
+                   "give the folder or a wildcard (C:\\data\\*.hrm) as the input");
+    }
+    name = std::move(*converted);
+  }
   if (names_.size() == kMaxListedNames) {
     return Fault("more than " + std::to_string(kMaxListedNames) +
                  " names; a larger study runs in shards of its list");

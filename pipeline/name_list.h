@@ -6,9 +6,11 @@
 // list (/dev/zero) is refused early: an empty name, "-" (standard input has
 // no place in a list), a NUL byte in a list of lines, a name longer than
 // kMaxListedName bytes, more than kMaxListedNames names, and where Windows
-// names files, a name that is not UTF-8. A list of lines may open with a
-// UTF-8 byte-order mark (Windows editors and PowerShell write one), which
-// is not part of the first name; a list of UTF-16 text is refused as such.
+// names files, a name that is neither UTF-8 nor text of the console's code
+// page (which `dir /b > list.txt` writes in unless chcp 65001 came first;
+// such a name is taken in UTF-8). A list of lines may open with a UTF-8
+// byte-order mark (Windows editors and PowerShell write one), which is not
+// part of the first name; a list of UTF-16 text is refused as such.
 
 #ifndef VESK_PIPELINE_NAME_LIST_H_
 #define VESK_PIPELINE_NAME_LIST_H_
@@ -28,8 +30,10 @@ inline constexpr std::size_t kMaxListedNames = 1'000'000;
 
 class NameList {
  public:
-  // A list shown as `shown` in its faults ("list.txt", "<stdin>").
-  NameList(std::string shown, bool nul);
+  // A list shown as `shown` in its faults ("list.txt", "<stdin>"); a name
+  // that is not UTF-8 is read in `codePage` where Windows names files
+  // (os/process.h, ConsoleCodePage; 0 for none).
+  NameList(std::string shown, bool nul, unsigned codePage = 0);
 
   // The next bytes of the list. The first fault, as --files-from's usage
   // error ("list.txt: line 3 is empty"), or nothing; after a fault the
@@ -49,6 +53,7 @@ class NameList {
 
   std::string shown_;
   bool nul_;
+  unsigned codePage_;
   bool started_ = false;  // the list's first bytes have been looked at
   std::string partial_;   // the name being read
   std::vector<std::string> names_;

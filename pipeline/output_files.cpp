@@ -23,7 +23,7 @@ bool WriteResultFile(const Job& job, std::string_view where, const ResampledSeri
       [&](std::ostream& out) { return WriteResultText(out, series, request.digits); }, where,
       diagnostics);
   if (!written) return false;
-  diagnostics.Say(
+  diagnostics.Note(
       where, "wrote " + std::to_string(series.size()) + " values to " + ShownOutput(job.output));
   return true;
 }
@@ -79,7 +79,7 @@ bool WriteBeatsFile(const LoadedInput& input, const Request& request,
       },
       input.where, diagnostics);
   if (!written) return false;
-  diagnostics.Say(input.where, "wrote " + std::to_string(ecg.beatSeconds.size()) + " beats to " +
+  diagnostics.Note(input.where, "wrote " + std::to_string(ecg.beatSeconds.size()) + " beats to " +
                                    ShownOutput(path));
   return true;
 }
@@ -94,7 +94,7 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
   const bool written = WriteWhole(
       path, "the spectrum", request.durability, standardOutput,
       [&text](std::ostream& out) { return static_cast<bool>(out << text); }, where, diagnostics);
-  if (written) diagnostics.Say(where, "wrote the spectrum to " + ShownOutput(path));
+  if (written) diagnostics.Note(where, "wrote the spectrum to " + ShownOutput(path));
   return written;
 }
 
@@ -117,7 +117,7 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())));
       },
       where, diagnostics);
-  if (written) diagnostics.Say(where, "drew " + path);
+  if (written) diagnostics.Note(where, "drew " + path);
   return written;
 #else
   (void)picture;
@@ -125,20 +125,6 @@ bool WritePictureFile(std::string_view where, const PictureInput& picture, const
   diagnostics.Say(where, "cannot draw " + path + ": built without the drawing module");
   return false;
 #endif
-}
-
-bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const> rows,
-                      std::ostream& standardOutput, Diagnostics& diagnostics) {
-  constexpr std::string_view kWhere = "--summary";
-  const std::string& path = request.summaryPath;
-  const bool written = WriteWhole(
-      path, "the summary", request.durability, standardOutput,
-      [&](std::ostream& out) { return WriteSummaryTable(out, rows, request.summaryHeader); },
-      kWhere, diagnostics);
-  if (!written) return false;
-  diagnostics.Say(kWhere, "wrote " + std::to_string(rows.size()) +
-                              (rows.size() == 1 ? " row to " : " rows to ") + ShownOutput(path));
-  return true;
 }
 
 }  // namespace vesk

@@ -3,13 +3,13 @@
 // the message that says it was written or why not. Every file was checked
 // against the inputs and the other outputs before the run began
 // (CheckRequest, PlanJobs). Each returns false, with its message, when the
-// file could not be written.
+// file could not be written. (The summary table, which every job of a run
+// writes into, is summary_stream.h.)
 
 #ifndef VESK_PIPELINE_OUTPUT_FILES_H_
 #define VESK_PIPELINE_OUTPUT_FILES_H_
 
 #include <ostream>
-#include <span>
 #include <string_view>
 
 #include "engine/beat_correction.h"
@@ -21,7 +21,6 @@
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "writers/picture.h"
-#include "writers/summary_csv.h"
 
 namespace vesk {
 
@@ -60,11 +59,6 @@ bool WriteSpectrumFile(std::string_view where, const Figures& figures, const Uni
 bool WritePictureFile(std::string_view where, const PictureInput& picture, const std::string& path,
                       const Request& request, std::ostream& standardOutput,
                       Diagnostics& diagnostics);
-
-// --summary: the table of `rows`, the rows of every job of the run in
-// input order ("--summary: wrote 12 rows to t.csv").
-bool WriteSummaryFile(const Request& request, std::span<const SummaryRow* const> rows,
-                      std::ostream& standardOutput, Diagnostics& diagnostics);
 
 }  // namespace vesk
 

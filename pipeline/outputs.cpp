@@ -79,22 +79,32 @@ class Places {
   std::map<std::string, std::optional<FileIdentity>> folders_;
 };
 
-// A file an input reads, and how messages name it.
+// A file the run reads, and how messages name it.
 struct Read {
-  std::string input;  // the input, as given
-  const char* what;   // FileRead::what
+  std::string input;  // the input as given, or the list's name
+  const char* what;   // FileRead::what, or kList
 };
 
-// "the input x", "the record header of the input x".
+// What the list of --files-from is to the run: an input too.
+constexpr const char* kList = "list";
+
+// "the input x", "the record header of the input x", "the list of
+// --files-from x", after "the ".
 std::string ReadText(const Read& r) {
   const std::string_view what = r.what;
+  if (r.what == kList) return "list of --files-from " + r.input;
   return what == "input" ? "input " + r.input : std::string(what) + " of the input " + r.input;
 }
 
-// The places of every file the inputs of `request` read; the first input
-// to read a file names it.
+// The places of every file the run reads: the list of names, then what
+// each input reads; the first to read a file names it.
 std::map<Place, Read> PlacesRead(const Request& request, Places& places) {
   std::map<Place, Read> read;
+  if (!request.namesFrom.empty()) {
+    if (const std::optional<Place> place = places.OfInput(request.namesFrom)) {
+      read.emplace(*place, Read{request.namesFrom, kList});
+    }
+  }
   for (const std::string& input : request.inputs) {
     for (const FileRead& file : FilesReadFor(input, request)) {
       if (const std::optional<Place> place = places.OfInput(file.path)) {
@@ -124,8 +134,9 @@ std::vector<Job> JobsOf(const Request& request) {
     } else if (!request.output.empty()) {
       job.output = request.output;
     } else {
-      job.output =
-          input == kStdio ? kStdio : Utf8FromPath(PathFromUtf8(input).parent_path() / "output.txt");
+      job.output = input == kStdio ? kStdio
+                                   : InFolder(Utf8FromPath(PathFromUtf8(input).parent_path()),
+                                              input, ".resampled.txt");
     }
     if (!request.spectrumDir.empty()) {
       job.spectrum = InFolder(request.spectrumDir, input, ".spectrum.json");
@@ -177,7 +188,20 @@ std::vector<FileRead> FilesReadFor(const std::string& input, const Request& requ
   return files;
 }
 
-std::vector<Job> PlanJobs(const Request& request) {
+namespace {
+
+// The option that places a job's own output: what a clash of it is the
+// usage error of.
+const char* OptionOf(const OwnOutput& output, const Request& request) {
+  const std::string_view what = output.what;
+  if (what == "the spectrum") return "--spectrum-dir";
+  if (what == "the picture") return "--plot-dir";
+  return !request.output.empty() ? "--output" : !request.outDir.empty() ? "--out-dir" : "INPUT";
+}
+
+// The jobs of `request` with their refusals; the first output of a job
+// that would replace the list of names, as its usage error, in `list`.
+std::vector<Job> Plan(const Request& request, std::optional<UsageError>& list) {
   std::vector<Job> jobs = JobsOf(request);
   Places places;
   const std::map<Place, Read> read = PlacesRead(request, places);
@@ -195,6 +219,11 @@ std::vector<Job> PlanJobs(const Request& request) {
       if (const auto it = read.find(*place); it != read.end()) {
         const Read& r = it->second;
         job.refusal = shown + " is the " + ReadText({ShownInput(r.input), r.what});
+        if (r.what == kList && !list) {
+          list = UsageError{OptionOf(output, request),
+                            std::string(output.what) + " " + *output.path + " of the input " +
+                                job.input + " would overwrite the " + ReadText(r)};
+        }
       } else if (const auto earlier = written.find(*place); earlier != written.end()) {
         const auto& [other, what] = earlier->second;
         job.refusal = shown + " is also " + what + " of the earlier input " +
@@ -211,6 +240,20 @@ std::vector<Job> PlanJobs(const Request& request) {
     for (const auto& [place, what] : mine) written.emplace(place, std::pair{k, what});
   }
   return jobs;
+}
+
+}  // namespace
+
+Parsed<std::vector<Job>> PlanRun(const Request& request) {
+  std::optional<UsageError> list;
+  std::vector<Job> jobs = Plan(request, list);
+  if (list) return *list;
+  return jobs;
+}
+
+std::vector<Job> PlanJobs(const Request& request) {
+  std::optional<UsageError> list;
+  return Plan(request, list);
 }
 
 std::optional<UsageError> CheckNamedOutputs(const Request& request) {
@@ -241,6 +284,56 @@ std::optional<UsageError> CheckNamedOutputs(const Request& request) {
       return UsageError{output.option, std::string("is also the file of ") + it->second};
     }
     earlier.emplace(*place, output.option);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Makes `folder` and those above it, as `option` names them. See
+// MakeOutputFolders.
+std::optional<UsageError> MakeOutputFolder(const char* option, const std::string& folder) {
+  const fs::path path = PathFromUtf8(folder);
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) return std::nullopt;
+  if (fs::exists(status)) return UsageError{option, folder + " is a file, not a folder"};
+  fs::create_directories(path, ec);
+  if (ec) return UsageError{option, "cannot make " + folder + ": " + ec.message()};
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<UsageError> MakeOutputFolders(const Request& request) {
+  if (!request.outDir.empty()) {
+    if (std::optional<UsageError> error = MakeOutputFolder("--out-dir", request.outDir)) {
+      return error;
+    }
+    if (const std::optional<std::string> why = WhyFolderTakesNoFiles(request.outDir)) {
+      return UsageError{"--out-dir", "cannot write into " + request.outDir + ": " + *why};
+    }
+  }
+  for (const auto& [option, dir] : {std::pair{"--spectrum-dir", &request.spectrumDir},
+                                    std::pair{"--plot-dir", &request.plotDir}}) {
+    if (dir->empty()) continue;
+    if (std::optional<UsageError> error = MakeOutputFolder(option, *dir)) return error;
+  }
+  struct Named {
+    const char* option;
+    const std::string* path;
+  };
+  std::vector<Named> named{{"--output", &request.output}};
+  for (const NamedOutput& output : request.NamedOutputs()) {
+    named.push_back({output.option, output.path});
+  }
+  for (const Named& output : named) {
+    if (output.path->empty() || *output.path == kStdio || IsNullDevice(*output.path)) continue;
+    const fs::path folder = PathFromUtf8(WrittenPath(*output.path)).parent_path();
+    if (folder.empty()) continue;
+    if (std::optional<UsageError> error = MakeOutputFolder(output.option, Utf8FromPath(folder))) {
+      return error;
+    }
   }
   return std::nullopt;
 }

@@ -41,7 +41,7 @@ struct Job {
 
 // The jobs of `request`, in input order. The result of a/b/NAME.EXT: -o
 // for the one input, DIR/NAME.resampled.txt with --out-dir, and by default
-// output.txt in the input's folder (standard output for standard input),
+// a/b/NAME.resampled.txt beside it (standard output for standard input),
 // when the request wants results at all. Its spectrum and picture:
 // --spectrum's and --plot's file, or DIR/NAME.spectrum.json and
 // DIR/NAME.png (or .svg, --plot-format) with --spectrum-dir and --plot-dir.
@@ -50,6 +50,17 @@ struct Job {
 // or --plot-dir) that is a file an input reads, or an output of an earlier
 // job, gets a refusal; the others run. (The outputs that options name are
 // checked by CheckNamedOutputs, as usage errors.)
+//
+// An output of a job that would replace the list of --files-from is the
+// usage error of the option that placed it (-o, --out-dir, or INPUT for a
+// result beside its input; --spectrum-dir, --plot-dir): "--out-dir: the
+// result out/x.resampled.txt of the input x.txt would overwrite the list of
+// --files-from x.txt"; nothing runs. It is found here, where each output's
+// place is known anyway, so that a long list costs the check nothing more.
+Parsed<std::vector<Job>> PlanRun(const Request& request);
+
+// PlanRun's jobs, where an output over the list of --files-from is only its
+// job's refusal ("x.txt is the list of --files-from x.txt").
 std::vector<Job> PlanJobs(const Request& request);
 
 // A file that reading an input reads, and what it is to that input:
@@ -69,13 +80,27 @@ struct FileRead {
 std::vector<FileRead> FilesReadFor(const std::string& input, const Request& request);
 
 // The first output an option names (Request::NamedOutputs) that is a file
-// an input reads, an output of a job of its own (a result, a file of
-// --spectrum-dir or --plot-dir), or the file of an earlier such option, as
-// that option's usage error: "would overwrite the input x.txt", "is the
-// output file y.txt", "is also the file of --report". The null device
-// (os/file_identity.h) is no file and may take any number. The last rule
-// of CheckRequest (check_request.h).
+// an input reads, the list of --files-from (request.namesFrom), an output of
+// a job of its own (a result, a file of --spectrum-dir or --plot-dir), or
+// the file of an earlier such option, as that option's usage error: "would
+// overwrite the input x.txt", "would overwrite the list of --files-from
+// names.txt", "is the output file y.txt", "is also the file of --report".
+// The null device (os/file_identity.h) is no file and may take any number.
+// The last rule of CheckRequest (check_request.h); a job's output over the
+// list is PlanRun's.
 std::optional<UsageError> CheckNamedOutputs(const Request& request);
+
+// Makes the folders that the outputs of `request` go into where they are
+// not there yet, with the folders above them: --out-dir, --spectrum-dir and
+// --plot-dir themselves, and the folders of -o, --report, --spectrum,
+// --plot and --summary (for a symbolic link, of the file it leads to); and
+// checks that --out-dir takes files (os/file_identity.h,
+// WhyFolderTakesNoFiles). The first folder that cannot be made or written into, as
+// its option's usage error ("--out-dir: cannot make out/a: Not a
+// directory", "--out-dir: in.txt is a file, not a folder"), or nothing.
+// For after CheckRequest, before any input is read. Standard output and
+// the null device have no folder.
+std::optional<UsageError> MakeOutputFolders(const Request& request);
 
 // Makes the folder `dir` and those above it where they are missing, for
 // the outputs of --spectrum-dir and --plot-dir. When it cannot, says why

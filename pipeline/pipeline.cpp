@@ -124,13 +124,14 @@ Pipeline::Pipeline(Request request, Streams streams)
 #endif
 }
 
-JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
+JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics,
+                        const SummaryRowSink& rowSink) const {
   JobResult result;
   // With --summary, the input's rows: its figures, or what was said about
   // it (a refused row).
+  const SummaryRowSink* rows = request_.SummaryWanted() && rowSink ? &rowSink : nullptr;
   RecordingDiagnostics recorded(diagnostics);
-  Diagnostics& sink = request_.SummaryWanted() ? recorded : diagnostics;
-  std::vector<SummaryRow>* rows = request_.SummaryWanted() ? &result.summaryRows : nullptr;
+  Diagnostics& sink = rows != nullptr ? recorded : diagnostics;
   if (job.refusal) {
     sink.Say(ShownInput(job.input), "not written: " + *job.refusal);
   } else {
@@ -145,23 +146,12 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics) const {
       sink.Say(ShownInput(job.input), std::string("failed: ") + e.what());
     }
   }
-  if (rows != nullptr && !result.ok) {
-    result.summaryRows = {RefusedRow(ShownInput(job.input), recorded.Lines())};
-  }
+  if (rows != nullptr && !result.ok) (*rows)(RefusedRow(ShownInput(job.input), recorded.Lines()));
   return result;
 }
 
-bool Pipeline::WriteSummary(std::span<const JobResult> results, Diagnostics& diagnostics) const {
-  if (!request_.SummaryWanted()) return true;
-  std::vector<const SummaryRow*> rows;
-  for (const JobResult& result : results) {
-    for (const SummaryRow& row : result.summaryRows) rows.push_back(&row);
-  }
-  return WriteSummaryFile(request_, rows, streams_.out, diagnostics);
-}
-
 bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-                       std::vector<SummaryRow>* summaryRows) const {
+                       const SummaryRowSink* summaryRows) const {
   // 1. Load: the reader, the values and their unit.
   std::optional<LoadedInput> loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
@@ -233,8 +223,8 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
       return false;
     }
     if (summaryRows != nullptr) {
-      *summaryRows = SummaryRows(
-          RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_), request_);
+      MakeSummaryRows(RowsInputOf(*loaded, flagged, correction, fitted, *figures, request_),
+                      request_, [summaryRows](SummaryRow&& row) { (*summaryRows)(row); });
     }
     return true;
   } catch (const std::bad_alloc&) {

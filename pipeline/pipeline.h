@@ -26,6 +26,7 @@
 #define VESK_PIPELINE_PIPELINE_H_
 
 #include <cstddef>
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <span>
@@ -50,15 +51,15 @@ struct JobResult {
   // The result and everything else asked for were written; false when the
   // input was refused or something could not be written.
   bool ok = false;
-  // With --summary, the input's rows of the table (writers/summary_csv.h): its
-  // figures, one row per epoch with --epochs; when ok is false one refused
-  // row with what was said about the input. Empty without --summary.
-  std::vector<SummaryRow> summaryRows;
 
   // --correct (pipeline/correction.h): how many input intervals the
   // correction changed; 0 without it, or when the input was refused before.
   std::size_t corrected = 0;
 };
+
+// Where a job's rows of the summary table go, one at a time as they are
+// made (pipeline/summary_stream.h). May throw std::bad_alloc.
+using SummaryRowSink = std::function<void(const SummaryRow&)>;
 
 class Pipeline {
  public:
@@ -74,19 +75,19 @@ class Pipeline {
   // once, on threads of their own, each with its own `diagnostics`; at most
   // one of them reads or writes the streams (CheckRequest allows no more).
   // Every exception of a job ends as a message of that job.
-  JobResult Run(const Job& job, Diagnostics& diagnostics) const;
-
-  // With --summary, writes the table from the rows of `results`, the
-  // JobResults of every job of the run in input order, once after the last
-  // job, whole or not at all. Returns false, with a message, when it was
-  // not written; true without --summary.
-  bool WriteSummary(std::span<const JobResult> results, Diagnostics& diagnostics) const;
+  //
+  // With --summary and a `rows` sink, the input's rows of the table
+  // (writers/summary_csv.h) go to `rows` in order as they are made: its
+  // figures, one row per epoch with --epochs; when the input was refused
+  // or not written, one refused row with what was said about it (after
+  // any rows already made). Without a sink no rows are made.
+  JobResult Run(const Job& job, Diagnostics& diagnostics, const SummaryRowSink& rows = {}) const;
 
   const Request& request() const { return request_; }
 
  private:
   bool Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-               std::vector<SummaryRow>* summaryRows) const;
+               const SummaryRowSink* rows) const;
 
   Request request_;
   Streams streams_;

@@ -66,6 +66,9 @@ struct NamedOutput {
 struct Request {
   // The inputs, in order; "-" is standard input.
   std::vector<std::string> inputs;
+  // --files-from FILE, whose names are among `inputs`: an input too, which
+  // no output may replace ("-": standard input); "" for none.
+  std::string namesFrom;
 
   // How to read them.
   InputFormat format = InputFormat::Auto;
@@ -95,6 +98,9 @@ struct Request {
   // --jobs: the workers that run the inputs side by side (pipeline/batch.h);
   // 0 for one per CPU this process may use.
   unsigned jobs = 0;
+  // --quiet: only refusals and errors on the message stream (the notes of
+  // what was done left out; Diagnostics::Note).
+  bool quiet = false;
 
   // The flags and the report.
   FlagRules rules;
@@ -124,7 +130,8 @@ struct Request {
   bool FiguresWanted() const { return SpectrumWanted() || PictureWanted(); }
 
   // The summary table (writers/summary_csv.h): the HRV figures of every
-  // input in one CSV file, written at the end of the run.
+  // input in one CSV file, its rows streamed as the jobs make them
+  // (pipeline/summary_stream.h).
   std::string summaryPath;    // --summary; "" for none, "-" standard output
   double epochSeconds = 0.0;  // --epochs: a row per epoch of this length; 0: per input
   double stepSeconds = 0.0;   // --step: epochs starting this far apart; 0: epochSeconds

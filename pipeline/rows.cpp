@@ -89,8 +89,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   const ResampledSeries& series = *in.series;
   const std::int32_t u = in.unit->unitsPerSecond;
   const Counts counts = CountsOf(in);
-  std::vector<double> samples(series.size());
-  series.Evaluate(0, samples);
+  // The samples of the row being made: of the whole series, or of one
+  // window at a time, so that a long series in short epochs never has every
+  // sample in memory at once.
+  std::vector<double> samples;
   // The beats in seconds, for Lomb-Scargle, as the figures give them.
   std::vector<double> beatSeconds;
   if (request.spectrum.method == Method::Lomb) {
@@ -98,8 +100,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   }
   const auto bands = [&](std::size_t firstInterval, std::size_t intervals, std::size_t firstSample,
                          std::size_t sampleCount) {
+    samples.resize(sampleCount);
+    series.Evaluate(firstSample, samples);
     SpectrumInput input;
-    input.samples = std::span<const double>(samples).subspan(firstSample, sampleCount);
+    input.samples = samples;
     input.rate = in.rate;
     if (!beatSeconds.empty()) {
       input.beatTimes = std::span<const double>(beatSeconds).subspan(firstInterval, intervals);
@@ -123,7 +127,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   if (!(request.epochSeconds > 0.0)) {
     SummaryRow row = FiguresRow(in, counts, request, 0, n,
                                 in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
-    row.bands = bands(0, n, 0, samples.size());
+    row.bands = bands(0, n, 0, series.size());
     // SDANN and SDNNi over the complete segments of kSdannSegmentSeconds.
     std::vector<std::size_t> bounds{0};
     const Windows segments{kSdannSegmentSeconds, kSdannSegmentSeconds};
@@ -146,9 +150,9 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
     while (firstInterval < n && beatTime(firstInterval) < start) ++firstInterval;
     endInterval = std::max(endInterval, firstInterval);
     while (endInterval < n && beatTime(endInterval) < end) ++endInterval;
-    while (firstSample < samples.size() && sampleTime(firstSample) < start) ++firstSample;
+    while (firstSample < series.size() && sampleTime(firstSample) < start) ++firstSample;
     endSample = std::max(endSample, firstSample);
-    while (endSample < samples.size() && sampleTime(endSample) < end) ++endSample;
+    while (endSample < series.size() && sampleTime(endSample) < end) ++endSample;
     const std::size_t intervals = endInterval - firstInterval;
     SummaryRow row = FiguresRow(in, counts, request, firstInterval, endInterval,
                                 ComputeHrv(in.ms.subspan(firstInterval, intervals)));

@@ -75,7 +75,7 @@ const Unit& ChooseUnit(std::span<const double> rr, std::int32_t statedUnitsPerSe
   if (choice != UnitChoice::Auto) return UnitOf(choice);
   const double median = Median(rr);
   const Unit& unit = UnitForMedian(median);
-  diagnostics.Say(where, std::string("--unit auto chose ") + unit.name + " (" + unit.text +
+  diagnostics.Note(where, std::string("--unit auto chose ") + unit.name + " (" + unit.text +
                              "), median value " + FormatNumber(median));
   return unit;
 }

@@ -36,9 +36,7 @@ std::string Reasons(const BeatFlag& flag, const Recording& rec, std::size_t i) {
 bool WriteReportCsv(std::ostream& out, const Recording& rec, std::span<const BeatFlag> flags,
                     bool correcting, const Correction* correction) {
   CsvLine line;
-  for (const char* name : {"index", "source", "beat_time", "interval", "flag", "reason"}) {
-    line.Plain(name);
-  }
+  for (const char* name : kReportColumns) line.Plain(name);
   if (correcting) {
     line.Plain("action");
     line.Plain("corrected");

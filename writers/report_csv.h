@@ -32,6 +32,11 @@ inline constexpr BeatClassName kBeatClassNames[] = {{&BeatFlag::ectopic, "ectopi
                                                     {&BeatFlag::missed, "missed"},
                                                     {&BeatFlag::extra, "extra"}};
 
+// The columns every report has, in order (with --correct, action and
+// corrected follow).
+inline constexpr const char* kReportColumns[] = {"index", "source", "beat_time",
+                                                 "interval", "flag", "reason"};
+
 // Writes the report of `rec` with its `flags` (one per interval) to `out`.
 // Requires rec.sources to hold the place of every interval. With
 // `correcting`, the columns action (kept, interpolated, merged, split) and

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/csv_rows.h"
 #include "tests/support/public_data.h"
 #include "tests/support/run_in_folder.h"
 #include "tests/support/generated_recordings.h"
@@ -73,15 +74,26 @@ TEST_F(OutputsBatch, ClashingOutputsAreRefusedBeforeAnythingIsWritten) {
     const char* message;
   };
   const Case cases[] = {
-      {"--report output.txt in.txt", 2, "--report: is the output file output.txt"},
+      {"--report in.resampled.txt in.txt", 2, "--report: is the output file in.resampled.txt"},
       {"-o x.txt --report ./x.txt in.txt", 2, "--report: is the output file x.txt"},
       {"-o x.txt --report 1003.hea 1003.atr", 2,
        "--report: would overwrite the record header of the input 1003.atr"},
       {"-o 1003.hea 1003.atr", 1,
        "1003.atr: not written: 1003.hea is the record header of the input 1003.atr"},
       {"-o - --report - in.txt", 2, "--report: - and the result cannot both go to standard output"},
+      // The list of names is an input too.
+      {"--files-from names.txt -o names.txt", 2,
+       "--output: the result names.txt of the input in.txt would overwrite the list of "
+       "--files-from names.txt"},
+      {"--files-from in.resampled.txt in.txt", 2,
+       "INPUT: the result in.resampled.txt of the input in.txt would overwrite the list of "
+       "--files-from in.resampled.txt"},
+      {"-o x.txt --report names.txt --files-from names.txt", 2,
+       "--report: would overwrite the list of --files-from names.txt"},
   };
   WriteBytes(dir_ / "in.txt", kHelp);
+  WriteBytes(dir_ / "names.txt", "in.txt\n");
+  WriteBytes(dir_ / "in.resampled.txt", "1003.atr\n");
   Copy("formats/1003.atr", "1003.atr");
   Copy("formats/1003.hea", "1003.hea");
   const std::vector<std::string> before = Files();
@@ -257,6 +269,38 @@ TEST_F(OutputsBatch, ShardsOfAListJoinIntoTheTableOfOneRun) {
   const std::string joined = ReadBytes(dir_ / "0.csv") + ReadBytes(dir_ / "1.csv");
   EXPECT_EQ(joined, ReadBytes(dir_ / "all.csv"));
   EXPECT_NE(joined.find("rec 5.txt,refused,"), std::string::npos) << joined;
+}
+
+// A folder stands for the recordings in it, found by their content; the
+// files of one WFDB record given together, as a glob of its folder gives
+// them, are one record: one result and one row.
+TEST_F(OutputsBatch, AFolderAndTheFilesOfARecordGivenTogether) {
+  VESK_NEEDS_PUBLIC_DATA();
+  fs::create_directories(dir_ / "db");
+  for (const char* file : {"100.atr", "100.dat", "100.hea"}) {
+    Copy(std::string("ecg/") + file, std::string("db/") + file);
+  }
+  Copy("rest_rri.txt", "db/rest.txt");
+  WriteBytes(dir_ / "db/notes.txt", "what was recorded, and when\n");
+  const auto rows = [&](const char* table) {
+    std::vector<std::string> files;
+    for (const auto& row : test_support::CsvRows(ReadBytes(dir_ / table))) files.push_back(row[0]);
+    return files;
+  };
+  Outcome o = Run("--out-dir out --summary one.csv db/100.atr db/100.dat db/100.hea");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const auto in = [](const char* name) {
+    return std::string("db") + static_cast<char>(fs::path::preferred_separator) + name;
+  };
+  EXPECT_EQ(rows("one.csv"), (std::vector<std::string>{"file", "db/100.atr"}));
+  EXPECT_EQ(fs::directory_iterator(dir_ / "out")->path().filename(), "100.resampled.txt");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+
+  o = Run("--out-dir out --summary all.csv db");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(rows("all.csv"),
+            (std::vector<std::string>{"file", in("100.atr"), in("rest.txt")}));
+  EXPECT_TRUE(o.err.ends_with("\n2 written, 0 refused\n")) << o.err;
 }
 
 // Names one a line (LF or CR LF) or NUL-separated, after those of the

@@ -102,9 +102,7 @@ TEST_P(StudyPictures, OfEveryInputAsEachAloneWouldHaveThem) {
   }
   const std::vector<std::string> left = Left();
   EXPECT_EQ(std::count_if(left.begin(), left.end(),
-                          [](const std::string& n) {
-                            return n.ends_with(".resampled.txt") || n.ends_with("output.txt");
-                          }),
+                          [](const std::string& n) { return n.ends_with(".resampled.txt"); }),
             0);
 }
 
@@ -145,8 +143,8 @@ TEST_F(StudiesTest, OnlyWhatIsAskedForIsWritten) {
        {"out/a.resampled.txt", "out/b.resampled.txt", "t.csv"}},
       {"--spectrum s.json a.txt", {"s.json"}},
       {"--spectrum-dir s a.txt b.txt", {"s/a.spectrum.json", "s/b.spectrum.json"}},
-      {"a.txt", {"output.txt"}},
-      {"--report r.csv a.txt", {"output.txt", "r.csv"}},
+      {"a.txt", {"a.resampled.txt"}},
+      {"--report r.csv a.txt", {"a.resampled.txt", "r.csv"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

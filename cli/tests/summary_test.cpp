@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -146,23 +150,43 @@ TEST_F(SummaryTest, ShardsJoinedWithNoHeaderEqualOneRun) {
   EXPECT_EQ(ReadBytes(dir_ / "1.csv") + second, ReadBytes(dir_ / "all.csv"));
 }
 
-TEST_F(SummaryTest, WrittenWholeOrNotAtAll) {
+// The table's file is made before any input is read: one that cannot be
+// made is a usage error, and nothing is written.
+TEST_F(SummaryTest, ATableThatCannotBeMadeIsRefusedBeforeAnyWork) {
   WriteGood("a.txt");
   fs::create_directory(dir_ / "table.csv");  // a folder in its place
   auto o = Run("-o out.txt --summary table.csv a.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--summary: cannot create table.csv"), std::string::npos) << o.err;
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot create table.csv: ")) << o.err;
   EXPECT_TRUE(fs::is_empty(dir_ / "table.csv"));
-  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "out.txt", "table.csv"}));
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "table.csv"}));
 
-  // The table of a run that could not write it leaves the old one as it was.
+  // A folder that cannot be made.
   fs::remove(dir_ / "table.csv");
-  WriteBytes(dir_ / "old.csv", "the old table\r\n");
-  o = Run("-o out.txt --summary nowhere/old.csv a.txt");
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("--summary: cannot create nowhere"), std::string::npos) << o.err;
-  EXPECT_EQ(ReadBytes(dir_ / "old.csv"), "the old table\r\n");
+  o = Run("-o out.txt --summary a.txt/table.csv a.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: a.txt is a file, not a folder")) << o.err;
+  EXPECT_EQ(Left(), std::vector<std::string>{"a.txt"});
 }
+
+#ifndef _WIN32
+// A folder that takes no files is refused before any work, for the table
+// and for --out-dir. (Root writes anywhere.)
+TEST_F(SummaryTest, AFolderThatTakesNoFilesIsRefusedBeforeAnyWork) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any folder";
+  WriteGood("a.txt");
+  fs::create_directory(dir_ / "locked");
+  fs::permissions(dir_ / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  auto o = Run("-o out.txt --summary locked/t.csv a.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot create locked/t.csv: ")) << o.err;
+  o = Run("--out-dir locked a.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--out-dir: cannot write into locked: ")) << o.err;
+  fs::permissions(dir_ / "locked", fs::perms::owner_all);
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "locked"}));
+}
+#endif
 
 TEST_F(SummaryTest, EpochsOfARecording) {
   VESK_NEEDS_PUBLIC_DATA();

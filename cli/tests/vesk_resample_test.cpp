@@ -110,8 +110,8 @@ void ExpectLinesOf(const std::string& written, const std::vector<double>& values
   }
 }
 
-// The public recordings through the executable, into output.txt beside
-// them. (The library's tables run the rest, and every refusal.)
+// The public recordings through the executable, into NAME.resampled.txt
+// beside them. (The library's tables run the rest, and every refusal.)
 struct RecordingCase {
   const char* file;
   int rate;
@@ -127,10 +127,11 @@ TEST_P(Recordings, EveryLineIsTheEngineValueWithCrLf) {
   const Outcome o = Run("--unit ms --rate " + std::to_string(c.rate) + " " + c.file);
   ASSERT_EQ(o.status, 0) << o.err;
   const std::vector<double> expected = EngineResult(ReadBytes(input), 1000, c.rate);
-  const std::string written = ReadBytes(dir_ / "output.txt");
+  const std::string result = fs::path(c.file).stem().string() + ".resampled.txt";
+  const std::string written = ReadBytes(dir_ / result);
   ExpectLinesOf(written, expected, 6);
   EXPECT_EQ(written.find('\n'), written.find("\r\n") + 1) << "a bare line feed";
-  EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to output.txt"),
+  EXPECT_NE(o.err.find("wrote " + std::to_string(expected.size()) + " values to " + result),
             std::string::npos)
       << o.err;
 }
@@ -143,6 +144,21 @@ INSTANTIATE_TEST_SUITE_P(Public, Recordings,
                            return name.substr(0, name.find('.')) + "_" +
                                   std::to_string(info.param.rate) + "Hz";
                          });
+
+// Each result is named after its input, so that two runs in one folder keep
+// each other's.
+TEST_F(ToolTest, TwoRunsInOneFolderKeepEachOthersResults) {
+  WriteBytes(dir_ / "a.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "b.txt", "89\n86\n93\n81\n77\n");
+  ASSERT_EQ(Run("--unit cs a.txt").status, 0);
+  ASSERT_EQ(Run("--unit cs b.txt").status, 0);
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.resampled.txt", "a.txt", "b.resampled.txt",
+                                              "b.txt"}));
+  ExpectLinesOf(ReadBytes(dir_ / "a.resampled.txt"), EngineResult("88\n85\n92\n80\n76\n", 100, 4),
+                6);
+  ExpectLinesOf(ReadBytes(dir_ / "b.resampled.txt"), EngineResult("89\n86\n93\n81\n77\n", 100, 4),
+                6);
+}
 
 TEST_F(ToolTest, StandardInputToStandardOutputGivesTheHelpExample) {
   const Outcome o = Run("--unit cs --rate 4 -", "88\n85\n92\n80\n76\n");
@@ -170,6 +186,36 @@ TEST_F(ToolTest, ARefusedInputExitsWithOneAndTheOthersAreStillWritten) {
                 EngineResult("88\n85\n92\n80\n76\n", 100, 4), 6);
 }
 
+// --quiet says only why an input was refused or an output not written; a
+// run of several inputs ends with its count, quiet or not.
+TEST_F(ToolTest, QuietSaysOnlyRefusalsAndErrorsAndABatchEndsWithItsCount) {
+  WriteBytes(dir_ / "a.txt", "880\n850\n920\n800\n760\n");
+  WriteBytes(dir_ / "bad.txt", "880\n0\n");
+  WriteBytes(dir_ / "c.txt", "880\n850\n920\n800\n760\n");
+  Outcome o = Run("--quiet --unit ms --out-dir out --summary t.csv a.txt bad.txt c.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err,
+            "bad.txt:2: the interval on line 2 is 0 milliseconds, and an R-R interval must be "
+            "more than 0 (value 2 of the series)\n"
+            "2 written, 1 refused\n");
+  o = Run("-q --unit ms --out-dir out a.txt c.txt");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "2 written, 0 refused\n");
+  o = Run("--quiet --unit ms -o - a.txt");
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_NE(o.out, "");
+
+  // Without it: every message, then the count.
+  o = Run("--unit ms --out-dir out --summary t.csv a.txt bad.txt c.txt");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("a.txt: wrote 13 values to "), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("--summary: wrote 3 rows to t.csv\n"), std::string::npos) << o.err;
+  EXPECT_TRUE(o.err.ends_with("\n2 written, 1 refused\n")) << o.err;
+  o = Run("--unit ms -o one.txt a.txt");
+  EXPECT_EQ(o.err.find("written,"), std::string::npos) << o.err;
+}
+
 // An ECG refused by its reader: exit 1, its message at the byte, and no
 // file written, not even the beats'.
 TEST_F(ToolTest, ABadEcgExitsWithOneAndWritesNothing) {
@@ -194,9 +240,7 @@ struct UsageCase {
 TEST_F(ToolTest, UsageErrorsExitWithTwo) {
   WriteBytes(dir_ / "x.txt", "88\n85\n92\n80\n76\n");
   const UsageCase cases[] = {
-      {"", "--unit is required"},
-      {"--rate 4 x.txt", "--unit is required"},
-      {"--unit cs x.txt", "--rate is required"},
+      {"", "INPUT is required"},
       {"--unit cs --rate 4", "INPUT is required"},
       {"--unit min --rate 4 x.txt", "--unit: min not in {s,cs,ms,auto}"},
       {"--unit cs --rate 4 --format xml x.txt",
@@ -222,11 +266,12 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
        "--digits: needs a decimal whole number from 1 to 17, not 0x6"},
       {"--unit cs --rate 4 -o \"\" x.txt", "--output: an empty name"},
       {"--unit cs --rate 4 -o y.txt --out-dir . x.txt", "--output excludes --out-dir"},
-      {"--unit cs --rate 4 --out-dir missing x.txt",
-       "--out-dir: Directory does not exist: missing"},
+      {"--unit cs --rate 4 --out-dir x.txt x.txt", "--out-dir: x.txt is a file, not a folder"},
       {"--unit cs --rate 4 --range 600:600 x.txt",
        "--range: expected MIN:MAX in ms with 0 <= MIN < MAX, got 600:600"},
-      {"--unit cs --rate 4 x.txt x.txt", "INPUT: several inputs need --out-dir DIR"},
+      {"--unit cs --rate 4 -o y.txt x.txt x.txt",
+       "--output: takes one input; the results of several go beside them as "
+       "NAME.resampled.txt, or into --out-dir DIR"},
       {"--unit cs --rate 4 --beats all x.txt", "--beats: all not in {auto,annotations,detect}"},
       {"--unit cs --rate 4 --channel \"\" x.txt", "--channel: needs a channel name or number"},
       {"--unit cs --rate 4 --format csv --beats detect x.txt",
@@ -243,6 +288,42 @@ TEST_F(ToolTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(o.out, "");
   }
   EXPECT_EQ(Left(), std::vector<std::string>{"x.txt"});
+}
+
+// Without --unit and --rate a recording is read as --unit auto, at 4 Hz:
+// the same bytes as with both given.
+TEST_F(ToolTest, UnitAndRateDefaultToAutoAndFourHertz) {
+  VESK_NEEDS_PUBLIC_DATA();
+  CopyRecording("14121501.hrm");
+  const Outcome bare = Run("-o bare.txt 14121501.hrm");
+  ASSERT_EQ(bare.status, 0) << bare.err;
+  const Outcome given = Run("--unit auto --rate 4 -o given.txt 14121501.hrm");
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(bare.err, given.err.substr(0, given.err.rfind("given.txt")) + "bare.txt\n");
+  EXPECT_EQ(ReadBytes(dir_ / "bare.txt"), ReadBytes(dir_ / "given.txt"));
+}
+
+// Every output's folder is made when missing, with the folders above it,
+// before any input is read; one that cannot be made stops the run.
+TEST_F(ToolTest, OutputFoldersAreMadeWhenMissing) {
+  WriteBytes(dir_ / "a.txt", "88\n85\n92\n80\n76\n");
+  WriteBytes(dir_ / "b.txt", "89\n86\n93\n81\n77\n");
+  Outcome o = Run("--unit cs --out-dir new/deeper --summary tables/s.csv a.txt b.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Left("new/deeper"), (std::vector<std::string>{"a.resampled.txt", "b.resampled.txt"}));
+  EXPECT_EQ(Left("tables"), std::vector<std::string>{"s.csv"});
+  o = Run("--unit cs -o res/x.txt --report rep/x.csv a.txt");
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(Left("res"), std::vector<std::string>{"x.txt"});
+  EXPECT_EQ(Left("rep"), std::vector<std::string>{"x.csv"});
+
+  o = Run("--unit cs --out-dir a.txt/out b.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--out-dir: cannot make a.txt/out: ")) << o.err;
+  o = Run("--unit cs -o out.txt --summary b.txt/sub/s.csv a.txt");
+  EXPECT_EQ(o.status, 2);
+  EXPECT_TRUE(o.err.starts_with("--summary: cannot make b.txt/sub: ")) << o.err;
+  EXPECT_EQ(Left(), (std::vector<std::string>{"a.txt", "b.txt", "new", "rep", "res", "tables"}));
 }
 
 TEST_F(ToolTest, ALeadingZeroIsStillDecimal) {

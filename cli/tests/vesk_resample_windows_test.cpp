@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -62,10 +64,10 @@ TEST_F(WindowsPaths, RelativeJapanesePathWithBackslashes) {
   JapaneseInput();
   const Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --rate 4 心拍データ\\記録.txt"));
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / "output.txt"), kResult);
-  EXPECT_NE(
-      o.err.find(reinterpret_cast<const char*>(u8"wrote 13 values to 心拍データ\\output.txt")),
-      std::string::npos)
+  EXPECT_EQ(ReadBytes(dir_ / U8(u8"心拍データ") / U8(u8"記録.resampled.txt")), kResult);
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(
+                u8"wrote 13 values to 心拍データ\\記録.resampled.txt")),
+            std::string::npos)
       << o.err;
 }
 
@@ -119,6 +121,74 @@ TEST_F(WindowsPaths, StandardInputAndOutputThatAreInputsAreNotWritten) {
       << out.err;
   EXPECT_EQ(ReadBytes(dir_ / "st.txt"), kInput);
   EXPECT_EQ(ReadBytes(dir_ / "in.txt"), kInput);
+}
+
+// cmd and PowerShell pass * and ? on as they are: the program expands them,
+// in the last part of a name, as dir does (the case of letters ignored,
+// sorted by name), and a folder stands for the recordings in it.
+TEST_F(WindowsPaths, WildcardsAndFoldersWithJapaneseNames) {
+  const fs::path folder = dir_ / U8(u8"データ");
+  fs::create_directories(folder);
+  WriteBytes(folder / U8(u8"心拍.hrm"), kInput);
+  WriteBytes(folder / "a.HRM", kInput);
+  WriteBytes(folder / "b.txt", kInput);
+  const std::string data = Text(folder.lexically_normal());
+  Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv \"") + data +
+                  "\\*.hrm\"");
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::string table = ReadBytes(dir_ / U8(u8"結果.csv"));
+  const std::size_t a = table.find("\\a.HRM,ok,");
+  const std::size_t heart = table.find(reinterpret_cast<const char*>(u8"\\心拍.hrm,ok,"));
+  EXPECT_NE(a, std::string::npos) << table;
+  EXPECT_NE(heart, std::string::npos) << table;
+  EXPECT_LT(a, heart);
+  EXPECT_EQ(table.find("b.txt"), std::string::npos);
+  EXPECT_NE(o.err.find("2 written, 0 refused"), std::string::npos) << o.err;
+
+  o = Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv データ"));
+  ASSERT_EQ(o.status, 0) << o.err;
+  table = ReadBytes(dir_ / U8(u8"結果.csv"));
+  EXPECT_NE(table.find("b.txt,ok,"), std::string::npos) << table;
+  EXPECT_NE(o.err.find("3 written, 0 refused"), std::string::npos) << o.err;
+
+  o = Run(reinterpret_cast<const char*>(u8"--unit cs データ\\*.fit"));
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find(reinterpret_cast<const char*>(u8"INPUT: no file matches データ\\*.fit")),
+            std::string::npos)
+      << o.err;
+}
+
+// A list that dir /b wrote without chcp 65001 is in the console's code
+// page: its names are read in it.
+TEST_F(WindowsPaths, AListInTheConsolesCodePage) {
+  // As the program finds it (os/process.h): the console's, else the
+  // system's OEM code page.
+  DWORD page = GetConsoleOutputCP();
+  if (page == 0) {
+    GetLocaleInfoW(LOCALE_SYSTEM_DEFAULT, LOCALE_IDEFAULTCODEPAGE | LOCALE_RETURN_NUMBER,
+                   reinterpret_cast<LPWSTR>(&page), sizeof page / sizeof(wchar_t));
+  }
+  if (page == CP_UTF8) GTEST_SKIP() << "the console writes UTF-8";
+  // A name of letters beyond ASCII that the code page has.
+  std::string bytes;
+  std::wstring name;
+  for (const wchar_t* candidate : {L"データ.txt", L"café.txt", L"Ärger.txt"}) {
+    BOOL lossy = FALSE;
+    char out[64];
+    const int n = WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, candidate, -1, out, sizeof out,
+                                      nullptr, &lossy);
+    if (n > 1 && !lossy) {
+      bytes.assign(out, static_cast<std::size_t>(n - 1));
+      name = candidate;
+      break;
+    }
+  }
+  if (name.empty()) GTEST_SKIP() << "code page " << page << " has none of the names";
+  WriteBytes(dir_ / fs::path(name), kInput);
+  WriteBytes(dir_ / "list.txt", bytes + "\r\n");
+  const Outcome o = Run("--unit cs -o out.txt --files-from list.txt");
+  ASSERT_EQ(o.status, 0) << "code page " << page << ": " << o.err;
+  EXPECT_EQ(ReadBytes(dir_ / "out.txt"), kResult);
 }
 
 // "/x" stays a path, as on Linux: CLI11 reads "/name" as an option on

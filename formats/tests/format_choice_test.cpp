@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,39 @@ TEST(FormatChoice, ContentFirstThenExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(ChooseFormat(c.name, c.data, "ecg"), c.format);
+    // The content's choice, where it makes one, is the choice.
+    if (const auto byContent = FormatByContent(c.name, c.data, "ecg")) {
+      EXPECT_EQ(*byContent, c.format);
+    }
+  }
+}
+
+// What a folder's listing takes for recordings: the content alone decides;
+// a name without content to go by gives nothing.
+TEST(FormatChoice, ByContentAloneNamesNoFormatWhereOnlyTheNameWould) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string data;
+    std::optional<RecordingFormat> format;
+  };
+  using F = RecordingFormat;
+  const Case cases[] = {
+      {"numbers", "a.txt", "800\n810\n", F::Plain},
+      {"a table", "a.txt", "time,rri\n1,790\n", F::Csv},
+      {"HRM", "a.txt", "[Params]\nInterval=238\n", F::Hrm},
+      {"FIT", "a.bin", test_support::FitWriter(12).Bytes(), F::Fit},
+      {"annotations by name and binary", "r.atr", std::string(64, '\0'), F::Wfdb},
+      {"binary without an annotation's name", "r.dat", std::string(64, '\0'), std::nullopt},
+      {"words named .hrm", "a.hrm", "hello\n", std::nullopt},
+      {"words named .csv", "notes.csv", "hello\n", std::nullopt},
+      {"a spectrum's JSON", "a.spectrum.json", "{\n  \"settings\": {\n", std::nullopt},
+      {"a picture", "a.png", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), std::nullopt},
+      {"empty", "a.txt", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FormatByContent(c.name, c.data, ""), c.format);
   }
 }
 

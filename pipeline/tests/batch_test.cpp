@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "pipeline/pipeline.h"
 #include "pipeline/check_request.h"
 #include "pipeline/request.h"
+#include "pipeline/summary_stream.h"
 #include "tests/support/generated_recordings.h"
 #include "tests/support/scratch_files.h"
 
@@ -72,9 +74,19 @@ class BatchTest : public ::testing::Test {
     std::istringstream in;
     std::ostringstream out, messages;
     const Pipeline pipeline(request_, {in, out});
+    const std::vector<Job> jobs = PlanJobs(request_);
+    std::optional<SummaryStream> table;
+    BatchOptions with = options;
+    if (request_.SummaryWanted()) {
+      table.emplace(request_, out, jobs.size());
+      EXPECT_FALSE(table->Open().has_value());
+      with.summary = &*table;
+    }
     BatchOutcome o;
-    for (const JobResult& r : RunJobs(pipeline, PlanJobs(request_), options, messages)) {
-      o.results.push_back(r.ok);
+    for (const JobResult& r : RunJobs(pipeline, jobs, with, messages)) o.results.push_back(r.ok);
+    if (table) {
+      StreamDiagnostics said(messages);
+      EXPECT_TRUE(table->Commit(said));
     }
     o.messages = messages.str();
     for (const auto& entry : fs::directory_iterator("out")) {
@@ -104,6 +116,25 @@ TEST_F(BatchTest, TheSameBytesWhateverTheNumberOfWorkers) {
   EXPECT_EQ(std::count(one.results.begin(), one.results.end(), true), 11);
   EXPECT_EQ(one.files.size(), 11u);
   for (const unsigned workers : {2u, 3u, 8u, 64u}) {
+    SCOPED_TRACE(workers);
+    options.workers = workers;
+    EXPECT_EQ(Run(options), one);
+  }
+}
+
+// The summary's rows, a row per 10-second epoch, come in input order from
+// any number of workers, while the later jobs finish first.
+TEST_F(BatchTest, TheSummaryIsTheSameBytesWhateverTheNumberOfWorkers) {
+  request_.summaryPath = "out/table.csv";
+  request_.given.summary = request_.given.epochs = true;
+  request_.epochSeconds = 10.0;
+  BatchOptions options;
+  options.workers = 1;
+  const BatchOutcome one = Run(options);
+  ASSERT_EQ(one.files.size(), 12u);
+  EXPECT_TRUE(one.messages.ends_with("--summary: wrote 5198 rows to out/table.csv\n"))
+      << one.messages.substr(one.messages.size() - 200);
+  for (const unsigned workers : {3u, 16u}) {
     SCOPED_TRACE(workers);
     options.workers = workers;
     EXPECT_EQ(Run(options), one);

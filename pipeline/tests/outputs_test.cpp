@@ -77,10 +77,10 @@ TEST_F(OutputsTest, EveryOutputIsComparedWithEveryInputAndOutput) {
        {"in.txt"},
        [](Request& r) {
          r = Base({"in.txt"});
-         r.reportPath = "output.txt";
+         r.reportPath = "in.resampled.txt";
        },
        "--report",
-       "is the output file output.txt",
+       "is the output file in.resampled.txt",
        {}},
       {"the report as another name of -o, neither there yet",
        {"in.txt"},

@@ -221,15 +221,33 @@ std::vector<RunCase> ResultCases() {
        .messages = {"<stdin>: wrote 13 values to out.txt"},
        .written = {{"out.txt", Text(kHelpResult)}}},
       {.name = "BesideTheInputOverAnEarlierResult",
-       .files = {{"in/x.txt", Text(kHelp)}, {"in/output.txt", Text("earlier\r\n")}},
+       .files = {{"in/x.txt", Text(kHelp)}, {"in/x.resampled.txt", Text("earlier\r\n")}},
        .adjust =
            [](Request& r) {
              Centiseconds(r);
              r.inputs = {"in/x.txt"};
            },
        .results = {true},
-       .messages = {"in/x.txt: wrote 13 values to " + Joined("in", "output.txt")},
-       .written = {{"in/output.txt", Text(kHelpResult)}}},
+       .messages = {"in/x.txt: wrote 13 values to " + Joined("in", "x.resampled.txt")},
+       .written = {{"in/x.resampled.txt", Text(kHelpResult)}}},
+      // Each result beside its own input, so that two runs in one folder
+      // keep each other's.
+      {.name = "SeveralInputsEachBesideItsResult",
+       .files = {{"in/x.txt", Text(kHelp)},
+                 {"in/y.txt", Text("89\n86\n93\n81\n77\n")},
+                 {"z.txt", Text(kHelp)}},
+       .adjust =
+           [](Request& r) {
+             Centiseconds(r);
+             r.inputs = {"in/x.txt", "in/y.txt", "z.txt"};
+           },
+       .results = {true, true, true},
+       .messages = {"in/x.txt: wrote 13 values to " + Joined("in", "x.resampled.txt"),
+                    "in/y.txt: wrote 13 values to " + Joined("in", "y.resampled.txt"),
+                    "z.txt: wrote 13 values to z.resampled.txt"},
+       .written = {{"in/x.resampled.txt", Text(kHelpResult)},
+                   {"in/y.resampled.txt", Oracle({89, 86, 93, 81, 77}, 100, 4)},
+                   {"z.resampled.txt", Text(kHelpResult)}}},
       {.name = "JapaneseNames",
        .files = {{"心拍データ/記録.txt", Text(kHelp)}},
        .adjust =
@@ -239,8 +257,8 @@ std::vector<RunCase> ResultCases() {
            },
        .results = {true},
        .messages = {"心拍データ/記録.txt: wrote 13 values to " +
-                    Joined("心拍データ", "output.txt")},
-       .written = {{"心拍データ/output.txt", Text(kHelpResult)}}},
+                    Joined("心拍データ", "記録.resampled.txt")},
+       .written = {{"心拍データ/記録.resampled.txt", Text(kHelpResult)}}},
       {.name = "PublicRecordingAtOneHertz",
        .files = {{"rest_rri.txt", PublicFile("rest_rri.txt")}},
        .adjust =
@@ -252,8 +270,8 @@ std::vector<RunCase> ResultCases() {
        .messages = {"rest_rri.txt: 15 of 910 intervals flagged (change 7, ectopic 4, long 1, "
                     "short 5): lines 22, 23, 35, 42, 45, 89, 125, 342, 351, 357, 360, 442, 592, "
                     "683, 872",
-                    "rest_rri.txt: wrote 962 values to output.txt"},
-       .written = {{"output.txt", OracleOf(PublicFile("rest_rri.txt"), 1000, 1)}}},
+                    "rest_rri.txt: wrote 962 values to rest_rri.resampled.txt"},
+       .written = {{"rest_rri.resampled.txt", OracleOf(PublicFile("rest_rri.txt"), 1000, 1)}}},
       {.name = "PublicRecordingAtFourHertz",
        .files = {{"08012805.txt", PublicFile("08012805.txt")}},
        .adjust = [](Request& r) { r.inputs = {"08012805.txt"}; },
@@ -261,8 +279,8 @@ std::vector<RunCase> ResultCases() {
        .messages = {"08012805.txt: 45 of 2380 intervals flagged (change 22, ectopic 13, long 13, "
                     "short 3, missed 3): lines 9, 25, 30, 31, 37, 48, 93, 94, 97, 98, 128, 148, "
                     "152, 157, 172, 176, 182, 438, 439, 443, ... (25 more)",
-                    "08012805.txt: wrote 5078 values to output.txt"},
-       .written = {{"output.txt", OracleOf(PublicFile("08012805.txt"), 1000, 4)}}},
+                    "08012805.txt: wrote 5078 values to 08012805.resampled.txt"},
+       .written = {{"08012805.resampled.txt", OracleOf(PublicFile("08012805.txt"), 1000, 4)}}},
   };
 }
 
@@ -384,14 +402,25 @@ std::vector<RunCase> GuardCases() {
        .messages = {"in.txt: not written: ./link.txt is the input in.txt"},
        .written = {{"link.txt", Text(kHelp)}}},
       {.name = "DefaultOutputThatIsTheInput",
-       .files = {{"output.txt", Text(kHelp)}},
+       .files = {{"in.txt", Text(kHelp)}},
+       .prepare = [] { std::filesystem::create_hard_link("in.txt", "in.resampled.txt"); },
        .adjust =
            [](Request& r) {
              Centiseconds(r);
-             r.inputs = {"output.txt"};
+             r.inputs = {"in.txt"};
            },
        .results = {false},
-       .messages = {"output.txt: not written: output.txt is the input output.txt"}},
+       .messages = {"in.txt: not written: in.resampled.txt is the input in.txt"},
+       .written = {{"in.resampled.txt", Text(kHelp)}}},
+      {.name = "DefaultOutputsOfOneNameInOneFolder",
+       .files = {{"x.txt", Text("880\n850\n920\n800\n760\n")},
+                 {"x.csv", Text("rr\n880\n850\n920\n800\n760\n")}},
+       .adjust = [](Request& r) { r.inputs = {"x.txt", "x.csv"}; },
+       .results = {true, false},
+       .messages = {"x.txt: wrote 13 values to x.resampled.txt",
+                    "x.csv: not written: x.resampled.txt is also the result of the earlier "
+                    "input x.txt"},
+       .written = {{"x.resampled.txt", Oracle({880, 850, 920, 800, 760}, 1000, 4)}}},
       {.name = "ResultOfOneInputOverAnother",
        .files = {{"d/x.txt", Text(kHelp)}, {"d/x.resampled.txt", Text(kHelp)}},
        .adjust =

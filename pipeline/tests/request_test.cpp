@@ -48,11 +48,19 @@ const CheckCase kCheckCases[] = {
        r.inputs = {"-", "-"};
      },
      "INPUT", "- can be given only once"},
-    {"several inputs without --out-dir",
+    {"several inputs beside their results",
      [](Request& r) {
        r.inputs = {"x.txt", "y.txt"};
      },
-     "INPUT", "several inputs need --out-dir DIR"},
+     nullptr, nullptr},
+    {"-o with several inputs",
+     [](Request& r) {
+       r.inputs = {"x.txt", "y.txt"};
+       r.output = "out.txt";
+     },
+     "--output",
+     "takes one input; the results of several go beside them as NAME.resampled.txt, or into "
+     "--out-dir DIR"},
     {"several inputs with --out-dir",
      [](Request& r) {
        r.inputs = {"x.txt", "y.txt"};
@@ -127,6 +135,15 @@ const CheckCase kCheckCases[] = {
        r.reportPath = "x.txt";
      },
      "--report", "would overwrite the input -", "x.txt"},
+    {"--summary over another name of the list of --files-from",
+     [](Request& r) {
+       r.inputs = {"y.txt"};
+       r.namesFrom = "x.txt";
+       r.output = "out.txt";
+       r.summaryPath = "./link.txt";
+       r.given.summary = true;
+     },
+     "--summary", "would overwrite the list of --files-from x.txt"},
     {"--report named as the output",
      [](Request& r) {
        r.inputs = {"x.txt"};
@@ -182,7 +199,9 @@ const CheckCase kCheckCases[] = {
        r.summaryPath = "t.csv";
        r.given.summary = true;
      },
-     "INPUT", "several inputs need --out-dir DIR"},
+     "--output",
+     "takes one input; the results of several go beside them as NAME.resampled.txt, or into "
+     "--out-dir DIR"},
     {"--spectrum-dir with --spectrum",
      [](Request& r) {
        r.inputs = {"x.txt"};
@@ -546,6 +565,64 @@ TEST_F(CheckRequestTest, TheWelchSettingsWhenFiguresAreWanted) {
 
 // ---- The jobs ----------------------------------------------------------
 
+// A result over the list of --files-from is the usage error of the option
+// that placed it, found as the jobs are planned; PlanJobs alone refuses
+// that job.
+TEST_F(CheckRequestTest, AResultOverTheListOfNamesIsAUsageError) {
+  struct Case {
+    const char* name;
+    std::function<void(Request&)> adjust;
+    const char* option;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"-o",
+       [](Request& r) {
+         r.namesFrom = "y.txt";
+         r.output = "y.txt";
+       },
+       "--output", "the result y.txt of the input x.txt would overwrite the list of --files-from y.txt"},
+      {"-o, another name of the list",
+       [](Request& r) {
+         r.namesFrom = "x.txt";
+         r.inputs = {"y.txt"};
+         r.output = "./link.txt";
+       },
+       "--output",
+       "the result ./link.txt of the input y.txt would overwrite the list of --files-from x.txt"},
+      {"beside its input",
+       [](Request& r) { r.namesFrom = "x.resampled.txt"; }, "INPUT",
+       "the result x.resampled.txt of the input x.txt would overwrite the list of --files-from "
+       "x.resampled.txt"},
+      {"--out-dir",
+       [](Request& r) {
+         r.namesFrom = "x.resampled.txt";
+         r.outDir = ".";
+       },
+       "--out-dir",
+       "the result " + Joined(".", "x.resampled.txt") +
+           " of the input x.txt would overwrite the list of --files-from x.resampled.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request = DefaultRequest();
+    request.inputs = {"x.txt"};
+    c.adjust(request);
+    EXPECT_FALSE(Check(request, nullptr).has_value());
+    const Parsed<std::vector<Job>> planned = PlanRun(request);
+    ASSERT_FALSE(planned.ok());
+    EXPECT_EQ(planned.error().option, c.option);
+    EXPECT_EQ(planned.error().message, c.message);
+    const std::vector<Job> jobs = PlanJobs(request);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_TRUE(jobs[0].refusal.has_value());
+  }
+  Request request = DefaultRequest();
+  request.inputs = {"x.txt"};
+  request.namesFrom = "y.txt";
+  EXPECT_TRUE(PlanRun(request).ok());
+}
+
 struct PlanCase {
   const char* name;
   std::function<void(Request&)> adjust;  // of DefaultRequest()
@@ -555,10 +632,12 @@ struct PlanCase {
 TEST(PlanJobs, EachInputAndWhereItsResultGoes) {
   const PlanCase cases[] = {
       {"standard input to standard output", nullptr, {"-"}},
-      {"beside the input", [](Request& r) { r.inputs = {"x.txt"}; }, {"output.txt"}},
+      {"beside the input, the name without its extension",
+       [](Request& r) { r.inputs = {"x.txt", "c.d.csv", "noext", "100.hea"}; },
+       {"x.resampled.txt", "c.d.resampled.txt", "noext.resampled.txt", "100.resampled.txt"}},
       {"in the input's folder",
-       [](Request& r) { r.inputs = {"in/x.txt"}; },
-       {Joined("in", "output.txt")}},
+       [](Request& r) { r.inputs = {"in/x.txt", "in/y.txt"}; },
+       {Joined("in", "x.resampled.txt"), Joined("in", "y.resampled.txt")}},
       {"-o",
        [](Request& r) {
          r.inputs = {"in/x.txt"};

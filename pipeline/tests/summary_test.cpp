@@ -1,6 +1,7 @@
 // The summary's rows as a library: the rows of epochs, the bands in ms^2
-// whatever the unit, and the rows Pipeline::Run hands back for
-// WriteSummary (the table's text is writers/tests/summary_csv_test.cpp).
+// whatever the unit, and the rows Pipeline::Run hands to the table's
+// stream (the stream itself is summary_stream_test.cpp, the table's text
+// writers/tests/summary_csv_test.cpp).
 // The figures' values are checked against numpy in tests/scipy_oracle, the
 // command's use in cli/tests.
 
@@ -15,6 +16,7 @@
 
 #include "pipeline/check_request.h"
 #include "pipeline/pipeline.h"
+#include "pipeline/summary_stream.h"
 #include "pipeline/rows.h"
 #include "tests/support/csv_rows.h"
 #include "tests/support/scratch_files.h"
@@ -276,7 +278,7 @@ TEST(SummaryBands, SquareMillisecondsWhateverTheUnit) {
 }
 #endif
 
-// ---- Pipeline::Run and WriteSummary -------------------------------------
+// ---- Pipeline::Run and the table's stream ---------------------------------
 
 class SummaryRun : public ::testing::Test {
  protected:
@@ -294,18 +296,26 @@ class SummaryRun : public ::testing::Test {
   test_support::ScratchDir dir_;
 };
 
-TEST_F(SummaryRun, RowsComeBackWithEachJobAndAreWrittenOnceInOrder) {
+TEST_F(SummaryRun, RowsGoToTheTableInInputOrderAsEachJobMakesThem) {
   std::string good;
   for (int i = 0; i < 100; ++i) good += std::to_string(780 + (i * 37) % 41) + "\n";
   test_support::WriteBytes(dir_ / "good.txt", good);
   test_support::WriteBytes(dir_ / "bad.txt", "800\n8x0\n");
   const Request request = RequestFor({"bad.txt", "good.txt"});
   Pipeline pipeline(request, {in_, out_});
+  const std::vector<Job> jobs = PlanJobs(request);
+  SummaryStream table(request, out_, jobs.size());
+  ASSERT_FALSE(table.Open().has_value());
+  std::vector<std::vector<SummaryRow>> rows(jobs.size());
   std::vector<JobResult> results;
   std::vector<std::string> said;
-  for (const Job& job : PlanJobs(request)) {
+  for (std::size_t k = 0; k < jobs.size(); ++k) {
     CollectedDiagnostics diagnostics;
-    results.push_back(pipeline.Run(job, diagnostics));
+    results.push_back(pipeline.Run(jobs[k], diagnostics, [&](const SummaryRow& row) {
+      rows[k].push_back(row);
+      table.Row(k, row);
+    }));
+    table.Finished(k);
     std::string lines;
     for (const std::string& line : diagnostics.lines())
       lines += (lines.empty() ? "" : " | ") + line;
@@ -313,23 +323,27 @@ TEST_F(SummaryRun, RowsComeBackWithEachJobAndAreWrittenOnceInOrder) {
   }
   ASSERT_EQ(results.size(), 2u);
   EXPECT_FALSE(results[0].ok);
-  ASSERT_EQ(results[0].summaryRows.size(), 1u);
-  EXPECT_FALSE(results[0].summaryRows[0].ok);
-  EXPECT_EQ(results[0].summaryRows[0].message, said[0]);
+  ASSERT_EQ(rows[0].size(), 1u);
+  EXPECT_FALSE(rows[0][0].ok);
+  EXPECT_EQ(rows[0][0].message, said[0]);
   EXPECT_NE(said[0].find("not a number"), std::string::npos) << said[0];
   EXPECT_TRUE(results[1].ok);
-  ASSERT_EQ(results[1].summaryRows.size(), 1u);
-  EXPECT_EQ(*results[1].summaryRows[0].intervals, 100u);
-  EXPECT_EQ(results[1].summaryRows[0].message, "");
+  ASSERT_EQ(rows[1].size(), 1u);
+  EXPECT_EQ(*rows[1][0].intervals, 100u);
+  EXPECT_EQ(rows[1][0].message, "");
 
   CollectedDiagnostics diagnostics;
-  ASSERT_TRUE(pipeline.WriteSummary(results, diagnostics)) << diagnostics.Text();
-  const std::string table = test_support::ReadBytes(dir_ / "table.csv");
-  const std::size_t first = table.find("\r\n") + 2, second = table.find("\r\n", first) + 2;
-  EXPECT_EQ(table.substr(first, table.find(',', first) - first), (dir_ / "bad.txt").string());
-  EXPECT_EQ(table.substr(second, table.find(',', second) - second), (dir_ / "good.txt").string());
+  ASSERT_TRUE(table.Commit(diagnostics)) << diagnostics.Text();
+  const std::string written = test_support::ReadBytes(dir_ / "table.csv");
+  const std::size_t first = written.find("\r\n") + 2, second = written.find("\r\n", first) + 2;
+  EXPECT_EQ(written.substr(first, written.find(',', first) - first), (dir_ / "bad.txt").string());
+  EXPECT_EQ(written.substr(second, written.find(',', second) - second),
+            (dir_ / "good.txt").string());
   EXPECT_EQ(diagnostics.Text(),
             "--summary: wrote 2 rows to " + (dir_ / "table.csv").string() + "\n");
+  // Without a sink a job makes no rows.
+  CollectedDiagnostics quiet;
+  EXPECT_TRUE(pipeline.Run(jobs[1], quiet).ok);
 }
 
 // The table's file is checked before anything is written: a result of the
