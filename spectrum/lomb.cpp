@@ -71,8 +71,9 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
   // A value's weights from three exponentials (Greengard and Lee's fast
   // Gaussian gridding): with d = frac - l,
   //     e^{-d^2 E} = e^{-frac^2 E} (e^{2 frac E})^l e^{-l^2 E},
-  // the last factor the same for every value. The powers are products,
-  // each weight within 16 roundings (4e-15) of its exponential.
+  // the last factor the same for every value. The powers are products:
+  // a weight l steps away carries e^{2 frac E}'s error l times and l + 2
+  // roundings, within 4e-15 of its exponential for l <= 15.
   double square[kSpread + 1];  // e^{-l^2 E}
   for (int l = 0; l <= kSpread; ++l) {
     square[l] = maths::Exp(-static_cast<double>(l * l) * exponent);
