@@ -1,19 +1,24 @@
 // The beat classes and the correction of a day's recording, beside the
 // resampling of the same day, single-threaded, so that their costs compare
 // (vesk-resample finds the classes of a long series in pieces on several
-// CPUs, beside the spline's fit).
+// CPUs, beside the spline's fit): the fit and evaluation into an array, and
+// the whole of what the command does for the samples, fitted, checked,
+// evaluated in pieces and formatted as text.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <vector>
 
 #include "engine/beat_classes.h"
 #include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "engine/sample_grid.h"
+#include "files/number_lines.h"
 #include "bench/noisy_intervals.h"
 
 namespace {
@@ -119,6 +124,39 @@ void BM_Resampling4Hz(benchmark::State& state) {
 }
 BENCHMARK(BM_Resampling4Hz<NoisyDay>)
     ->Name("BM_Resampling4Hz/noisy_day")
+    ->Unit(benchmark::kMillisecond);
+
+// The same day's samples as the command makes them, on one thread: the fit,
+// the check for samples that are not finite, and each piece of 512 samples
+// evaluated and formatted with 6 digits into a buffer (the writer's work
+// but for the output stream).
+template <std::vector<double> (*Day)()>
+void BM_ResamplingAsText4Hz(benchmark::State& state) {
+  const std::vector<double> rr = Day();
+  const std::int64_t m = vesk::SampleCountForSpan(vesk::SeriesSpan(rr), 1000, 4);
+  std::vector<char> text(static_cast<std::size_t>(m) * vesk::kMaxLineLength);
+  std::vector<double> piece(512);
+  for (auto _ : state) {
+    vesk::ResampledSeries series;
+    if (series.Fit(rr, 1000, 4, INT64_MAX).verdict != vesk::SeriesVerdict::Ok) {
+      state.SkipWithError("refused");
+    }
+    if (series.FirstNotFinite() != series.size()) state.SkipWithError("not finite");
+    std::size_t used = 0;
+    for (std::size_t first = 0; first < series.size(); first += piece.size()) {
+      const std::span<double> values =
+          std::span(piece).first(std::min(piece.size(), series.size() - first));
+      series.Evaluate(first, values);
+      used += vesk::FormatLines(values, 6, text.data() + used);
+    }
+    benchmark::DoNotOptimize(text.data());
+    benchmark::DoNotOptimize(used);
+    benchmark::ClobberMemory();
+  }
+  PerBeat(state, rr.size());
+}
+BENCHMARK(BM_ResamplingAsText4Hz<NoisyDay>)
+    ->Name("BM_ResamplingAsText4Hz/noisy_day")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -103,11 +103,12 @@ ClassFigures ComputeClassFigures(std::span<const double> rr, const ClassSettings
 // hold; the other fields are left as they are. Nothing is set when a value
 // of `rr` is not finite. Requires flags.size() == rr.size().
 //
-// For a long series most beats are decided from a lower bound on Th1 (the
-// windows counted among evenly spaced levels), the others from bounds on
-// the figures they read and, where those leave a decision open, from the
-// exact figures: the classes are those of ClassifyBeatsExactly, at a
-// fraction of its cost.
+// For a long series most beats are decided from Th1 as the windows' counts
+// among evenly spaced levels give it (exactly, for whole milliseconds; a
+// lower bound otherwise), the others from the figures they read, exact where
+// the counts give them so and bounded otherwise, and where bounds leave a
+// decision open, from the exact figures: the classes are those of
+// ClassifyBeatsExactly, at a fraction of its cost (fast_classes.h).
 void ClassifyBeats(std::span<const double> rr, std::span<BeatFlag> flags,
                    const ClassSettings& settings = {});
 

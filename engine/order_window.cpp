@@ -5,11 +5,22 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
 #if defined(__x86_64__)
+// GCC 12's AVX-512 intrinsics pass an undefined value where no mask merges
+// one, and its warnings say so at every use (fixed in GCC 13).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 namespace vesk {
@@ -161,6 +172,158 @@ __attribute__((target("avx"))) void MediansOf11Avx(const double* x, std::size_t 
   _mm256_zeroupper();
   for (; t < count; ++t) out[t] = ScalarMedianOf11(x + t);
 }
+
+// The medians of whole numbers are found on 16-bit integers, 32 or 16 to a
+// register instead of 8 or 4 doubles: every value of a stretch converted,
+// and the stretch taken so where each converts back to itself, lies within
+// -32767 .. 32767 and is not -0.0 (whose median would come back +0.0), as
+// whole milliseconds do; the medians are the same doubles, the inputs'
+// own. A stretch with any other value is taken as doubles.
+constexpr std::size_t kStretch = 64;  // medians a stretch
+constexpr double kLargestWhole = 32767.0;
+
+bool WholeOf16Bits(double v) {
+  return v >= -kLargestWhole && v <= kLargestWhole && v == std::trunc(v) &&
+         !(v == 0.0 && std::signbit(v));
+}
+
+// Eight windows at a time (AVX-512), the rest four at a time.
+__attribute__((target("avx512f,avx512bw"))) void MediansOf11Avx512Doubles(const double* x,
+                                                                          std::size_t count,
+                                                                          double* out) {
+#define LOAD(k) _mm512_loadu_pd(x + t + (k))
+#define MIN(a, b) _mm512_min_pd(b, a)
+#define MAX(a, b) _mm512_max_pd(b, a)
+  std::size_t t = 0;
+  for (; t + 8 <= count; t += 8) {
+    VESK_MEDIAN_OF_11(__m512d, LOAD, MIN, MAX);
+    _mm512_storeu_pd(out + t, v5);
+  }
+#undef LOAD
+#undef MIN
+#undef MAX
+  _mm256_zeroupper();  // as in MediansOf11Avx
+  MediansOf11Avx(x + t, count - t, out + t);
+}
+
+// The lanes of d that are whole numbers of 16 bits, i their truncations.
+__attribute__((target("avx512f,avx512bw"))) inline __mmask8 WholeLanes(__m512d d, __m256i i) {
+  const __m512i negativeZero = _mm512_set1_epi64(static_cast<long long>(0x8000000000000000ull));
+  return _mm512_cmp_pd_mask(_mm512_cvtepi32_pd(i), d, _CMP_EQ_OQ) &
+         _mm512_cmp_pd_mask(_mm512_abs_pd(d), _mm512_set1_pd(kLargestWhole), _CMP_LE_OQ) &
+         ~_mm512_cmpeq_epi64_mask(_mm512_castpd_si512(d), negativeZero);
+}
+
+// x[0 .. m-1] as 16-bit integers into v; false where one is not a whole
+// number of 16 bits (v then partly written).
+__attribute__((target("avx512f,avx512bw"))) bool ToWholeAvx512(const double* x, std::size_t m,
+                                                               std::int16_t* v) {
+  std::size_t t = 0;
+  for (; t + 16 <= m; t += 16) {
+    const __m512d d0 = _mm512_loadu_pd(x + t), d1 = _mm512_loadu_pd(x + t + 8);
+    const __m256i i0 = _mm512_cvttpd_epi32(d0), i1 = _mm512_cvttpd_epi32(d1);
+    if ((WholeLanes(d0, i0) & WholeLanes(d1, i1)) != 0xff) return false;
+    const __m512i w = _mm512_inserti64x4(_mm512_castsi256_si512(i0), i1, 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + t), _mm512_cvtepi32_epi16(w));
+  }
+  for (; t < m; ++t) {
+    if (!WholeOf16Bits(x[t])) return false;
+    v[t] = static_cast<std::int16_t>(x[t]);
+  }
+  return true;
+}
+
+// Thirty-two windows at a time where a stretch is whole, else eight.
+__attribute__((target("avx512f,avx512bw"))) void MediansOf11Avx512(const double* x,
+                                                                   std::size_t count, double* out) {
+  alignas(64) std::int16_t v[kStretch + 16];
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kStretch, count - done);
+    std::size_t whole = 0;
+    if (n >= 32 && ToWholeAvx512(x + done, n + 10, v)) {
+      whole = n / 32 * 32;
+#define LOAD(k) _mm512_loadu_si512(v + t + (k))
+#define MIN(a, b) _mm512_min_epi16(a, b)
+#define MAX(a, b) _mm512_max_epi16(a, b)
+      for (std::size_t t = 0; t < whole; t += 32) {
+        VESK_MEDIAN_OF_11(__m512i, LOAD, MIN, MAX);
+        double* o = out + done + t;
+        const __m512i low = _mm512_cvtepi16_epi32(_mm512_castsi512_si256(v5));
+        const __m512i high = _mm512_cvtepi16_epi32(_mm512_extracti64x4_epi64(v5, 1));
+        _mm512_storeu_pd(o, _mm512_cvtepi32_pd(_mm512_castsi512_si256(low)));
+        _mm512_storeu_pd(o + 8, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(low, 1)));
+        _mm512_storeu_pd(o + 16, _mm512_cvtepi32_pd(_mm512_castsi512_si256(high)));
+        _mm512_storeu_pd(o + 24, _mm512_cvtepi32_pd(_mm512_extracti64x4_epi64(high, 1)));
+      }
+#undef LOAD
+#undef MIN
+#undef MAX
+    }
+    MediansOf11Avx512Doubles(x + done + whole, n - whole, out + done + whole);
+    done += n;
+  }
+}
+
+// As ToWholeAvx512, eight at a time.
+__attribute__((target("avx2"))) bool ToWholeAvx2(const double* x, std::size_t m, std::int16_t* v) {
+  const __m256d limit = _mm256_set1_pd(kLargestWhole), sign = _mm256_set1_pd(-0.0);
+  const __m256d zero = _mm256_setzero_pd();
+  std::size_t t = 0;
+  for (; t + 8 <= m; t += 8) {
+    const __m256d d0 = _mm256_loadu_pd(x + t), d1 = _mm256_loadu_pd(x + t + 4);
+    const __m128i i0 = _mm256_cvttpd_epi32(d0), i1 = _mm256_cvttpd_epi32(d1);
+    // Whole where it converts back and lies within the limit; -0.0 where a
+    // zero keeps its sign bit.
+    const __m256d w0 = _mm256_and_pd(_mm256_cmp_pd(_mm256_cvtepi32_pd(i0), d0, _CMP_EQ_OQ),
+                                     _mm256_cmp_pd(_mm256_andnot_pd(sign, d0), limit, _CMP_LE_OQ));
+    const __m256d w1 = _mm256_and_pd(_mm256_cmp_pd(_mm256_cvtepi32_pd(i1), d1, _CMP_EQ_OQ),
+                                     _mm256_cmp_pd(_mm256_andnot_pd(sign, d1), limit, _CMP_LE_OQ));
+    const __m256d z0 = _mm256_and_pd(_mm256_cmp_pd(d0, zero, _CMP_EQ_OQ), d0);
+    const __m256d z1 = _mm256_and_pd(_mm256_cmp_pd(d1, zero, _CMP_EQ_OQ), d1);
+    if ((_mm256_movemask_pd(_mm256_and_pd(w0, w1)) != 15) ||
+        _mm256_movemask_pd(_mm256_or_pd(z0, z1)) != 0) {
+      return false;
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v + t), _mm_packs_epi32(i0, i1));
+  }
+  for (; t < m; ++t) {
+    if (!WholeOf16Bits(x[t])) return false;
+    v[t] = static_cast<std::int16_t>(x[t]);
+  }
+  return true;
+}
+
+// Sixteen windows at a time where a stretch is whole, else four (AVX).
+__attribute__((target("avx2"))) void MediansOf11Avx2(const double* x, std::size_t count,
+                                                     double* out) {
+  alignas(32) std::int16_t v[kStretch + 16];
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t n = std::min(kStretch, count - done);
+    std::size_t whole = 0;
+    if (n >= 16 && ToWholeAvx2(x + done, n + 10, v)) {
+      whole = n / 16 * 16;
+#define LOAD(k) _mm256_loadu_si256(reinterpret_cast<const __m256i*>(v + t + (k)))
+#define MIN(a, b) _mm256_min_epi16(a, b)
+#define MAX(a, b) _mm256_max_epi16(a, b)
+      for (std::size_t t = 0; t < whole; t += 16) {
+        VESK_MEDIAN_OF_11(__m256i, LOAD, MIN, MAX);
+        double* o = out + done + t;
+        const __m256i low = _mm256_cvtepi16_epi32(_mm256_castsi256_si128(v5));
+        const __m256i high = _mm256_cvtepi16_epi32(_mm256_extracti128_si256(v5, 1));
+        _mm256_storeu_pd(o, _mm256_cvtepi32_pd(_mm256_castsi256_si128(low)));
+        _mm256_storeu_pd(o + 4, _mm256_cvtepi32_pd(_mm256_extracti128_si256(low, 1)));
+        _mm256_storeu_pd(o + 8, _mm256_cvtepi32_pd(_mm256_castsi256_si128(high)));
+        _mm256_storeu_pd(o + 12, _mm256_cvtepi32_pd(_mm256_extracti128_si256(high, 1)));
+      }
+#undef LOAD
+#undef MIN
+#undef MAX
+    }
+    _mm256_zeroupper();  // as in MediansOf11Avx
+    MediansOf11Avx(x + done + whole, n - whole, out + done + whole);
+    done += n;
+  }
+}
 #endif
 
 #undef B
@@ -176,7 +339,24 @@ double MedianOf11(const double* x) { return ScalarMedianOf11(x); }
 
 void MediansOf11(const double* x, std::size_t count, double* out) {
 #if defined(__x86_64__)
+  static const bool avx512 =
+      __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  if (avx512) {
+    MediansOf11Avx512(x, count, out);
+    return;
+  }
+#endif
+  MediansOf11WithoutAvx512(x, count, out);
+}
+
+void MediansOf11WithoutAvx512(const double* x, std::size_t count, double* out) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
   static const bool avx = __builtin_cpu_supports("avx");
+  if (avx2) {
+    MediansOf11Avx2(x, count, out);
+    return;
+  }
   if (avx) {
     MediansOf11Avx(x, count, out);
     return;

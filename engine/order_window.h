@@ -85,12 +85,17 @@ double MedianOf11(const double* x);
 
 // The medians of the windows x[t .. t+10], t = 0 .. count-1, into
 // out[0 .. count-1]: MedianOf11 of each (the same doubles), several windows
-// at a time in vector registers where the processor has them. Requires
-// count + 10 values at x (none for count == 0).
+// at a time in vector registers where the processor has them: 8 doubles at
+// a time with AVX-512, 4 with AVX, 2 with SSE2, and where every value of a
+// stretch is a whole number from -32767 to 32767 (and none -0.0), as whole
+// milliseconds are, 32 or 16 at a time as 16-bit integers (AVX-512 BW,
+// AVX2). Requires count + 10 values at x (none for count == 0).
 void MediansOf11(const double* x, std::size_t count, double* out);
 
-// MediansOf11 as it runs on a processor without AVX (two windows at a time
-// on x86, one elsewhere), for the tests of each version.
+// MediansOf11 as it runs on a processor without AVX-512 (AVX2, or AVX), and
+// without AVX (two windows at a time on x86, one elsewhere), for the tests
+// of each version.
+void MediansOf11WithoutAvx512(const double* x, std::size_t count, double* out);
 void MediansOf11WithoutAvx(const double* x, std::size_t count, double* out);
 
 // The median of each value's window of w values (w odd; WindowStart), for

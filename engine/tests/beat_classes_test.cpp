@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/fast_classes.h"
+#include "engine/level_counts.h"
 #include "engine/order_window.h"
 
 namespace vesk {
@@ -107,7 +109,7 @@ TEST(MedianOf11, SelectsTheMiddleOfEveryInput) {
 
 // Every window of a series, at every count (the vector loops' tails
 // included), with ties and zeros of both signs: the same doubles as
-// MedianOf11, bit for bit, with AVX and without.
+// MedianOf11, bit for bit, with AVX-512, with AVX and without.
 TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
   std::mt19937_64 rng(12);
   std::vector<double> x(60);
@@ -122,14 +124,17 @@ TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
   };
   for (std::size_t count = 0; count + 10 <= x.size(); ++count) {
     SCOPED_TRACE(count);
-    std::vector<double> fast(count + 1, 99.0), plain(count + 1, 99.0);
+    std::vector<double> fast(count + 1, 99.0), avx(count + 1, 99.0), plain(count + 1, 99.0);
     MediansOf11(x.data(), count, fast.data());
+    MediansOf11WithoutAvx512(x.data(), count, avx.data());
     MediansOf11WithoutAvx(x.data(), count, plain.data());
     for (std::size_t t = 0; t < count; ++t) {
       ASSERT_EQ(bits(fast[t]), bits(MedianOf11(&x[t]))) << t;
+      ASSERT_EQ(bits(avx[t]), bits(MedianOf11(&x[t]))) << t;
       ASSERT_EQ(bits(plain[t]), bits(MedianOf11(&x[t]))) << t;
     }
     EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+    EXPECT_EQ(avx[count], 99.0);
     EXPECT_EQ(plain[count], 99.0);
   }
   // RollingMedians takes its windows of 11 from MediansOf11, the first
@@ -141,6 +146,48 @@ TEST(MedianOf11, ManyAtOnceAreThoseOfEachWindow) {
     const std::vector<double> med = RollingMedians(std::span<const double>(y).first(n), 11);
     for (std::size_t j = 0; j < n; ++j) {
       ASSERT_EQ(med[j], MedianOf11(&y[WindowStart(j, n, 11)])) << j << " of " << n;
+    }
+  }
+}
+
+// Whole numbers of 16 bits, whose medians are found on integers, and
+// stretches where one value is no such number (a fraction, -0.0, 32768, a
+// huge one), found as doubles: the same doubles as MedianOf11 at every count
+// (the registers of 32 and 16 windows, the stretches of 512, the tails), on
+// every version.
+TEST(MedianOf11, OfWholeNumbersAreThoseOfEachWindow) {
+  std::mt19937_64 rng(13);
+  std::vector<double> whole(1200);
+  for (double& v : whole) {
+    const auto u = rng() % 10;
+    v = u == 0   ? 32767.0
+        : u == 1 ? -32767.0
+        : u == 2 ? 0.0
+                 : static_cast<double>(rng() % 41) - 20.0;
+  }
+  const auto bits = [](double v) {
+    std::uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const double spoilers[] = {0.5, -0.0, 32768.0, -32768.0, 1e300};
+  for (int variant = -1; variant < 5; ++variant) {
+    std::vector<double> x = whole;
+    if (variant >= 0) x[100 + 7 * variant] = spoilers[variant];
+    for (std::size_t count = 0; count + 10 <= x.size(); count += count < 80 ? 1 : 97) {
+      SCOPED_TRACE("variant " + std::to_string(variant) + ", " + std::to_string(count));
+      std::vector<double> fast(count + 1, 99.0), avx2(count + 1, 99.0), plain(count + 1, 99.0);
+      MediansOf11(x.data(), count, fast.data());
+      MediansOf11WithoutAvx512(x.data(), count, avx2.data());
+      MediansOf11WithoutAvx(x.data(), count, plain.data());
+      for (std::size_t t = 0; t < count; ++t) {
+        const std::uint64_t want = bits(MedianOf11(&x[t]));
+        ASSERT_EQ(bits(fast[t]), want) << t;
+        ASSERT_EQ(bits(avx2[t]), want) << t;
+        ASSERT_EQ(bits(plain[t]), want) << t;
+      }
+      EXPECT_EQ(fast[count], 99.0);  // nothing written beyond
+      EXPECT_EQ(avx2[count], 99.0);
     }
   }
 }
@@ -448,9 +495,9 @@ const Shape kShapes[] = {
      }},
 };
 
-// The classes of ClassifyBeats, of ClassifyBeatRange and of a
-// BeatClassifier over pieces must be those of the exact figures at every
-// beat, for series of every shape above and of lengths around the windows
+// The classes of ClassifyBeats, of ClassifyBeatRange, of a BeatClassifier
+// over pieces and of the level counts on every path must be those of the
+// exact figures at every beat, for series of every shape above and of lengths around the windows
 // (11 and 91 beats; 182, from which the exact figures are no longer
 // computed at every beat) and longer.
 TEST(BeatClasses, FastAreExactOnSeriesOfEveryShapeAndLength) {
@@ -481,6 +528,21 @@ TEST(BeatClasses, FastAreExactOnSeriesOfEveryShapeAndLength) {
         }
         ASSERT_EQ(FirstDifference(pieces, exact), "");
         ASSERT_EQ(FirstDifference(shared, exact), "");
+        // The level counts on each path the processor runs, whole and in
+        // two pieces.
+        double range = 0.0;
+        if (classes::FastClassesTake(n, classes::SurveySeries(rr), {}, &range) && range > 0.0) {
+          for (const classes::LevelPath path : classes::LevelPaths()) {
+            SCOPED_TRACE("level path " + std::to_string(static_cast<int>(path)));
+            std::vector<BeatFlag> onPath(n);
+            classes::ClassifyFromLevels(rr, range, {}, onPath, 0, n, path);
+            ASSERT_EQ(FirstDifference(onPath, exact), "");
+            std::vector<BeatFlag> halves(n);
+            classes::ClassifyFromLevels(rr, range, {}, halves, 0, n / 2, path);
+            classes::ClassifyFromLevels(rr, range, {}, halves, n / 2, n, path);
+            ASSERT_EQ(FirstDifference(halves, exact), "");
+          }
+        }
         for (const BeatFlag& f : exact) classed += f.AnyClass() ? 1 : 0;
       }
     }
