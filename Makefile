@@ -3,7 +3,7 @@
 #   make test   install what is missing, build and run every test
 #               (Clang with ASan+UBSan and the fuzz targets, Clang with
 #               TSan on the threaded code, the Windows build under Wine,
-#               then GCC)
+#               the Python module, then GCC)
 # And for Windows users, and those who can install nothing:
 #   make windows  cross-build with mingw-w64 and pack build/windows/vesk-win64.zip
 #   make web      build/web/vesk.html, the command in one page (emscripten)
@@ -14,7 +14,7 @@
 SHELL := bash
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
 
-.PHONY: all deps build run test test-asan test-tsan test-windows test-web test-dev windows web bench clean
+.PHONY: all deps build run test test-asan test-tsan test-windows test-web test-dev python test-python windows web bench clean
 
 all: build
 
@@ -57,11 +57,22 @@ windows: deps web
 test-windows: windows
 	ctest --preset windows
 
+# The Python module, built in place (python/vesk/_vesk*.so): then
+# PYTHONPATH=python imports it from the checkout. pip installs it too
+# (README: Python).
+python: deps
+	cmake --preset dev -DVESK_WERROR=$(WERROR)
+	cmake --build --preset dev --target vesk_python
+
+# Its tests (pytest with Debian's /usr/bin/python3), against the command.
+test-python: build
+	ctest --preset dev -L python
+
 test-dev: build
-	ctest --preset dev
+	ctest --preset dev -LE python
 
 # GCC last, so the run ends with ctest's summary of the main build.
-test: test-asan test-tsan test-windows test-web test-dev
+test: test-asan test-tsan test-windows test-web test-python test-dev
 
 bench: build web
 	build/dev/bench/vesk_engine_bench
@@ -81,6 +92,8 @@ bench: build web
 	/usr/bin/python3 bench/studies_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/summary_stream_bench.py --exe build/dev/cli/vesk-resample
 	/usr/bin/python3 bench/page_bench.py --page build/web/vesk.html
+	PYTHONPATH=python /usr/bin/python3 bench/python_bench.py
 
 clean:
 	rm -rf build
+	rm -f python/vesk/_vesk*.so

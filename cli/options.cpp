@@ -21,11 +21,6 @@
 namespace vesk {
 namespace {
 
-// Far more workers than any machine has CPUs.
-constexpr int kMaxJobs = 1024;
-// The largest --order: far above any order a spectrum of HRV needs.
-constexpr int kMaxOrder = 1'000'000;
-
 constexpr const char* kNoSpectrum =
     " (not available in this build: built with VESK_WITH_SPECTRUM off)";
 constexpr const char* kNoPlot =
@@ -472,12 +467,7 @@ void FinishRequest(const CLI::App& app, const OptionTexts& texts, std::istream& 
   if (kExpandsWildcards) Take(ExpandWildcards(request.inputs), inputs);
   ReadInputNames(app, texts, standardInput, request);
   request.annotator = ParseAnnotator(request.annotator);
-  FolderReading how;
-  how.recursive = texts.recursive;
-  how.annotator = request.annotator;
-  how.columnChosen = !request.column.empty() || !request.times.empty();
-  how.detectBeats = request.beats == BeatSource::Detect;
-  Take(RecordingsOf(request.inputs, how), inputs);
+  Take(RecordingsOf(request.inputs, FolderReadingOf(request, texts.recursive)), inputs);
   if (!texts.range.empty()) {
     Take(ParseRange(texts.range), [&request](const FlagRules& r) { request.rules = r; });
   }

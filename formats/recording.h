@@ -49,14 +49,17 @@ enum class SourceKind {
   Sample,  // sources[i] is the sample number of the beat that ends interval i
   Byte,    // sources[i] is the byte offset (from 0) of the message that holds
            // interval i
+  Index,   // sources[i] is i: the interval's index (from 0) in an array a
+           // caller held in memory (the Python module)
 };
 
-// What a source of `kind` is called in messages: "line", "sample" or
-// "byte", or with `plural` "lines", "samples", "bytes".
+// What a source of `kind` is called in messages: "line", "sample", "byte"
+// or "index", or with `plural` "lines", "samples", "bytes", "indices".
 inline const char* SourceNoun(SourceKind kind, bool plural) {
   switch (kind) {
     case SourceKind::Sample: return plural ? "samples" : "sample";
     case SourceKind::Byte: return plural ? "bytes" : "byte";
+    case SourceKind::Index: return plural ? "indices" : "index";
     case SourceKind::Line: break;
   }
   return plural ? "lines" : "line";

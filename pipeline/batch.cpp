@@ -126,7 +126,7 @@ class PrintedDiagnostics final : public Diagnostics {
 };
 
 // Where job k's rows of the summary go: nowhere without one.
-SummaryRowSink RowsOf(SummaryStream* summary, std::size_t k) {
+SummaryRowSink RowsOf(SummaryRowTaker* summary, std::size_t k) {
   if (summary == nullptr) return {};
   return [summary, k](const SummaryRow& row) { summary->Row(k, row); };
 }
@@ -136,7 +136,7 @@ SummaryRowSink RowsOf(SummaryStream* summary, std::size_t k) {
 // it in vain.
 class FinishedRows {
  public:
-  FinishedRows(SummaryStream* summary, std::size_t k) : summary_(summary), k_(k) {}
+  FinishedRows(SummaryRowTaker* summary, std::size_t k) : summary_(summary), k_(k) {}
   ~FinishedRows() {
     if (summary_ != nullptr) summary_->Finished(k_);
   }
@@ -144,7 +144,7 @@ class FinishedRows {
   FinishedRows& operator=(const FinishedRows&) = delete;
 
  private:
-  SummaryStream* summary_;
+  SummaryRowTaker* summary_;
   std::size_t k_;
 };
 

@@ -60,9 +60,9 @@ struct BatchOptions {
   // --quiet: each job's notes (what was read, chosen, flagged, written)
   // are left out; its refusals and errors are printed as ever.
   bool quiet = false;
-  // With --summary, the opened table every job's rows go to, in input
-  // order (summary_stream.h); null without.
-  SummaryStream* summary = nullptr;
+  // With --summary, where every job's rows go: the opened table, in input
+  // order (summary_stream.h), or a caller's who keeps them; null without.
+  SummaryRowTaker* summary = nullptr;
 };
 
 // Runs `jobs` through `pipeline` as `options` say, the messages on

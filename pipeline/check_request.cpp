@@ -76,6 +76,51 @@ std::optional<UsageError> CheckSummaryOptions(const Request& r) {
   return std::nullopt;
 }
 
+// Which of a table's columns are read, and in which format.
+std::optional<UsageError> CheckColumnOptions(const Request& r) {
+  if (!r.column.empty() && !r.times.empty()) {
+    return UsageError{"--column", "--column and --times exclude each other"};
+  }
+  if ((!r.column.empty() || !r.times.empty()) && r.format != InputFormat::Auto &&
+      r.format != InputFormat::Csv) {
+    return UsageError{"--column", std::string("--column and --times choose a table's column; "
+                                              "--format ") +
+                                      InputFormatName(r.format) + " has none"};
+  }
+  return std::nullopt;
+}
+
+std::optional<UsageError> CheckCorrectionOptions(const Request& r) {
+  if (r.Correcting() && r.strict) {
+    return UsageError{"--correct",
+                      "cannot be combined with --strict, which refuses the intervals it would "
+                      "correct"};
+  }
+  return std::nullopt;
+}
+
+// Welch's segment and overlap, for the spectrum and the summary's bands.
+std::optional<UsageError> CheckSegmentOptions(const Request& r) {
+  if (r.FiguresWanted() || r.SummaryWanted()) {
+    if (!(r.spectrum.segmentSeconds > kMinSegmentSeconds)) {
+      return UsageError{"--segment",
+                        "must be more than 25 seconds (1 / 0.04 Hz), or no bin lies between 0 "
+                        "and the VLF/LF edge"};
+    }
+    // Far beyond any recording, and a sample count that fits any integer.
+    if (!(r.spectrum.segmentSeconds <= kMaxSegmentSeconds)) {
+      return UsageError{"--segment", "must be at most 1e9 seconds"};
+    }
+    if (!(r.spectrum.overlap >= 0.0)) return UsageError{"--overlap", "must be 0 or more"};
+    if (!(r.spectrum.overlap <= kMaxOverlap)) {
+      return UsageError{"--overlap",
+                        "must be at most 0.95: segments start at least 1/20 of a segment apart, "
+                        "so the spectrum's work stays within 20 segment lengths per sample"};
+    }
+  }
+  return std::nullopt;
+}
+
 // The options of ECG inputs.
 std::optional<UsageError> CheckEcgOptions(const Request& r) {
   const bool readsEcg = r.format == InputFormat::Auto || r.format == InputFormat::Wfdb ||
@@ -114,6 +159,15 @@ std::optional<UsageError> CheckEcgOptions(const Request& r) {
 
 }  // namespace
 
+std::optional<UsageError> CheckSettings(const Request& r) {
+  if (std::optional<UsageError> error = CheckFigureOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckSummaryOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckColumnOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckEcgOptions(r)) return error;
+  if (std::optional<UsageError> error = CheckCorrectionOptions(r)) return error;
+  return CheckSegmentOptions(r);
+}
+
 std::optional<UsageError> CheckRequest(const Request& r) {
   if (std::optional<UsageError> error = CheckFigureOptions(r)) return error;
   if (std::optional<UsageError> error = CheckSummaryOptions(r)) return error;
@@ -140,15 +194,7 @@ std::optional<UsageError> CheckRequest(const Request& r) {
       r.ResultsWanted() &&
       (r.output == kStdio || (r.output.empty() && r.outDir.empty() && fromStdin > 0));
 
-  if (!r.column.empty() && !r.times.empty()) {
-    return UsageError{"--column", "--column and --times exclude each other"};
-  }
-  if ((!r.column.empty() || !r.times.empty()) && r.format != InputFormat::Auto &&
-      r.format != InputFormat::Csv) {
-    return UsageError{"--column", std::string("--column and --times choose a table's column; "
-                                              "--format ") +
-                                      InputFormatName(r.format) + " has none"};
-  }
+  if (std::optional<UsageError> error = CheckColumnOptions(r)) return error;
 
   if (!r.reportPath.empty()) {
     if (r.inputs.size() != 1) return UsageError{"--report", "takes one input"};
@@ -158,12 +204,7 @@ std::optional<UsageError> CheckRequest(const Request& r) {
   }
 
   if (std::optional<UsageError> error = CheckEcgOptions(r)) return error;
-
-  if (r.Correcting() && r.strict) {
-    return UsageError{"--correct",
-                      "cannot be combined with --strict, which refuses the intervals it would "
-                      "correct"};
-  }
+  if (std::optional<UsageError> error = CheckCorrectionOptions(r)) return error;
 
   if ((!r.spectrumPath.empty() || !r.plotPath.empty()) && r.inputs.size() != 1) {
     return UsageError{"INPUT",
@@ -185,23 +226,7 @@ std::optional<UsageError> CheckRequest(const Request& r) {
     }
     toStdout = output.what;
   }
-  if (r.FiguresWanted() || r.SummaryWanted()) {
-    if (!(r.spectrum.segmentSeconds > kMinSegmentSeconds)) {
-      return UsageError{"--segment",
-                        "must be more than 25 seconds (1 / 0.04 Hz), or no bin lies between 0 "
-                        "and the VLF/LF edge"};
-    }
-    // Far beyond any recording, and a sample count that fits any integer.
-    if (!(r.spectrum.segmentSeconds <= kMaxSegmentSeconds)) {
-      return UsageError{"--segment", "must be at most 1e9 seconds"};
-    }
-    if (!(r.spectrum.overlap >= 0.0)) return UsageError{"--overlap", "must be 0 or more"};
-    if (!(r.spectrum.overlap <= kMaxOverlap)) {
-      return UsageError{"--overlap",
-                        "must be at most 0.95: segments start at least 1/20 of a segment apart, "
-                        "so the spectrum's work stays within 20 segment lengths per sample"};
-    }
-  }
+  if (std::optional<UsageError> error = CheckSegmentOptions(r)) return error;
   return CheckNamedOutputs(r);
 }
 

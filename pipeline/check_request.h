@@ -53,6 +53,15 @@ namespace vesk {
 // jobs are planned: PlanRun, outputs.h.)
 std::optional<UsageError> CheckRequest(const Request& request);
 
+// The rules above that are between settings alone, in the same order
+// (those of the spectrum's and the summary's options, --column and --times,
+// the options of ECG inputs, --correct with --strict, --segment and
+// --overlap): for a caller whose
+// inputs and outputs are no files (the Python module takes values in
+// memory and gives values back), so that the rules of inputs and outputs
+// do not apply.
+std::optional<UsageError> CheckSettings(const Request& request);
+
 }  // namespace vesk
 
 #endif  // VESK_PIPELINE_CHECK_REQUEST_H_

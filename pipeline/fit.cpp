@@ -50,6 +50,7 @@ void SayRefusal(const SeriesCheck& check, const LoadedInput& input, const Unit& 
                                     : SourceKind::Line;
         const char* at = kind == SourceKind::Line     ? "on "
                           : kind == SourceKind::Sample ? "ending at "
+                          : kind == SourceKind::Index  ? "at "
                                                        : "in the message at ";
         diagnostics.Say(input.At(check.index),
                         "the interval " + std::string(at) + input.Place(check.index) + " is " +

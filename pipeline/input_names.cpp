@@ -239,6 +239,15 @@ Parsed<std::vector<std::string>> ExpandFolders(const std::vector<std::string>& n
   return out;
 }
 
+FolderReading FolderReadingOf(const Request& request, bool recursive) {
+  FolderReading how;
+  how.recursive = recursive;
+  how.annotator = request.annotator;
+  how.columnChosen = !request.column.empty() || !request.times.empty();
+  how.detectBeats = request.beats == BeatSource::Detect;
+  return how;
+}
+
 Parsed<std::vector<std::string>> RecordingsOf(const std::vector<std::string>& names,
                                               const FolderReading& how) {
   const Parsed<std::vector<std::string>> expanded = ExpandFolders(names, how);

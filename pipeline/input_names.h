@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/request.h"
 #include "pipeline/usage_error.h"
 
 namespace vesk {
@@ -61,6 +62,10 @@ struct FolderReading {
 // one that cannot be listed, is INPUT's usage error.
 Parsed<std::vector<std::string>> ExpandFolders(const std::vector<std::string>& names,
                                                const FolderReading& how);
+
+// How the folders of `request`'s inputs are read: with `recursive`
+// (--recursive), and by its annotator, columns and beats.
+FolderReading FolderReadingOf(const Request& request, bool recursive);
 
 // Steps 3 and 4: ExpandFolders, then the files of one WFDB record joined
 // (JoinWfdbRecords, by how.annotator; named by the header where the beats

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -566,9 +567,12 @@ std::optional<LoadedInput> ReadInput(const std::string& input, const Request& re
 
 }  // namespace
 
-std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
-                                     std::istream& standardInput, Diagnostics& diagnostics) {
-  std::optional<LoadedInput> loaded = ReadInput(input, request, standardInput, diagnostics);
+namespace {
+
+// What every input's values go through once they are read, from a file or
+// from memory: the dialog's rule of no data, and the choice of their unit.
+std::optional<LoadedInput> ChooseInputUnit(std::optional<LoadedInput> loaded,
+                                           const Request& request, Diagnostics& diagnostics) {
   if (!loaded) return std::nullopt;
   const std::vector<double>& rr = loaded->recording.intervals;
   // As in the dialog, a first value of 0 means that no data is loaded.
@@ -579,6 +583,44 @@ std::optional<LoadedInput> LoadInput(const std::string& input, const Request& re
   loaded->unit = &ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request.unit,
                              loaded->where, diagnostics);
   return loaded;
+}
+
+}  // namespace
+
+std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
+                                     std::istream& standardInput, Diagnostics& diagnostics) {
+  return ChooseInputUnit(ReadInput(input, request, standardInput, diagnostics), request,
+                         diagnostics);
+}
+
+std::optional<LoadedInput> LoadValues(std::string where, std::vector<double> values,
+                                      const Request& request, Diagnostics& diagnostics) {
+  const auto at = [&where](std::size_t k) { return where + ": index " + std::to_string(k); };
+  if (values.empty()) {
+    diagnostics.Say(where, "no numbers in the input");
+    return std::nullopt;
+  }
+  if (values.size() > kMaxValues) {
+    diagnostics.Say(at(kMaxValues), "more than " + std::to_string(kMaxValues) + " values");
+    return std::nullopt;
+  }
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    if (!std::isfinite(values[k])) {
+      const char* text = std::isnan(values[k]) ? "nan" : values[k] > 0 ? "inf" : "-inf";
+      diagnostics.Say(at(k), std::string("not a finite number: ") + text);
+      return std::nullopt;
+    }
+  }
+  std::optional<LoadedInput> loaded(std::in_place);
+  loaded->where = std::move(where);
+  Recording& rec = loaded->recording;
+  rec.intervals = std::move(values);
+  rec.sourceKind = SourceKind::Index;
+  rec.sources.resize(rec.intervals.size());
+  for (std::size_t k = 0; k < rec.sources.size(); ++k) {
+    rec.sources[k] = static_cast<std::int64_t>(k);
+  }
+  return ChooseInputUnit(std::move(loaded), request, diagnostics);
 }
 
 }  // namespace vesk

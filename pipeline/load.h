@@ -34,9 +34,8 @@ inline constexpr std::size_t kMaxRecordingBytes = std::size_t{256} << 20;
 // A WFDB header is a few lines; anything larger is no header.
 inline constexpr std::size_t kMaxHeaderBytes = std::size_t{1} << 20;
 
-// What the later stages read of an input. A caller with intervals in
-// memory fills one itself: `where`, recording.intervals and `unit` (its
-// places are then lines 0).
+// What the later stages read of an input: LoadInput's of a file, or
+// LoadValues' of values held in memory.
 struct LoadedInput {
   std::string where;    // the input as messages name it
   Recording recording;  // every format's series; plain: the values parsed
@@ -72,6 +71,16 @@ struct LoadedInput {
 // found are said too ("read as csv: ...", "--unit auto chose ms ...").
 std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics);
+
+// An input held in memory rather than in a file (the Python module's
+// arrays): `values` as R-R intervals, named `where` in messages, the place
+// of each its index (SourceKind::Index: "where: index 5"). Refused as a
+// file of one number per line would be, saying why: no value, more than
+// kMaxValues, a value that is not a finite number (which no file's text
+// gives), a first value of 0; then its unit chosen as LoadInput chooses it
+// for a file that states none (--unit, or auto by the median).
+std::optional<LoadedInput> LoadValues(std::string where, std::vector<double> values,
+                                      const Request& request, Diagnostics& diagnostics);
 
 }  // namespace vesk
 

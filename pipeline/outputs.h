@@ -27,7 +27,8 @@ namespace vesk {
 struct Job {
   std::string input;  // a path, or "-"
   // Its resampled series: a path, "-", or "" when none is written
-  // (Request::ResultsWanted).
+  // (Request::ResultsWanted; a caller that takes the stages' values,
+  // pipeline.h's StageOutputs).
   std::string output;
   // Its spectrum's JSON and its picture: --spectrum's and --plot's file
   // (a path, "-" for the spectrum), the files --spectrum-dir and --plot-dir

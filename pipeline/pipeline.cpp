@@ -126,6 +126,12 @@ Pipeline::Pipeline(Request request, Streams streams)
 
 JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics,
                         const SummaryRowSink& rowSink) const {
+  StageOutputs stages;
+  return Run(job, diagnostics, stages, rowSink);
+}
+
+JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics, StageOutputs& stages,
+                        const SummaryRowSink& rowSink) const {
   JobResult result;
   // With --summary, the input's rows: its figures, or what was said about
   // it (a refused row).
@@ -139,7 +145,7 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics,
     // are for the ones it does not, so that one input's failure stops no
     // other.
     try {
-      result.ok = Process(job, sink, result, rows);
+      result.ok = Process(job, sink, result, rows, stages);
     } catch (const std::bad_alloc&) {
       sink.Say(ShownInput(job.input), "out of memory");
     } catch (const std::exception& e) {
@@ -151,9 +157,10 @@ JobResult Pipeline::Run(const Job& job, Diagnostics& diagnostics,
 }
 
 bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-                       const SummaryRowSink* summaryRows) const {
-  // 1. Load: the reader, the values and their unit.
-  std::optional<LoadedInput> loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
+                       const SummaryRowSink* summaryRows, StageOutputs& stages) const {
+  // 1. Load: the reader, the values and their unit (or the caller's).
+  std::optional<LoadedInput>& loaded = stages.loaded;
+  if (!loaded) loaded = LoadInput(job.input, request_, streams_.in, diagnostics);
   if (!loaded) return false;
   if (!request_.beatsPath.empty() && !loaded->ecg) {
     diagnostics.Say(loaded->where,
@@ -169,9 +176,9 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
   // decide what is fitted; without, the flags and the fit read the
   // intervals only, and for a long series with a CPU to spare are found
   // side by side. The samples are computed as they are written.
-  Flagged flagged;
-  std::optional<Correction> correction;
-  Fitted fitted;
+  Flagged& flagged = stages.flagged;
+  std::optional<Correction>& correction = stages.correction;
+  Fitted& fitted = stages.fitted;
   try {
     const auto flag = [&] { flagged = FlagAndClassify(loaded->recording, u, request_.rules); };
     const auto fit = [&](std::span<const double> intervals) {

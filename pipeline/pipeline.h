@@ -28,12 +28,17 @@
 #include <cstddef>
 #include <functional>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <vector>
 
+#include "engine/beat_correction.h"
 #include "engine/resample.h"
 #include "pipeline/diagnostics.h"
+#include "pipeline/fit.h"
+#include "pipeline/flag.h"
+#include "pipeline/load.h"
 #include "pipeline/outputs.h"
 #include "pipeline/request.h"
 #include "writers/summary_csv.h"
@@ -61,6 +66,20 @@ struct JobResult {
 // made (pipeline/summary_stream.h). May throw std::bad_alloc.
 using SummaryRowSink = std::function<void(const SummaryRow&)>;
 
+// What the first stages of one input gave, for a caller that takes them as
+// values rather than from files (the Python module, python/). Each member
+// is set once its stage has run, and stays as it was where the chain
+// stopped.
+struct StageOutputs {
+  // 1. The input as loaded; a caller with values in memory sets it before
+  // the run (LoadValues, load.h), and stage 1 then reads nothing.
+  std::optional<LoadedInput> loaded;
+  Flagged flagged;                       // 2
+  std::optional<Correction> correction;  // 3, with --correct
+  // 4; its intervals are those of `loaded` or `correction`.
+  Fitted fitted;
+};
+
 class Pipeline {
  public:
   // Requires CheckRequest(request) to find nothing. With PNG pictures asked
@@ -83,11 +102,19 @@ class Pipeline {
   // any rows already made). Without a sink no rows are made.
   JobResult Run(const Job& job, Diagnostics& diagnostics, const SummaryRowSink& rows = {}) const;
 
+  // Run, keeping what the first stages gave in `stages`, which holds
+  // nothing else before (but `loaded`, see StageOutputs): what the stages'
+  // values are to a caller that wants them, beside or instead of files (a
+  // job whose output is "" writes no result). With stages.loaded set,
+  // job.input only names the input.
+  JobResult Run(const Job& job, Diagnostics& diagnostics, StageOutputs& stages,
+                const SummaryRowSink& rows = {}) const;
+
   const Request& request() const { return request_; }
 
  private:
   bool Process(const Job& job, Diagnostics& diagnostics, JobResult& result,
-               const SummaryRowSink* rows) const;
+               const SummaryRowSink* rows, StageOutputs& stages) const;
 
   Request request_;
   Streams streams_;

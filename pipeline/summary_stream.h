@@ -37,7 +37,23 @@ namespace vesk {
 // The text a later job's rows may take before that job waits for its turn.
 inline constexpr std::size_t kMaxKeptBytes = std::size_t{1} << 20;
 
-class SummaryStream {
+// Where the jobs of a batch put their rows of the summary (batch.h): the
+// table as a run writes it (SummaryStream, below), or the rows kept as
+// values by a caller that takes them (the Python module).
+class SummaryRowTaker {
+ public:
+  virtual ~SummaryRowTaker() = default;
+  // A row of job `k` (0 for the first), in its order among that job's
+  // rows; from the job's worker. Throws std::bad_alloc.
+  virtual void Row(std::size_t k, const SummaryRow& row) = 0;
+  // Job `k` has made its last row: exactly once for every job, also for
+  // one that failed.
+  virtual void Finished(std::size_t k) noexcept = 0;
+  // A row could not be made (out of memory): the table is not whole.
+  virtual void RowLost() noexcept = 0;
+};
+
+class SummaryStream final : public SummaryRowTaker {
  public:
   // The table of `request`, which wants one, for a run of `jobs` jobs;
   // "-" is `standardOutput`. Nothing is opened yet.
@@ -52,15 +68,15 @@ class SummaryStream {
   // A row of job `k` (0 for the first), in its order among that job's
   // rows. Any thread; blocks only as the header says. Throws
   // std::bad_alloc.
-  void Row(std::size_t k, const SummaryRow& row);
+  void Row(std::size_t k, const SummaryRow& row) override;
 
   // Job `k` has made its last row. Exactly once for every job, also for one
   // that failed. Never throws.
-  void Finished(std::size_t k) noexcept;
+  void Finished(std::size_t k) noexcept override;
 
   // A row could not be made (out of memory): the table is not whole, and
   // Commit says so and leaves the file unwritten.
-  void RowLost() noexcept;
+  void RowLost() noexcept override;
 
   // After every job has finished: the file takes its name ("--summary:
   // wrote 12 rows to t.csv"). False, with a message on `diagnostics`, when

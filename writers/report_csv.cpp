@@ -7,9 +7,8 @@
 #include "writers/csv.h"
 
 namespace vesk {
-namespace {
 
-const char* ActionName(CorrectionAction action) {
+const char* CorrectionActionName(CorrectionAction action) {
   switch (action) {
     case CorrectionAction::Kept: return "kept";
     case CorrectionAction::Interpolated: return "interpolated";
@@ -19,7 +18,7 @@ const char* ActionName(CorrectionAction action) {
   return "";
 }
 
-std::string Reasons(const BeatFlag& flag, const Recording& rec, std::size_t i) {
+std::string FlagReasons(const BeatFlag& flag, const Recording& rec, std::size_t i) {
   std::string out;
   const auto add = [&](const std::string& reason) { out += (out.empty() ? "" : ";") + reason; };
   if (flag.outOfRange) add("range");
@@ -30,8 +29,6 @@ std::string Reasons(const BeatFlag& flag, const Recording& rec, std::size_t i) {
   }
   return out;
 }
-
-}  // namespace
 
 bool WriteReportCsv(std::ostream& out, const Recording& rec, std::span<const BeatFlag> flags,
                     bool correcting, const Correction* correction) {
@@ -53,14 +50,14 @@ bool WriteReportCsv(std::ostream& out, const Recording& rec, std::span<const Bea
     line.Number(time);
     line.Number(rec.intervals[i]);
     line.Plain(flags[i].Any() ? "1" : "0");
-    line.Text(Reasons(flags[i], rec, i));
+    line.Text(FlagReasons(flags[i], rec, i));
     if (correcting && !correction) {
       line.Empty();
       line.Empty();
     }
     if (correction) {
       const CorrectionAction action = correction->actions[i];
-      line.Plain(ActionName(action));
+      line.Plain(CorrectionActionName(action));
       if (action == CorrectionAction::Merged) {
         line.Empty();
       } else {

@@ -11,8 +11,10 @@
 #ifndef VESK_WRITERS_REPORT_CSV_H_
 #define VESK_WRITERS_REPORT_CSV_H_
 
+#include <cstddef>
 #include <ostream>
 #include <span>
+#include <string>
 
 #include "engine/beat_correction.h"
 #include "engine/beat_flags.h"
@@ -36,6 +38,14 @@ inline constexpr BeatClassName kBeatClassNames[] = {{&BeatFlag::ectopic, "ectopi
 // corrected follow).
 inline constexpr const char* kReportColumns[] = {"index", "source", "beat_time",
                                                  "interval", "flag", "reason"};
+
+// The reasons of interval i of `rec` flagged as `flag`, as the report
+// writes them: "range;change;annotation V;ectopic", "" for none.
+std::string FlagReasons(const BeatFlag& flag, const Recording& rec, std::size_t i);
+
+// What the report's action column calls `action`: "kept", "interpolated",
+// "merged" or "split".
+const char* CorrectionActionName(CorrectionAction action);
 
 // Writes the report of `rec` with its `flags` (one per interval) to `out`.
 // Requires rec.sources to hold the place of every interval. With

@@ -53,6 +53,20 @@ struct SummaryRow {
 // The names of the columns, in order.
 std::span<const std::string_view> SummaryColumns();
 
+// What a column's fields hold, for a reader that takes the table's values
+// rather than its text (the Python module): text, a count (a whole number
+// in decimal digits) or a number (the shortest text that reads back as the
+// same double); an empty field holds none of them.
+enum class ColumnKind { Text, Count, Number };
+
+// The kind of each column, in the order of SummaryColumns().
+std::span<const ColumnKind> SummaryColumnKinds();
+
+// The field of `row` in column `column` (an index into SummaryColumns()),
+// as the table holds it before the CSV policy (csv.h) quotes, escapes or
+// guards it. Requires column < SummaryColumns().size().
+std::string SummaryField(const SummaryRow& row, std::size_t column);
+
 // The byte order mark and the header line.
 void WriteSummaryHeader(std::ostream& out);
 

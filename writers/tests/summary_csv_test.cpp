@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -130,6 +131,77 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   EXPECT_EQ(Field(rows[1], "lf_ms2"), "1.5");
   EXPECT_EQ(Field(rows[1], "vlf_ms2"), "0");
   EXPECT_EQ(Field(rows[1], "lf_hf"), "");
+}
+
+// The fields a reader of values takes (the Python module): the table's
+// own text before the CSV policy, each of its column's kind: a count in
+// decimal digits, a number that reads back as the double written, or
+// text; the formula guard is the CSV file's only.
+TEST(SummaryTable, EachFieldIsOfItsColumnsKindAndTheTableBeforeItsPolicy) {
+  SummaryRow row;
+  row.file = "=a,b.txt";
+  row.ok = true;
+  row.unit = "ms";
+  row.intervals = 300;
+  row.duration = 240.1;
+  row.flagged = 3;
+  row.corrected = 0;
+  std::vector<double> rr;
+  for (int i = 0; i < 300; ++i) rr.push_back(800 + (i * 37) % 41 + 0.1 * (i % 3));
+  row.hrv = ComputeHrv(rr);
+  row.method = "welch";
+  row.detrend = "linear";
+  row.startTime = "2014-12-15T19:59:34.5";
+  BandFigures bands;
+  bands.vlf = 1.25;
+  bands.lf = 2.5;
+  bands.hf = 3.75;
+  bands.total = 7.5;
+  bands.lfHf = 0.6666666666666666;
+  bands.lfNu = 40;
+  bands.hfNu = 60;
+  bands.vlfPct = 100.0 / 6;
+  bands.lfPct = 100.0 / 3;
+  bands.hfPct = 50;
+  bands.vlfPeak = 0.01;
+  bands.lfPeak = 0.1;
+  bands.hfPeak = 0.25;
+  row.bands = bands;
+  const std::span<const std::string_view> names = SummaryColumns();
+  const std::span<const ColumnKind> kinds = SummaryColumnKinds();
+  ASSERT_EQ(kinds.size(), names.size());
+
+  std::vector<std::string_view> text, counts;
+  const std::vector<std::string> csv = test_support::CsvRows(Table({row}, true)).at(1);
+  for (std::size_t c = 0; c < names.size(); ++c) {
+    SCOPED_TRACE(names[c]);
+    const std::string field = SummaryField(row, c);
+    if (names[c] != "file") {
+      EXPECT_EQ(field, csv.at(c));
+    }
+    switch (kinds[c]) {
+      case ColumnKind::Text: text.push_back(names[c]); break;
+      case ColumnKind::Count:
+        counts.push_back(names[c]);
+        ASSERT_FALSE(field.empty());
+        EXPECT_EQ(field.find_first_not_of("0123456789"), std::string::npos);
+        break;
+      case ColumnKind::Number:
+        if (field.empty()) break;  // the epochs'
+        double value = 0.0;
+        const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+        EXPECT_EQ(error, std::errc());
+        EXPECT_EQ(end, field.data() + field.size());
+        EXPECT_EQ(Shortest(value), field);
+        break;
+    }
+  }
+  EXPECT_EQ(SummaryField(row, 0), "=a,b.txt");
+  EXPECT_EQ(csv.at(0), "'=a,b.txt");
+  EXPECT_EQ(text, (std::vector<std::string_view>{"file", "status", "message", "start_time", "unit",
+                                                 "method", "detrend"}));
+  EXPECT_EQ(counts,
+            (std::vector<std::string_view>{"intervals", "flagged", "corrected", "nn50", "nn20"}));
 }
 
 // The fields of the status, the start time, SDANN and SDNNi, and the
