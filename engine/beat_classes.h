@@ -58,8 +58,9 @@
 //        long or short otherwise: as the subspace found it, and where only
 //                |mRR| > 3 did, long when RR[k] is above its median and
 //                short when below. (The paper has one class long/short.)
-//   The decisions are made once, on the intervals as read: unlike some
-//   implementations, nothing is corrected and classified again.
+//   The decisions are made once, on the intervals given; the correction
+//   (beat_correction.h) classifies the series it corrected once more, and
+//   corrects again the places classed again.
 //
 // A series with a value that is not finite is not classified (no beat is
 // given a class): the resampler refuses it anyway. Nothing here does I/O.

@@ -13,7 +13,78 @@
 #include "engine/spline.h"
 #include "os/pages.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace vesk {
+namespace {
+
+// FirstNotPositive's bound on the polynomial of [x[i], x[i+1]]: the
+// smallest of its Bernstein coefficients y0, y0 + p / 3, y1 - q / 3, y1
+// (p = d0 w, q = d1 w) above a margin far above the rounding of both them
+// and the evaluation. A third is taken as a product: the bound need not be
+// exact.
+constexpr double kThird = 1.0 / 3.0;
+constexpr double kMarginShare = 1e-6;
+
+bool Bounded(const double* x, const double* y, const double* d, std::size_t i) {
+  const double w = x[i + 1] - x[i];
+  const double p = d[i] * w, q = d[i + 1] * w;
+  const double b1 = y[i] + p * kThird;
+  const double b2 = y[i + 1] - q * kThird;
+  const double margin =
+      kMarginShare * (((std::fabs(y[i]) + std::fabs(y[i + 1])) + std::fabs(p)) + std::fabs(q));
+  return std::min(std::min(y[i], b1), std::min(b2, y[i + 1])) > margin;
+}
+
+std::size_t FirstUnboundedScalar(const double* x, const double* y, const double* d,
+                                 std::size_t i, std::size_t end) {
+  for (; i < end; ++i) {
+    if (!Bounded(x, y, d, i)) return i;
+  }
+  return end;
+}
+
+#if defined(__x86_64__)
+// The same bound, four intervals a step, each lane as the scalar code.
+__attribute__((target("avx"))) std::size_t FirstUnboundedAvx(const double* x, const double* y,
+                                                             const double* d, std::size_t i,
+                                                             std::size_t end) {
+  const __m256d third = _mm256_set1_pd(kThird), share = _mm256_set1_pd(kMarginShare);
+  const __m256d sign = _mm256_set1_pd(-0.0);
+  for (; i + 4 <= end; i += 4) {
+    const __m256d x0 = _mm256_loadu_pd(x + i), x1 = _mm256_loadu_pd(x + i + 1);
+    const __m256d y0 = _mm256_loadu_pd(y + i), y1 = _mm256_loadu_pd(y + i + 1);
+    const __m256d d0 = _mm256_loadu_pd(d + i), d1 = _mm256_loadu_pd(d + i + 1);
+    const __m256d w = _mm256_sub_pd(x1, x0);
+    const __m256d p = _mm256_mul_pd(d0, w), q = _mm256_mul_pd(d1, w);
+    const __m256d b1 = _mm256_add_pd(y0, _mm256_mul_pd(p, third));
+    const __m256d b2 = _mm256_sub_pd(y1, _mm256_mul_pd(q, third));
+    const __m256d sum = _mm256_add_pd(
+        _mm256_add_pd(_mm256_add_pd(_mm256_andnot_pd(sign, y0), _mm256_andnot_pd(sign, y1)),
+                      _mm256_andnot_pd(sign, p)),
+        _mm256_andnot_pd(sign, q));
+    const __m256d least = _mm256_min_pd(_mm256_min_pd(y0, b1), _mm256_min_pd(b2, y1));
+    const __m256d above = _mm256_cmp_pd(least, _mm256_mul_pd(share, sum), _CMP_GT_OQ);
+    if (_mm256_movemask_pd(above) != 0xF) break;
+  }
+  _mm256_zeroupper();  // as in spline.cpp
+  return FirstUnboundedScalar(x, y, d, i, end);
+}
+#endif
+
+// The first interval i in [first, end) whose bound does not hold, or end.
+std::size_t FirstUnbounded(const double* x, const double* y, const double* d, std::size_t first,
+                           std::size_t end) {
+#if defined(__x86_64__)
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (avx) return FirstUnboundedAvx(x, y, d, first, end);
+#endif
+  return FirstUnboundedScalar(x, y, d, first, end);
+}
+
+}  // namespace
 
 SeriesCheck CheckSeries(std::span<const double> rr, std::int32_t u, std::int32_t f,
                         std::int64_t maxSamples) {
@@ -202,6 +273,47 @@ std::size_t ResampledSeries::FirstNotFinite() const {
   return samples_;
 }
 
+std::size_t ResampledSeries::FirstNotPositive() const {
+  const std::span<const double> x(beatTimes_.get(), rr_.size());
+  const std::span<const double> y = rr_;
+  const std::span<const double> d(slopes_.get(), rr_.size());
+  const std::size_t n = x.size();
+  if (samples_ == 0) return 0;
+  const std::size_t last = samples_ - 1;  // Y[last] = y[n-1], an interval: above 0
+  // Evaluates samples first .. end - 1 (end <= last), the first not above 0.
+  double piece[256];
+  const auto scan = [&](std::size_t first, std::size_t end) {
+    for (; first < end; first += std::size(piece)) {
+      const std::span<double> out(piece, std::min(std::size(piece), end - first));
+      Evaluate(first, out);
+      for (std::size_t k = 0; k < out.size(); ++k) {
+        if (!(out[k] > 0.0)) return first + k;
+      }
+    }
+    return samples_;
+  };
+  // The sample of instant s lies near (s - T0) / step; one either side more
+  // covers the rounding (a sample of the interval before or after is still
+  // a sample, and lies in an interval scanned, or bounded, in turn).
+  const double t0 = x[0];
+  const auto near = [&](double s) {
+    const double j = std::floor((s - t0) / step_);
+    return j <= 0.0 ? std::size_t{0} : std::min(last, static_cast<std::size_t>(j));
+  };
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    // Phase 1: the intervals whose bound holds (Bounded), skipped; the last
+    // one is evaluated in any case, for the instants on or after its knot.
+    i = FirstUnbounded(x.data(), y.data(), d.data(), i, n - 2);
+    const bool lastInterval = i + 2 == n;
+    // Phase 2: the interval's samples, evaluated.
+    if (samples_ == 1) return samples_;
+    const std::size_t first = near(x[i]) > 0 ? near(x[i]) - 1 : 0;
+    const std::size_t end = lastInterval ? last : std::min(last, near(x[i + 1]) + 2);
+    if (const std::size_t j = scan(first, end); j < samples_) return j;
+  }
+  return samples_;
+}
+
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
                      std::int64_t maxSamples, Resampling& out, SplineEnd end) {
   ResampledSeries series;
@@ -211,6 +323,11 @@ SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
   // (values near 1e300, intervals near 1e-300).
   if (const std::size_t j = series.FirstNotFinite(); j < series.size()) {
     check.verdict = SeriesVerdict::NotFinite;
+    check.index = j;
+    return check;
+  }
+  if (const std::size_t j = series.FirstNotPositive(); j < series.size()) {
+    check.verdict = SeriesVerdict::NotPositive;
     check.index = j;
     return check;
   }

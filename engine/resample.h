@@ -33,13 +33,18 @@ enum class SeriesVerdict {
                       // resampled value `index` came out infinite or not a
                       // number: the values are beyond what double
                       // arithmetic can carry through the spline
+  NotPositive,        // (never from CheckSeries: see FirstNotPositive)
+                      // resampled value `index` came out 0 or below, which
+                      // no interval is: the spline swings through an
+                      // artefact (a double detection beside long intervals)
 };
 
 // What CheckSeries found. Fields beyond the verdict's own are 0.
 struct SeriesCheck {
   SeriesVerdict verdict = SeriesVerdict::Ok;
   std::size_t index = 0;         // BadInterval, BeatsDoNotAdvance: the first
-                                 // offending value; NotFinite: the sample
+                                 // offending value; NotFinite, NotPositive:
+                                 // the sample
   double span = 0.0;             // from NoSamples on: T[n-1] - T[0]
   std::int64_t sampleCount = 0;  // Ok, TooManySamples: m (INT64_MAX when it
                                  // saturates); NoSamples: m <= 0
@@ -125,6 +130,14 @@ class ResampledSeries {
   // every sample where they do not.
   std::size_t FirstNotFinite() const;
 
+  // The first sample that is not above 0 (Y[j] <= 0, or not a number), or
+  // size() when every one is. Requires every sample to be finite
+  // (FirstNotFinite). Each interval's polynomial is bounded below by its
+  // Bernstein coefficients, y0, y0 + p w / 3, y1 - q w / 3 and y1 (the
+  // polynomial lies in their convex hull); only the samples of an interval
+  // whose smallest coefficient is not clearly above 0 are evaluated.
+  std::size_t FirstNotPositive() const;
+
  private:
   std::span<const double> rr_;
   std::unique_ptr<double[]> beatTimes_;  // rr_.size() entries
@@ -143,10 +156,11 @@ struct Resampling {
   std::vector<double> resampled;    // m entries
 };
 
-// Fits a ResampledSeries with the given ends; on Ok, and when every sample is finite (else
-// NotFinite with the first sample that is not), fills `out` (resized to n
-// and m) with its arrays. On a refusal the contents of `out` are
-// unspecified. Returns what Fit found, or NotFinite.
+// Fits a ResampledSeries with the given ends; on Ok, and when every sample
+// is finite (else NotFinite with the first sample that is not) and above 0
+// (else NotPositive, likewise), fills `out` (resized to n and m) with its
+// arrays. On a refusal the contents of `out` are unspecified. Returns what
+// Fit found, NotFinite or NotPositive.
 SeriesCheck Resample(std::span<const double> rr, std::int32_t u, std::int32_t f,
                      std::int64_t maxSamples, Resampling& out,
                      SplineEnd end = SplineEnd::kLegacy);

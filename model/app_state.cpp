@@ -22,6 +22,7 @@ RunOutcome OutcomeOf(SeriesVerdict verdict) {
     case SeriesVerdict::NoSamples: return RunOutcome::NoSamples;
     case SeriesVerdict::TooManySamples: return RunOutcome::TooManySamples;
     case SeriesVerdict::NotFinite: return RunOutcome::ResultNotFinite;
+    case SeriesVerdict::NotPositive: return RunOutcome::ResultNotPositive;
   }
   return RunOutcome::BadInterval;
 }
@@ -46,6 +47,7 @@ RunOutcome RunResampling(AppState& state) {
       series.Fit(rr, state.unitsPerSecond, state.sampleRateHz, kSeriesCapacity);
   if (check.verdict != SeriesVerdict::Ok) return OutcomeOf(check.verdict);
   if (series.FirstNotFinite() < series.size()) return RunOutcome::ResultNotFinite;
+  if (series.FirstNotPositive() < series.size()) return RunOutcome::ResultNotPositive;
 
   const std::size_t m = series.size();
   std::ranges::copy(series.BeatTimes(), state.beatTimes.begin());

@@ -48,6 +48,9 @@ enum class RunOutcome {
                     // move the beat time on
   SpanTooLarge,     // the sum of the intervals overflows a double
   ResultNotFinite,  // a resampled value would be infinite or not a number
+  ResultNotPositive,  // a resampled value would be 0 or below, which no
+                      // interval is (the dialog says what it says for
+                      // ResultNotFinite)
 };
 
 // Decides whether a resampling can run on `state` and, if so, runs it.
@@ -63,10 +66,13 @@ enum class RunOutcome {
 //   6. sample count m < 1                                   -> NoSamples
 //   7. m > kSeriesCapacity                                  -> TooManySamples
 //   8. a resampled value that is not finite                 -> ResultNotFinite
-//   9. otherwise beatTimes, sampleCount, sampleTimes, slopes
+//   9. a resampled value of 0 or below                      -> ResultNotPositive
+//  10. otherwise beatTimes, sampleCount, sampleTimes, slopes
 //      and resampled hold the arrays T, m, S, d and Y of
 //      ResampledSeries (engine/resample.h)                  -> Computed
-// (ResampledSeries' Fit decides 3 to 7, its FirstNotFinite 8.)
+// (ResampledSeries' Fit decides 3 to 7, its FirstNotFinite 8 and its
+// FirstNotPositive 9. The legacy program wrote such a result, a plainly
+// wrong one, as a success.)
 // A refused run writes nothing: every computed series stays as it was.
 //
 // Preconditions: 0 <= valueCount <= kSeriesCapacity; unitsPerSecond is 0, 1,

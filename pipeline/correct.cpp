@@ -36,7 +36,7 @@ std::optional<Correction> CorrectInput(const LoadedInput& input, const Flagged& 
   if (CheckSeries(rr, u, request.rate, kMaxSamples).verdict != SeriesVerdict::Ok) {
     return std::nullopt;
   }
-  return CorrectIntervals(rr, flagged.flags, u, request.correction);
+  return CorrectIntervals(rr, flagged.flags, u, request.correction, request.rules);
 }
 
 bool SayCorrection(const Correction& c, const LoadedInput& input, const Request& request,
@@ -56,9 +56,11 @@ bool SayCorrection(const Correction& c, const LoadedInput& input, const Request&
       add(c.merged, "merged");
       add(c.split, "split");
       add(c.interpolated, "interpolated");
-      diagnostics.Note(input.where, method + " changed " + std::to_string(c.changed) + " of " +
-                                       std::to_string(n) + " intervals (" + what + "); " +
-                                       std::to_string(c.intervals.size()) + " resampled");
+      diagnostics.Note(input.where,
+                      method + " changed " + std::to_string(c.changed) + " of " +
+                          std::to_string(n) + " intervals (" + what + "); " +
+                          std::to_string(c.intervals.size()) + " resampled" +
+                          (c.passes > 1 ? ", in " + std::to_string(c.passes) + " passes" : ""));
       return true;
     }
     case CorrectionVerdict::TooManyChanged:
@@ -71,8 +73,16 @@ bool SayCorrection(const Correction& c, const LoadedInput& input, const Request&
                                        " of them; that would be more invented than recorded");
       return false;
     case CorrectionVerdict::TooFewIntervals:
-      diagnostics.Say(input.where,
-                      "not corrected: " + method + " would leave fewer than two intervals");
+      diagnostics.Say(input.where, "not corrected: " + method +
+                                       " would leave fewer than two intervals, or none that no "
+                                       "rule flags to interpolate from");
+      return false;
+    case CorrectionVerdict::NotSettled:
+      diagnostics.Say(input.At(c.index),
+                      "not corrected: " + method + " still finds an artefact here after " +
+                          std::to_string(request.correction.maxPasses) +
+                          " passes, each correction showing another beside it: more than the "
+                          "beat classes can tell from the rhythm");
       return false;
     case CorrectionVerdict::NotPositive:
       diagnostics.Say(input.At(c.index), "not corrected: " + method + " would put an interval of " +

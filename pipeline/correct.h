@@ -25,8 +25,9 @@ std::optional<Correction> CorrectInput(const LoadedInput& input, const Flagged& 
                                        const Request& request);
 
 // Says what the correction changed, e.g. "--correct auto changed 12 of 2380
-// intervals (2 merged, 1 split, 9 interpolated); 2379 resampled", or why it
-// was refused; returns false for a refusal (nothing is written then).
+// intervals (2 merged, 1 split, 9 interpolated); 2379 resampled" (", in 3
+// passes" when the corrected series was corrected again), or why it was
+// refused; returns false for a refusal (nothing is written then).
 bool SayCorrection(const Correction& correction, const LoadedInput& input, const Request& request,
                    Diagnostics& diagnostics);
 

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "pipeline/fit.h"
 #include "pipeline/message_text.h"
 
 namespace vesk {
@@ -19,9 +20,18 @@ const bool kBuiltWithSpectrum = VESK_HAVE_SPECTRUM != 0;
 const bool kBuiltWithPlot = VESK_HAVE_SPECTRUM != 0 && VESK_HAVE_PLOT != 0;
 
 std::optional<Figures> ComputeFigures(std::span<const double> intervals, const Unit& unit,
-                                      const ResampledSeries& series, const Request& request,
-                                      std::string_view where, Diagnostics& diagnostics) {
+                                      const Request& request, std::string_view where,
+                                      Diagnostics& diagnostics) {
   Figures f;
+  // The check is the fit stage's, which passed: the ends change no knot.
+  const SeriesCheck check = f.series.Fit(intervals, unit.unitsPerSecond, request.rate,
+                                         kMaxSamples, SplineEnd::kNatural);
+  if (check.verdict != SeriesVerdict::Ok || f.series.FirstNotFinite() < f.series.size()) {
+    diagnostics.Say(where, "the spline with natural ends, which the figures are computed from, "
+                           "is not finite: the values are too large or too small for it");
+    return std::nullopt;
+  }
+  const ResampledSeries& series = f.series;
   // Entropy and DFA of the whole recording only where the JSON, the
   // picture or a summary row of it shows them.
   f.ms = IntervalsInMs(intervals, unit.unitsPerSecond);
@@ -30,8 +40,8 @@ std::optional<Figures> ComputeFigures(std::span<const double> intervals, const U
                                                                : HrvParts::TimeAndPoincare);
   if (!request.FiguresWanted()) return f;
 #if VESK_HAVE_SPECTRUM
-  // The whole series, from the fit that the result was written from, and
-  // the beats in seconds for Lomb-Scargle.
+  // The whole series, with natural ends, and the beats in seconds for
+  // Lomb-Scargle.
   f.samples.resize(series.size());
   series.Evaluate(0, f.samples);
   std::vector<double> beatSeconds;
@@ -67,7 +77,6 @@ std::optional<Figures> ComputeFigures(std::span<const double> intervals, const U
   }
   f.bands = ComputeBands(f.spectrum);
 #else
-  (void)series;
   (void)where;
   (void)diagnostics;
 #endif

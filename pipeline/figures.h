@@ -34,6 +34,14 @@ extern const bool kBuiltWithPlot;
 
 struct Figures {
   std::vector<double> ms;  // the intervals resampled, in ms (IntervalsInMs)
+  // The same beats fitted with natural ends (SplineEnd::kNatural), which
+  // every figure of the resampled series is computed from: the spectrum, the
+  // summary's bands and the picture's curve. The written result keeps the
+  // legacy end, whose slope of -1 at the last knot makes its last seconds
+  // swing (a constant 800 ms series resampled to 767-933 ms there), which no
+  // figure must take for variability. Its instants are the written
+  // result's.
+  ResampledSeries series;
   // The HRV figures of `ms`: all of them with --spectrum, --plot or a
   // summary row of the whole recording, the time domain and the Poincare
   // figures otherwise.
@@ -45,14 +53,15 @@ struct Figures {
   BandFigures bands;
 };
 
-// The figures of `intervals` (the intervals resampled, in `unit`), fitted
-// as `series`, as `request` asks for them (the spectrum only with
-// --spectrum or --plot). Returns nothing, with a message, when the series
-// is too short for a spectrum or the AR order is not below its samples;
-// says when Welch's segment is the whole series. Throws std::bad_alloc.
+// The figures of `intervals` (the intervals resampled, in `unit`, which
+// the fit stage passed at request.rate), as `request` asks for them (the
+// spectrum only with --spectrum or --plot). Returns nothing, with a
+// message, when the series is too short for a spectrum, the AR order is
+// not below its samples, or the fit with natural ends is not finite; says
+// when Welch's segment is the whole series. Throws std::bad_alloc.
 std::optional<Figures> ComputeFigures(std::span<const double> intervals, const Unit& unit,
-                                      const ResampledSeries& series, const Request& request,
-                                      std::string_view where, Diagnostics& diagnostics);
+                                      const Request& request, std::string_view where,
+                                      Diagnostics& diagnostics);
 
 }  // namespace vesk
 

@@ -2,9 +2,11 @@
 
 #include "pipeline/fit.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "files/number_format.h"
 #include "pipeline/message_text.h"
 #include "pipeline/units.h"
 
@@ -23,6 +25,67 @@ SeriesCheck InInputTerms(SeriesCheck check, const Correction& correction) {
     default: break;
   }
   return check;
+}
+
+// Intervals on either side of a sample of 0 or below that its message
+// names: a swing of the spline fades by about a quarter a knot away from
+// the artefact that makes it, so the first sample below 0 lies within a
+// few knots of it.
+constexpr std::size_t kAround = 3;
+// Beats on either side where the shortest interval, the likeliest cause, is
+// looked for when the intervals named are not it (a burst of detections a
+// millisecond apart swings the spline several beats before it).
+constexpr std::size_t kCauseSought = 10;
+
+// The place of value k without the input's name: "line 12", "sample 300".
+std::string PlaceOf(const LoadedInput& input, std::size_t k) {
+  std::string place = input.At(k).substr(input.where.size());
+  if (place.starts_with(": ")) return place.substr(2);
+  return "line " + place.substr(place.starts_with(':') ? 1 : 0);
+}
+
+// Says where the resampled `fitted` first falls to 0 or below (sample
+// check.index) and the intervals the spline swings through there: those of
+// the kAround beats on either side of the sample.
+void SayNotPositive(const Fitted& fitted, const SeriesCheck& check, const LoadedInput& input,
+                    const Unit& unit, Diagnostics& diagnostics) {
+  const ResampledSeries& series = fitted.series;
+  const std::span<const double> beats = series.BeatTimes();
+  const std::size_t n = beats.size();
+  const std::size_t j = check.index;
+  const double instant = series.Instant(j);
+  double value = 0.0;
+  series.Evaluate(j, {&value, 1});
+  // The sample lies between beats i and i + 1, as the resampler chooses.
+  const auto above = std::upper_bound(beats.begin() + 1, beats.end(), instant);
+  const std::size_t i = std::min(static_cast<std::size_t>(above - (beats.begin() + 1)), n - 2);
+  const std::size_t first = i + 1 >= kAround ? i + 1 - kAround : 0;
+  const std::size_t end = std::min(n, i + 1 + kAround);
+  const auto inputIndex = [&fitted](std::size_t k) {
+    return k < fitted.source.size() ? fitted.source[k] : k;
+  };
+  std::string around;
+  for (std::size_t k = first; k < end; ++k) {
+    around += (k == first ? "" : k + 1 == end ? " and " : ", ") +
+              FormatNumber(fitted.intervals[k]) + " (" + PlaceOf(input, inputIndex(k)) + ")";
+  }
+  const std::size_t from = i >= kCauseSought ? i - kCauseSought : 0;
+  const std::size_t to = std::min(n, i + 1 + kCauseSought);
+  const std::size_t shortest = static_cast<std::size_t>(
+      std::min_element(fitted.intervals.begin() + static_cast<std::ptrdiff_t>(from),
+                       fitted.intervals.begin() + static_cast<std::ptrdiff_t>(to)) -
+      fitted.intervals.begin());
+  if (shortest < first || shortest >= end) {
+    around += ", the shortest within " + std::to_string(kCauseSought) + " beats being " +
+              FormatNumber(fitted.intervals[shortest]) + " (" +
+              PlaceOf(input, inputIndex(shortest)) + ")";
+  }
+  diagnostics.Say(input.At(inputIndex(i + 1)),
+                  "resampled value " + std::to_string(j + 1) + ", " +
+                      FormatNumber((instant - beats[0]) / unit.unitsPerSecond) +
+                      " s after the first beat, is " + FormatNumber(value) + " " + unit.name +
+                      ", no interval: the spline swings through the intervals " + around +
+                      "; --correct auto corrects such artefacts");
 }
 
 // Says why `input` cannot be resampled in `unit` at `rate` hertz, for a
@@ -90,6 +153,7 @@ void SayRefusal(const SeriesCheck& check, const LoadedInput& input, const Unit& 
                                  " is not a finite number: the values are too large or too "
                                  "small for the spline");
       return;
+    case SeriesVerdict::NotPositive:  // SayNotPositive's
     case SeriesVerdict::Ok: return;
   }
 }
@@ -100,7 +164,10 @@ void FitIntervals(std::span<const double> intervals, std::int32_t unitsPerSecond
                   std::int32_t rate, const Correction* correction, Fitted& out) {
   out.intervals = intervals;
   out.check = out.series.Fit(intervals, unitsPerSecond, rate, kMaxSamples);
-  if (correction != nullptr) out.check = InInputTerms(out.check, *correction);
+  if (correction != nullptr) {
+    out.source = correction->source;
+    out.check = InInputTerms(out.check, *correction);
+  }
 }
 
 bool FitIsWhole(Fitted& fitted, const LoadedInput& input, std::int32_t rate,
@@ -110,10 +177,17 @@ bool FitIsWhole(Fitted& fitted, const LoadedInput& input, std::int32_t rate,
     if (const std::size_t j = fitted.series.FirstNotFinite(); j < fitted.series.size()) {
       check.verdict = SeriesVerdict::NotFinite;
       check.index = j;
+    } else if (const std::size_t k = fitted.series.FirstNotPositive(); k < fitted.series.size()) {
+      check.verdict = SeriesVerdict::NotPositive;
+      check.index = k;
     }
   }
   if (check.verdict == SeriesVerdict::Ok) return true;
-  SayRefusal(check, input, *input.unit, rate, diagnostics);
+  if (check.verdict == SeriesVerdict::NotPositive) {
+    SayNotPositive(fitted, check, input, *input.unit, diagnostics);
+  } else {
+    SayRefusal(check, input, *input.unit, rate, diagnostics);
+  }
   return false;
 }
 

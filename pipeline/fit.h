@@ -23,6 +23,9 @@ struct Fitted {
   // --correct the corrected ones. The one place the figures and the rows
   // take them from. They must outlive the fit.
   std::span<const double> intervals;
+  // With --correct, the input interval each of `intervals` came from
+  // (Correction::source); empty when they are the input's.
+  std::span<const std::size_t> source;
   ResampledSeries series;  // fitted when check.verdict is Ok
   // What the check found; with a correction, the interval it names is the
   // input interval it came from, so that the refusal names a place of the
@@ -38,9 +41,11 @@ void FitIntervals(std::span<const double> intervals, std::int32_t unitsPerSecond
                   std::int32_t rate, const Correction* correction, Fitted& out);
 
 // Whether `fitted` can be written: its check passed and every sample is
-// finite (ResampledSeries::FirstNotFinite). Otherwise says why `input`
-// cannot be resampled at `rate` hertz, naming the value and its place, and
-// returns false.
+// finite and above 0 (ResampledSeries::FirstNotFinite, FirstNotPositive),
+// as an interval is. Otherwise says why `input` cannot be resampled at
+// `rate` hertz, naming the value and its place (for a sample of 0 or
+// below, the intervals the spline swings through, with --correct auto as
+// the way to correct them), and returns false.
 bool FitIsWhole(Fitted& fitted, const LoadedInput& input, std::int32_t rate,
                 Diagnostics& diagnostics);
 

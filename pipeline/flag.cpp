@@ -15,6 +15,9 @@ namespace vesk {
 namespace {
 
 constexpr std::size_t kMaxListed = 20;  // places named in the message
+// The fewest intervals the rules must flag beyond the classes for
+// DenseArtefacts to speak: a short series's few flags are no density.
+constexpr std::size_t kDenseAtLeast = 10;
 
 // Below this many intervals a piece of the classes takes less time than
 // starting a thread for it.
@@ -54,7 +57,25 @@ Flagged FlagAndClassify(const Recording& rec, std::int32_t unitsPerSecond, const
     });
   }
   out.count = CountFlagged(flags);
+  out.classified = rules.classes;
+  for (const BeatFlag& f : flags) {
+    if (!f.Any()) continue;  // most: one comparison
+    out.ruled += f.outOfRange || f.suddenChange ? 1 : 0;
+    out.classed += f.AnyClass() ? 1 : 0;
+  }
   return out;
+}
+
+std::optional<std::string> DenseArtefacts(const Flagged& flagged) {
+  const std::size_t n = flagged.flags.size();
+  if (!flagged.classified || flagged.ruled < 2 * flagged.classed) return std::nullopt;
+  const std::size_t more = flagged.ruled - flagged.classed;
+  if (more < kDenseAtLeast || 20 * more < n) return std::nullopt;
+  return "the range and 20 % rules flag " + std::to_string(flagged.ruled) + " of " +
+         std::to_string(n) + " intervals, the beat classes " + std::to_string(flagged.classed) +
+         ": artefacts this dense raise the thresholds of the classes, which come from the "
+         "beats around, until they see few of them, and --correct auto corrects only what "
+         "they see; look at the report (--report) before taking the figures";
 }
 
 void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
@@ -108,6 +129,9 @@ void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
                                    std::to_string(flags.size()) + " intervals flagged (" + rules +
                                    "): " + SourceNoun(rec.sourceKind, flagged.count != 1) + " " +
                                    list.str());
+  if (const std::optional<std::string> dense = DenseArtefacts(flagged)) {
+    diagnostics.Say(input.where, *dense);
+  }
 }
 
 }  // namespace vesk

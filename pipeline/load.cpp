@@ -580,6 +580,12 @@ std::optional<LoadedInput> ChooseInputUnit(std::optional<LoadedInput> loaded,
     diagnostics.Say(loaded->At(0), "the first value is 0, which counts as no data");
     return std::nullopt;
   }
+  // A unit the file states was checked as it was read; one --unit names
+  // is checked here, against all the values.
+  if (loaded->recording.statedUnitsPerSecond == 0 &&
+      !CheckGivenUnit(rr, request.unit, request.rules, loaded->where, diagnostics)) {
+    return std::nullopt;
+  }
   loaded->unit = &ChooseUnit(rr, loaded->recording.statedUnitsPerSecond, request.unit,
                              loaded->where, diagnostics);
   return loaded;

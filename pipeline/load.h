@@ -66,8 +66,9 @@ struct LoadedInput {
 
 // Loads `input` ("-": `standardInput`) as `request` asks, and chooses its
 // unit (ChooseUnit). On a refusal, says why (and where) on `diagnostics`
-// and returns nothing: the input could not be read, or its first value is
-// 0, which the dialog's rules call no data. The reader's choice and what it
+// and returns nothing: the input could not be read, its first value is 0,
+// which the dialog's rules call no data, or the unit --unit names puts the
+// median interval outside --range (CheckGivenUnit). The reader's choice and what it
 // found are said too ("read as csv: ...", "--unit auto chose ms ...").
 std::optional<LoadedInput> LoadInput(const std::string& input, const Request& request,
                                      std::istream& standardInput, Diagnostics& diagnostics);

@@ -38,7 +38,7 @@ PictureInput PictureInputOf(const std::string& title, const LoadedInput& loaded,
   in.unitsPerSecond = loaded.unit->unitsPerSecond;
   in.rate = request.rate;
   in.intervals = fitted.intervals;
-  in.series = &fitted.series;
+  in.series = &figures.series;
   in.samples = figures.samples;
   in.flags = flagged.flags;
   if (correction) {
@@ -108,9 +108,10 @@ RowsInput RowsInputOf(const LoadedInput& loaded, const Flagged& flagged,
   in.intervals = fitted.intervals;
   in.flags = flagged.flags;
   in.correction = correction ? &*correction : nullptr;
-  in.series = &fitted.series;
+  in.series = &figures.series;
   in.rate = request.rate;
   if (!(request.epochSeconds > 0.0)) in.whole = &figures.hrv;
+  in.note = DenseArtefacts(flagged).value_or("");
   if (loaded.recording.start) in.start = &*loaded.recording.start;
   return in;
 }
@@ -222,8 +223,8 @@ bool Pipeline::Process(const Job& job, Diagnostics& diagnostics, JobResult& resu
 
   // 5 and 6. The figures, their files, and the rows of the summary.
   try {
-    const std::optional<Figures> figures = ComputeFigures(
-        fitted.intervals, *loaded->unit, fitted.series, request_, where, diagnostics);
+    const std::optional<Figures> figures =
+        ComputeFigures(fitted.intervals, *loaded->unit, request_, where, diagnostics);
     if (!figures) return false;
     if (!WriteFigureFiles(job, *loaded, flagged, correction, fitted, *figures, request_,
                           streams_.out, diagnostics)) {

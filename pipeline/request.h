@@ -49,8 +49,6 @@ inline constexpr double kMaxOverlap = 0.95;
 
 // The most --jobs: far more workers than any machine has CPUs.
 inline constexpr int kMaxJobs = 1024;
-// The largest --order: far above any order a spectrum of HRV needs.
-inline constexpr int kMaxOrder = 1'000'000;
 
 // --epochs SECONDS: from 10 s (the shortest recordings HRV is reported
 // for) to 1e9 s.

@@ -37,26 +37,29 @@ Windows WindowsOf(const Request& request) {
   return {seconds, request.stepSeconds > 0.0 ? request.stepSeconds : seconds};
 }
 
-std::size_t Sum(std::span<const std::uint8_t> counts, std::size_t first, std::size_t end) {
+std::size_t Sum(std::span<const std::uint32_t> counts, std::size_t first, std::size_t end) {
   std::size_t sum = 0;
   for (std::size_t i = first; i < end && i < counts.size(); ++i) sum += counts[i];
   return sum;
 }
 
-// How many of the intervals as read that were flagged, and that --correct
-// changed, each interval resampled stands for (see RowsInput).
+// How many of the intervals as read, of those flagged, and of those that
+// --correct changed, each interval resampled stands for (see RowsInput).
+// Counted in 32 bits: a merged group may stand for many.
 struct Counts {
-  std::vector<std::uint8_t> flagged, corrected;
+  std::vector<std::uint32_t> read, flagged, corrected;
 };
 
 Counts CountsOf(const RowsInput& in) {
   const std::size_t n = in.ms.size();
-  Counts counts{std::vector<std::uint8_t>(n, 0), std::vector<std::uint8_t>(n, 0)};
+  Counts counts{std::vector<std::uint32_t>(n, 0), std::vector<std::uint32_t>(n, 0),
+                std::vector<std::uint32_t>(n, 0)};
   const Correction* c = in.correction;
-  const std::size_t read = c != nullptr ? c->actions.size() : in.flags.size();
+  const std::size_t read = c != nullptr ? c->actions.size() : n;
   for (std::size_t i = 0; i < read; ++i) {
     const std::size_t at = c != nullptr ? c->firstOutput[i] : i;
     if (at >= n) continue;
+    counts.read[at] += 1;
     counts.flagged[at] += i < in.flags.size() && in.flags[i].Any() ? 1 : 0;
     counts.corrected[at] += c != nullptr && c->actions[i] != CorrectionAction::Kept ? 1 : 0;
   }
@@ -69,6 +72,7 @@ SummaryRow FiguresRow(const RowsInput& in, const Counts& counts, const Request& 
   SummaryRow row;
   row.file = in.file;
   row.ok = true;
+  row.message = in.note;
   row.unit = in.unit->name;
   row.intervals = end - first;
   double sum = 0.0;
@@ -76,10 +80,29 @@ SummaryRow FiguresRow(const RowsInput& in, const Counts& counts, const Request& 
   row.duration = sum / 1000.0;
   row.flagged = Sum(counts.flagged, first, end);
   row.corrected = Sum(counts.corrected, first, end);
+  if (const std::size_t read = Sum(counts.read, first, end); read > 0) {
+    row.correctedPct = 100.0 * static_cast<double>(*row.corrected) / static_cast<double>(read);
+  }
   row.hrv = std::move(figures);
   row.method = MethodName(request.spectrum.method);
-  row.detrend = DetrendText(request.spectrum);
+  // The detrend the method applies (Lomb-Scargle: the mean), not the option.
+  SpectrumSettings applied = request.spectrum;
+  applied.detrend = AppliedDetrend(applied);
+  row.detrend = DetrendText(applied);
   return row;
+}
+
+// The row's bands, from `bands` (SummaryBands'), and the message of an
+// order its samples cannot carry.
+void SetBands(SummaryRow& row, RowBands bands, std::size_t samples, const Request& request,
+              bool epoch) {
+  row.bands = std::move(bands.bands);
+  if (bands.outcome == SpectrumOutcome::OrderTooHigh) {
+    row.message += (row.message.empty() ? "" : "; ") + std::string("no bands: --order ") +
+                   std::to_string(request.spectrum.order) + " is not below the " +
+                   std::to_string(samples) + " samples of " +
+                   (epoch ? "the epoch" : "the resampled series");
+  }
 }
 
 }  // namespace
@@ -127,7 +150,7 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
   if (!(request.epochSeconds > 0.0)) {
     SummaryRow row = FiguresRow(in, counts, request, 0, n,
                                 in.whole != nullptr ? *in.whole : ComputeHrv(in.ms));
-    row.bands = bands(0, n, 0, series.size());
+    SetBands(row, bands(0, n, 0, series.size()), series.size(), request, false);
     // SDANN and SDNNi over the complete segments of kSdannSegmentSeconds.
     std::vector<std::size_t> bounds{0};
     const Windows segments{kSdannSegmentSeconds, kSdannSegmentSeconds};
@@ -160,7 +183,10 @@ void MakeSummaryRows(const RowsInput& in, const Request& request,
     row.epochEnd = end;
     row.partial = !(end <= last);
     if (in.start != nullptr) row.startTime = IsoClockText(*in.start, start);
-    row.bands = bands(firstInterval, intervals, firstSample, endSample - firstSample);
+    if (intervals > 0) {
+      SetBands(row, bands(firstInterval, intervals, firstSample, endSample - firstSample),
+               endSample - firstSample, request, true);
+    }
     take(std::move(row));
   }
 }
@@ -184,22 +210,23 @@ SummaryRow RefusedRow(std::string file, std::string message) {
   return row;
 }
 
-std::optional<BandFigures> SummaryBands(const SpectrumInput& input, const Request& request,
-                                        std::int32_t unitsPerSecond) {
+RowBands SummaryBands(const SpectrumInput& input, const Request& request,
+                      std::int32_t unitsPerSecond) {
+  RowBands out;
 #if VESK_HAVE_SPECTRUM
   // Lomb-Scargle needs two beats; an epoch may hold fewer.
-  if (request.spectrum.method == Method::Lomb && input.beatTimes.size() < 2) return std::nullopt;
+  if (request.spectrum.method == Method::Lomb && input.beatTimes.size() < 2) return out;
   Spectrum s;
-  if (EstimateSpectrum(input, request.spectrum, s) != SpectrumOutcome::Computed) {
-    return std::nullopt;
+  out.outcome = EstimateSpectrum(input, request.spectrum, s);
+  if (out.outcome == SpectrumOutcome::Computed) {
+    out.bands = InSquareMilliseconds(ComputeBands(s), unitsPerSecond);
   }
-  return InSquareMilliseconds(ComputeBands(s), unitsPerSecond);
 #else
   (void)input;
   (void)request;
   (void)unitsPerSecond;
-  return std::nullopt;
 #endif
+  return out;
 }
 
 }  // namespace vesk

@@ -41,13 +41,16 @@ struct RowsInput {
   // counts add up to the input's.
   std::span<const BeatFlag> flags;
   const Correction* correction = nullptr;
-  const ResampledSeries* series = nullptr;  // fitted to `intervals` (stage 4)
+  // Fitted to `intervals` with natural ends (Figures::series, stage 5).
+  const ResampledSeries* series = nullptr;
   std::int32_t rate = 1;
   const HrvFigures* whole = nullptr;  // ComputeHrv(ms), when already computed
   // The clock time the file states the recording starts at, or null: each
   // row's start_time is it plus the row's epoch_start_s (the whole
   // recording's, it alone).
   const StartTime* start = nullptr;
+  // What every row of the input says in its message (DenseArtefacts), or "".
+  std::string note;
 };
 
 // Calls `take` with each row of `input`, in order, as it is made: one for
@@ -61,7 +64,10 @@ struct RowsInput {
 // ends after it is partial (so the last epoch always is; its duration_s
 // says how much it holds). A window's bands are those of the samples of
 // the whole recording's resampled series whose instants lie in it by the
-// same rule, with the spectrum settings of the request. The row of the
+// same rule, with the spectrum settings of the request; a window without
+// beats has none (its samples would be the spline across a pause, not a
+// recording), and one whose samples are too few for --order says so in its
+// message. The row of the
 // whole recording also has SDANN and SDNNi, over the segments of
 // kSdannSegmentSeconds that --epochs 300 would give complete rows.
 // Requires at least two intervals and a fitted series; throws
@@ -75,15 +81,24 @@ std::vector<SummaryRow> SummaryRows(const RowsInput& input, const Request& reque
 // The row of an input that was refused or not written.
 SummaryRow RefusedRow(std::string file, std::string message);
 
+// A row's bands, or why it has none.
+struct RowBands {
+  std::optional<BandFigures> bands;  // in ms^2
+  // Computed with bands; TooShort also for too few beats for Lomb-Scargle
+  // and in a build without the spectrum; OrderTooHigh for an AR order not
+  // below the row's samples, which the row's message names.
+  SpectrumOutcome outcome = SpectrumOutcome::TooShort;
+};
+
 // The band figures of `input` (a resampled series in a unit of
 // `unitsPerSecond` a second, and for Lomb-Scargle its beats) by the
 // spectrum method and settings of `request`, through the same
-// EstimateSpectrum as --spectrum, in ms^2 (InSquareMilliseconds); nothing
+// EstimateSpectrum as --spectrum, in ms^2 (InSquareMilliseconds); none
 // when the series is too short for a spectrum (25 s or less) or for the AR
 // order, and in a build without the spectrum. Requires every value to be
 // finite and the settings to pass CheckRequest.
-std::optional<BandFigures> SummaryBands(const SpectrumInput& input, const Request& request,
-                                        std::int32_t unitsPerSecond);
+RowBands SummaryBands(const SpectrumInput& input, const Request& request,
+                      std::int32_t unitsPerSecond);
 
 }  // namespace vesk
 

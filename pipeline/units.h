@@ -45,6 +45,16 @@ bool CheckStatedUnit(std::span<const double> rr, std::int32_t statedUnitsPerSeco
                      UnitChoice choice, const FlagRules& rules, std::string_view where,
                      Diagnostics& diagnostics);
 
+// Whether the unit --unit names (`choice`, not auto) can be taken for the
+// intervals `rr` of a file that states none: the median interval in that
+// unit must lie within the plausible intervals of `rules` (--range). If
+// not, says so about `where` and returns false, naming the unit the values
+// look like (UnitForMedian) when the median is plausible in it: "the median
+// 1066 s is no plausible interval; the values look like milliseconds: give
+// --unit ms or --unit auto". True for auto and for no values.
+bool CheckGivenUnit(std::span<const double> rr, UnitChoice choice, const FlagRules& rules,
+                    std::string_view where, Diagnostics& diagnostics);
+
 // The unit of the intervals `rr` of input `where`:
 //  - the unit the file states (statedUnitsPerSecond 1, 100 or 1000), which
 //    --unit auto takes too (an input whose stated unit CheckStatedUnit

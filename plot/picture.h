@@ -67,9 +67,9 @@ struct PictureEcg {
 // One band of the spectrum and its figures, as the spectrum's figures give
 // them: the picture writes them and recomputes none.
 struct PictureBand {
-  double lo = 0.0, hi = 0.0;  // hertz, lo <= f < hi
-  double power = 0.0;         // unit^2
-  std::optional<double> nu;   // normalised units (LF and HF; none when LF + HF is 0)
+  double lo = 0.0, hi = 0.0;    // hertz, lo <= f < hi
+  std::optional<double> power;  // unit^2; none where the spectrum does not reach the band
+  std::optional<double> nu;     // normalised units (LF and HF; none when LF + HF is 0)
 };
 
 // The spectrum of the method used: any density over ascending frequencies,
@@ -81,7 +81,7 @@ struct PictureSpectrum {
   std::span<const double> frequency;  // hertz, ascending
   std::span<const double> power;      // unit^2 / Hz, one per frequency
   PictureBand bands[3];               // VLF, LF, HF
-  double total = 0.0;                 // unit^2
+  std::optional<double> total;        // unit^2; none when a band's power is
   std::optional<double> lfHf;         // none when HF is 0
 };
 

@@ -58,7 +58,7 @@ void SpectrumPanel::Draw(Canvas& canvas, const Box& box) const {
   for (int b = 0; b < 3; ++b) {
     const PictureBand& band = s_.bands[b];
     const double l = x(band.lo), r = x(std::min(band.hi, fMax_));
-    powerTexts[b] = PowerText(band.power) + " " + unit_ + "²";
+    powerTexts[b] = band.power ? PowerText(*band.power) + " " + unit_ + "²" : "—";
     if (band.nu) nuTexts[b] = FixedText(*band.nu, 1) + " n.u.";
     const double w =
         std::max({TextWidth(kBandNames[b], nameSize, Weight::Bold),
@@ -72,7 +72,7 @@ void SpectrumPanel::Draw(Canvas& canvas, const Box& box) const {
     previous = labels[b].right;
   }
   const std::string ratio = s_.lfHf ? "LF/HF " + FixedText(*s_.lfHf, 2) : "LF/HF: none";
-  const std::string total = "total " + PowerText(s_.total) + " " + unit_ + "²";
+  const std::string total = s_.total ? "total " + PowerText(*s_.total) + " " + unit_ + "²" : "total —";
   const double ratioWidth =
       std::max(TextWidth(ratio, nameSize, Weight::Bold), TextWidth(total, powerSize));
   const double ratioRight = box.right - 0.8 * em;

@@ -26,24 +26,29 @@ inline constexpr Band kVlf{0.0, 0.04};
 inline constexpr Band kLf{0.04, 0.15};
 inline constexpr Band kHf{0.15, 0.4};
 
+// Every figure is empty where the spectrum cannot give it (spectrum.h,
+// ComputeBands), never 0 or a number that is not finite.
 struct BandFigures {
-  double vlf = 0.0, lf = 0.0, hf = 0.0;  // power, in the series' unit squared
-  double total = 0.0;                    // vlf + lf + hf
+  // Power, in the series' unit squared; empty for a band the spectrum does
+  // not reach (fewer than two of its frequencies in the band).
+  std::optional<double> vlf, lf, hf;
+  std::optional<double> total;  // vlf + lf + hf, when all three are there
   // lf / hf; lf and hf in normalised units, 100 * x / (lf + hf), that is
   // 100 * x / (total - vlf) as the standards paper defines them. Empty when
-  // the divisor is 0.
+  // a power is, or the divisor is 0.
   std::optional<double> lfHf, lfNu, hfNu;
   // Each band as a percentage of the total, 100 * x / total; empty when the
-  // total is 0.
+  // total is 0 or empty.
   std::optional<double> vlfPct, lfPct, hfPct;
-  std::optional<double> vlfPeak, lfPeak, hfPeak;  // hertz
+  // Hertz; empty for a band without power (no density above 0 in it).
+  std::optional<double> vlfPeak, lfPeak, hfPeak;
 };
 
 // The natural logarithm of a band power in ms^2 (the log powers Kubios
-// HRV reports beside the powers); empty for a power of 0.
-inline std::optional<double> LnPower(double ms2) {
-  if (!(ms2 > 0.0)) return std::nullopt;
-  return maths::Log(ms2);
+// HRV reports beside the powers); empty for a power of 0 or none.
+inline std::optional<double> LnPower(const std::optional<double>& ms2) {
+  if (!ms2 || !(*ms2 > 0.0)) return std::nullopt;
+  return maths::Log(*ms2);
 }
 
 // `bands` of a series in units of `unitsPerSecond` a second with the
@@ -54,10 +59,9 @@ inline std::optional<double> LnPower(double ms2) {
 inline BandFigures InSquareMilliseconds(BandFigures bands, std::int32_t unitsPerSecond) {
   const double toMs = 1000.0 / unitsPerSecond;
   const double power = toMs * toMs;
-  bands.vlf *= power;
-  bands.lf *= power;
-  bands.hf *= power;
-  bands.total *= power;
+  for (std::optional<double>* p : {&bands.vlf, &bands.lf, &bands.hf, &bands.total}) {
+    if (*p) **p *= power;
+  }
   return bands;
 }
 

@@ -68,7 +68,7 @@ void ArDensity(const ArModel& model, double rate, std::vector<double>& frequency
     }
     const double side = j == 0 || j == points - 1 ? 1.0 : 2.0;
     frequency[j] = static_cast<double>(j) * rate / static_cast<double>(turn);
-    power[j] = side * model.variance * dt / (re * re + im * im);
+    power[j] = model.variance == 0.0 ? 0.0 : side * model.variance * dt / (re * re + im * im);
   }
 }
 

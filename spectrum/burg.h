@@ -36,7 +36,9 @@ struct ArModel {
 ArModel BurgAr(std::span<const double> x, int order);
 
 // The density of `model` at `rate` hertz on the kArPoints frequencies,
-// into frequency and power (resized).
+// into frequency and power (resized). A model of variance 0, which
+// predicts its series exactly (a constant series without detrending), has
+// no power anywhere, also where its polynomial vanishes (0 / 0 there).
 void ArDensity(const ArModel& model, double rate, std::vector<double>& frequency,
                std::vector<double>& power);
 

@@ -3,6 +3,7 @@
 #include "spectrum/spectrum.h"
 
 #include <cassert>
+#include <cmath>
 #include <vector>
 
 #include "spectrum/burg.h"
@@ -27,7 +28,7 @@ SpectrumOutcome EstimateSpectrum(const SpectrumInput& input, const SpectrumSetti
       LombResult lomb = LombScargleDensity(input.beatTimes, input.intervals);
       out = Spectrum{};
       out.settings = settings;
-      out.settings.detrend = Detrend::Constant;
+      out.settings.detrend = AppliedDetrend(settings);
       out.rate = input.rate;
       out.beats = static_cast<std::int64_t>(input.beatTimes.size());
       out.meanSpacing = lomb.meanSpacing;
@@ -59,16 +60,19 @@ SpectrumOutcome EstimateSpectrum(const SpectrumInput& input, const SpectrumSetti
   return SpectrumOutcome::TooShort;
 }
 
-double BandPower(const Spectrum& spectrum, Band band) {
+std::optional<double> BandPower(const Spectrum& spectrum, Band band) {
   const std::vector<double>& f = spectrum.frequency;
   const std::vector<double>& p = spectrum.power;
   double power = 0.0;
+  std::size_t bins = 0;   // in the band
   bool previous = false;  // bin k-1 lies in the band
   for (std::size_t k = 0; k < f.size(); ++k) {
     const bool inside = band.lo <= f[k] && f[k] < band.hi;
     if (inside && previous) power += (f[k] - f[k - 1]) * (p[k] + p[k - 1]) / 2.0;
+    bins += inside ? 1 : 0;
     previous = inside;
   }
+  if (bins < 2 || !std::isfinite(power)) return std::nullopt;
   return power;
 }
 
@@ -77,7 +81,7 @@ std::optional<double> PeakFrequency(const Spectrum& spectrum, Band band) {
   double highest = 0.0;
   for (std::size_t k = 0; k < spectrum.frequency.size(); ++k) {
     const double f = spectrum.frequency[k];
-    if (band.lo <= f && f < band.hi && (!peak || spectrum.power[k] > highest)) {
+    if (band.lo <= f && f < band.hi && spectrum.power[k] > highest) {
       peak = f;
       highest = spectrum.power[k];
     }
@@ -90,17 +94,19 @@ BandFigures ComputeBands(const Spectrum& spectrum) {
   b.vlf = BandPower(spectrum, kVlf);
   b.lf = BandPower(spectrum, kLf);
   b.hf = BandPower(spectrum, kHf);
-  b.total = b.vlf + b.lf + b.hf;
-  if (b.hf > 0.0) b.lfHf = b.lf / b.hf;
-  const double lfHf = b.lf + b.hf;
-  if (lfHf > 0.0) {
-    b.lfNu = 100.0 * b.lf / lfHf;
-    b.hfNu = 100.0 * b.hf / lfHf;
+  if (b.vlf && b.lf && b.hf) b.total = *b.vlf + *b.lf + *b.hf;
+  if (b.lf && b.hf) {
+    if (*b.hf > 0.0) b.lfHf = *b.lf / *b.hf;
+    const double lfHf = *b.lf + *b.hf;
+    if (lfHf > 0.0) {
+      b.lfNu = 100.0 * *b.lf / lfHf;
+      b.hfNu = 100.0 * *b.hf / lfHf;
+    }
   }
-  if (b.total > 0.0) {
-    b.vlfPct = 100.0 * b.vlf / b.total;
-    b.lfPct = 100.0 * b.lf / b.total;
-    b.hfPct = 100.0 * b.hf / b.total;
+  if (b.total && *b.total > 0.0) {
+    b.vlfPct = 100.0 * *b.vlf / *b.total;
+    b.lfPct = 100.0 * *b.lf / *b.total;
+    b.hfPct = 100.0 * *b.hf / *b.total;
   }
   b.vlfPeak = PeakFrequency(spectrum, kVlf);
   b.lfPeak = PeakFrequency(spectrum, kLf);

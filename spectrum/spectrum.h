@@ -84,14 +84,21 @@ SpectrumOutcome EstimateSpectrum(const SpectrumInput& input, const SpectrumSetti
                                  Spectrum& out);
 
 // The power of `band`: the trapezoidal integral of the density over the
-// frequencies f with lo <= f < hi (0 when fewer than two lie in the band).
-double BandPower(const Spectrum& spectrum, Band band);
+// frequencies f with lo <= f < hi. Empty when fewer than two lie in the
+// band, which then has nothing to integrate over (LF and HF beyond the
+// highest frequency of a Lomb-Scargle periodogram of slow beats, or a
+// band narrower than the bins), and when the integral is not finite (a
+// model whose polynomial vanishes on the unit circle).
+std::optional<double> BandPower(const Spectrum& spectrum, Band band);
 
 // The frequency of the highest density among those of `band` (the lowest
-// such frequency on a tie); empty when no frequency lies in the band.
+// such frequency on a tie); empty when no density of the band is above 0
+// (no frequency in it, or no power: a constant series has no peak).
 std::optional<double> PeakFrequency(const Spectrum& spectrum, Band band);
 
-// The band figures (band_figures.h) of `spectrum`, in its unit squared.
+// The band figures (band_figures.h) of `spectrum`, in its unit squared:
+// the three powers and their peaks as above, the total, the ratio and the
+// normalised units where the powers they are made of are there.
 BandFigures ComputeBands(const Spectrum& spectrum);
 
 }  // namespace vesk

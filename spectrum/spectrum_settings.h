@@ -60,6 +60,12 @@ inline constexpr double kMaxLambda = 1e6;
 // (each peak of the spectrum takes a pole pair; 16 leaves room for VLF, LF,
 // HF and their shoulders without splitting them).
 inline constexpr int kDefaultOrder = 16;
+// The highest order accepted. HRV work uses orders of about 8 to 30 at 2
+// to 4 Hz; 100 leaves room for higher rates, and a day's series at 4 Hz
+// (345 600 samples) is fitted at it in well under a second, where an
+// order of a million would take hours. An order must be below the number
+// of samples of its series as well (EstimateSpectrum).
+inline constexpr int kMaxOrder = 100;
 // The points of the AR spectrum from 0 to rate/2.
 inline constexpr int kArPoints = 2049;
 
@@ -87,7 +93,7 @@ struct SpectrumSettings {
   Window window = Window::Hann;
   Detrend detrend = Detrend::Linear;
   double lambda = kDefaultLambda;  // Detrend::Smoothness, kMinLambda to kMaxLambda
-  int order = kDefaultOrder;       // Method::Ar, >= 1
+  int order = kDefaultOrder;       // Method::Ar, 1 <= order <= kMaxOrder
 };
 
 // The shortest series and Welch segment accepted: 1 / 0.04 Hz. A shorter
@@ -114,6 +120,12 @@ inline std::string ShortestText(double value) {
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, value);
   return std::string(buf, r.ptr);
+}
+
+// The detrend the method applies: Lomb-Scargle removes the mean
+// (Constant) whatever `settings.detrend` says; the others apply it.
+constexpr Detrend AppliedDetrend(const SpectrumSettings& settings) {
+  return settings.method == Method::Lomb ? Detrend::Constant : settings.detrend;
 }
 
 // The detrend of `settings` as the command line writes it: "none",

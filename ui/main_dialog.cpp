@@ -100,6 +100,7 @@ void RunAndWriteOutput(HWND hwnd) {
       ShowError(hwnd, "R-R間隔の合計が大きすぎます。入力データを確認してください。");
       break;
     case vesk::RunOutcome::ResultNotFinite:
+    case vesk::RunOutcome::ResultNotPositive:
       ShowError(hwnd, "補間結果が数値になりませんでした。入力データを確認してください。");
       break;
   }

@@ -2,6 +2,7 @@
 
 #include "writers/json.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "files/shortest_text.h"
@@ -37,15 +38,28 @@ void JsonWriter::Bool(std::string_view name, bool value) {
   out_ += value ? "true" : "false";
 }
 
+namespace {
+
+// A number, or null for one that is not finite, which JSON has no text for.
+void AppendNumber(std::string& out, double value) {
+  if (std::isfinite(value)) {
+    AppendShortest(out, value);
+  } else {
+    out += "null";
+  }
+}
+
+}  // namespace
+
 void JsonWriter::Number(std::string_view name, double value) {
   Name(name);
-  AppendShortest(out_, value);
+  AppendNumber(out_, value);
 }
 
 void JsonWriter::Number(std::string_view name, const std::optional<double>& value) {
   Name(name);
   if (value) {
-    AppendShortest(out_, *value);
+    AppendNumber(out_, *value);
   } else {
     out_ += "null";
   }
@@ -61,7 +75,7 @@ void JsonWriter::Numbers(std::string_view name, std::span<const double> values) 
   out_ += '[';
   for (std::size_t k = 0; k < values.size(); ++k) {
     if (k > 0) out_ += ", ";
-    AppendShortest(out_, values[k]);
+    AppendNumber(out_, values[k]);
   }
   out_ += ']';
 }

@@ -1,7 +1,8 @@
 // The one JSON writer of Vesk's files (the spectrum and the HRV figures,
 // --spectrum): objects with one member a line, each level indented by two
 // spaces more than the one around it, numbers in their shortest text
-// (files/shortest_text.h), null for a figure that does not exist:
+// (files/shortest_text.h), null for a figure that does not exist and for
+// a number that is not finite (JSON has no text for nan or inf):
 //
 //   {
 //     "settings": {

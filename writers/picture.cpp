@@ -35,6 +35,12 @@ std::uint16_t MarksOf(const BeatFlag& flag) {
       (flag.missed ? plot::kMarkMissed : 0) | (flag.extra ? plot::kMarkExtra : 0));
 }
 
+// A figure that is not a finite number is shown as one that is not there
+// ("—"): no nan or inf is ever written.
+std::optional<double> Finite(const std::optional<double>& v) {
+  return v && std::isfinite(*v) ? v : std::nullopt;
+}
+
 // The report block's figures: the HRV figures (in ms), the band powers in
 // ms² as the summary gives them, and the settings beside them.
 void GatherFigures(const PictureInput& input, PictureParts& parts) {
@@ -43,22 +49,22 @@ void GatherFigures(const PictureInput& input, PictureParts& parts) {
   if (input.hrv != nullptr) {
     const TimeDomainFigures& t = input.hrv->time;
     const NonlinearFigures& n = input.hrv->nonlinear;
-    f.meanRr = t.meanRr;
-    f.meanHr = t.meanHr;
-    f.sdnn = t.sdnn;
-    f.rmssd = t.rmssd;
-    f.pnn50 = t.pnn50;
-    f.hti = t.hti;
-    f.tinn = t.tinn;
-    f.sd1 = n.sd1;
-    f.sd2 = n.sd2;
-    f.sampen = n.sampen;
-    f.dfaAlpha1 = n.dfaAlpha1;
-    f.dfaAlpha2 = n.dfaAlpha2;
+    f.meanRr = Finite(t.meanRr);
+    f.meanHr = Finite(t.meanHr);
+    f.sdnn = Finite(t.sdnn);
+    f.rmssd = Finite(t.rmssd);
+    f.pnn50 = Finite(t.pnn50);
+    f.hti = Finite(t.hti);
+    f.tinn = Finite(t.tinn);
+    f.sd1 = Finite(n.sd1);
+    f.sd2 = Finite(n.sd2);
+    f.sampen = Finite(n.sampen);
+    f.dfaAlpha1 = Finite(n.dfaAlpha1);
+    f.dfaAlpha2 = Finite(n.dfaAlpha2);
   }
-  const double toMs2 = (1000.0 / u) * (1000.0 / u);
-  f.lf = input.bands->lf * toMs2;
-  f.hf = input.bands->hf * toMs2;
+  const BandFigures ms2 = InSquareMilliseconds(*input.bands, input.unitsPerSecond);
+  f.lf = Finite(ms2.lf);
+  f.hf = Finite(ms2.hf);
   parts.histogram = "bins " + Shortest(kHistogramBinMs) + " ms";
   parts.sampen = "m " + std::to_string(kSampleEntropyDimension) + ", r " +
                  Shortest(kSampleEntropyTolerance) + " SDNN";
@@ -160,11 +166,11 @@ void GatherPicture(const PictureInput& input, PictureParts& parts) {
   // The band figures the JSON writes, with their bands' edges: the picture
   // computes none of its own.
   const BandFigures& b = *input.bands;
-  d.spectrum.bands[0] = {kVlf.lo, kVlf.hi, b.vlf, std::nullopt};
-  d.spectrum.bands[1] = {kLf.lo, kLf.hi, b.lf, b.lfNu};
-  d.spectrum.bands[2] = {kHf.lo, kHf.hi, b.hf, b.hfNu};
-  d.spectrum.total = b.total;
-  d.spectrum.lfHf = b.lfHf;
+  d.spectrum.bands[0] = {kVlf.lo, kVlf.hi, Finite(b.vlf), std::nullopt};
+  d.spectrum.bands[1] = {kLf.lo, kLf.hi, Finite(b.lf), Finite(b.lfNu)};
+  d.spectrum.bands[2] = {kHf.lo, kHf.hi, Finite(b.hf), Finite(b.hfNu)};
+  d.spectrum.total = Finite(b.total);
+  d.spectrum.lfHf = Finite(b.lfHf);
   d.poincare.intervals = input.intervals;
   const auto inUnit = [u](const std::optional<double>& ms) -> std::optional<double> {
     if (!ms) return std::nullopt;

@@ -53,8 +53,8 @@ struct PictureInput {
   std::int32_t unitsPerSecond = 1000;
   std::int32_t rate = 1;  // hertz, of the resampled series
   // The intervals resampled, in their unit (the corrected ones with
-  // --correct), and the series fitted to them; `samples` is the series
-  // evaluated whole.
+  // --correct), and the series the figures fitted to them (with natural
+  // ends, pipeline/figures.h); `samples` is that series evaluated whole.
   std::span<const double> intervals;
   const ResampledSeries* series = nullptr;
   std::span<const double> samples;

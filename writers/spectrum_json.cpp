@@ -20,6 +20,11 @@ void DetrendMembers(JsonWriter& json, const Spectrum& s) {
   }
 }
 
+// The ends of the spline the resampled series of the figures is fitted
+// with (pipeline/figures.h): natural at both, not the legacy end of the
+// written result, whose last seconds swing.
+constexpr std::string_view kFigureSplineEnds = "natural";
+
 // Welch's members come first in the order they always had.
 void SettingsMembers(JsonWriter& json, const Spectrum& s, std::string_view unitName) {
   json.Open("settings");
@@ -35,6 +40,7 @@ void SettingsMembers(JsonWriter& json, const Spectrum& s, std::string_view unitN
       json.Number("overlap_samples", static_cast<double>(s.overlapSamples));
       json.Number("segments", static_cast<double>(s.segmentCount));
       json.Bool("whole_series", s.wholeSeries);
+      json.Text("spline_ends", kFigureSplineEnds);
       break;
     case Method::Lomb:
       DetrendMembers(json, s);
@@ -49,6 +55,7 @@ void SettingsMembers(JsonWriter& json, const Spectrum& s, std::string_view unitN
       json.Number("rate", s.rate);
       json.Number("samples", static_cast<double>(s.samples));
       json.Number("points", static_cast<double>(s.frequency.size()));
+      json.Text("spline_ends", kFigureSplineEnds);
       break;
   }
   json.Text("unit", unitName);

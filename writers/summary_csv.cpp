@@ -3,6 +3,7 @@
 #include "writers/summary_csv.h"
 
 #include <array>
+#include <cmath>
 
 #include "files/shortest_text.h"
 #include "writers/csv.h"
@@ -10,19 +11,20 @@
 namespace vesk {
 namespace {
 
-std::string Number(const std::optional<double>& v) { return v ? Shortest(*v) : std::string(); }
+// A figure that is not a finite number is as empty as one that is not
+// there: no nan or inf is ever written.
+std::string Number(const std::optional<double>& v) {
+  return v && std::isfinite(*v) ? Shortest(*v) : std::string();
+}
 std::string Count(const std::optional<std::size_t>& v) {
   return v ? std::to_string(*v) : std::string();
 }
 // A band figure of a row with bands.
-std::string Band(const SummaryRow& r, double BandFigures::*power) {
-  return r.bands ? Shortest((*r.bands).*power) : std::string();
-}
 std::string Band(const SummaryRow& r, std::optional<double> BandFigures::*figure) {
   return r.bands ? Number((*r.bands).*figure) : std::string();
 }
 // The natural logarithm of a band power of a row with bands (LnPower).
-std::string LnBand(const SummaryRow& r, double BandFigures::*power) {
+std::string LnBand(const SummaryRow& r, std::optional<double> BandFigures::*power) {
   return r.bands ? Number(LnPower((*r.bands).*power)) : std::string();
 }
 // Settings and counts belong to a row whose figures were computed.
@@ -58,6 +60,7 @@ constexpr std::array kColumns = {
     Column{"duration_s", kNumber, [](const SummaryRow& r) { return Number(r.duration); }},
     Column{"flagged", kCount, [](const SummaryRow& r) { return Count(r.flagged); }},
     Column{"corrected", kCount, [](const SummaryRow& r) { return Count(r.corrected); }},
+    Column{"corrected_pct", kNumber, [](const SummaryRow& r) { return Number(r.correctedPct); }},
     Column{"mean_rr_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.meanRr); }},
     Column{"sdnn_ms", kNumber, [](const SummaryRow& r) { return Number(r.hrv.time.sdnn); }},
     Column{"sdann_ms", kNumber, [](const SummaryRow& r) { return Number(r.segments.sdann); }},

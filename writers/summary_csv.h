@@ -41,6 +41,9 @@ struct SummaryRow {
   std::string startTime;
   std::string unit;  // "s", "cs" or "ms"
   std::optional<std::size_t> intervals, flagged, corrected;
+  // corrected as a percentage of the intervals as read that the row stands
+  // for; empty when it stands for none.
+  std::optional<double> correctedPct;
   std::optional<double> duration;  // s: the sum of the row's intervals
   HrvFigures hrv;
   SegmentFigures segments;  // SDANN and SDNNi: the row of a whole recording only

@@ -61,6 +61,10 @@ TEST(SpectrumOptionsTest, UsageErrorsNameTheOption) {
       {"--spectrum s.json --method ar --order 0", "--order"},
       {"--spectrum s.json --method ar --order -3", "--order"},
       {"--spectrum s.json --method ar --order 2.5", "--order"},
+      // Bounded before anything runs: an order of a million would take hours.
+      {"--spectrum s.json --method ar --order 101",
+       "--order: needs a decimal whole number from 1 to 100, not 101"},
+      {"--spectrum s.json --method ar --order 1000000", "--order: needs a decimal whole number"},
       {"--spectrum s.json --method lomb --segment 100", "--segment: is for --method welch only"},
       {"--spectrum s.json --method ar --overlap 0.25", "--overlap: is for --method welch only"},
       {"--spectrum s.json --method ar --window boxcar", "--window: is for --method welch only"},
@@ -106,6 +110,7 @@ TEST(SpectrumOptionsTest, SettingsFromTheOptions) {
       {"--spectrum s.json --method ar", Method::Ar, Detrend::Linear, 500.0, 16},
       {"--spectrum s.json --method ar --order 24 --detrend smoothness:250", Method::Ar,
        Detrend::Smoothness, 250.0, 24},
+      {"--spectrum s.json --method ar --order 100", Method::Ar, Detrend::Linear, 500.0, 100},
       {"--spectrum s.json --method lomb", Method::Lomb, Detrend::Linear, 500.0, 16},
       {"--spectrum s.json --method lomb --detrend constant", Method::Lomb, Detrend::Constant, 500.0,
        16},

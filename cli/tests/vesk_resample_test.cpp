@@ -476,7 +476,7 @@ TEST_F(ToolTest, HelpAndVersion) {
   EXPECT_NE(help.out.find("--out-dir"), std::string::npos);
   // The ranges of the options whose values have one.
   for (const char* range :
-       {"Order of --method ar, a whole number from 1 to 1000000", "LAMBDA from 0.5 to 1e6",
+       {"Order of --method ar, a whole number from 1 to 100", "LAMBDA from 0.5 to 1e6",
         "Size of the picture in pixels, from 640x360 to 16384x16384",
         "A row per epoch of SECONDS instead, from 10 to 1e9", "a number of ms above 0 and at most 10000"}) {
     EXPECT_NE(help.out.find(range), std::string::npos) << range;

@@ -159,6 +159,62 @@ TEST(ResampledSeries, FirstNotFiniteFindsTheFirstSampleThatIsNot) {
   EXPECT_TRUE(someNotFinite);
 }
 
+// The first legacy sample that is not above 0, or m.
+std::size_t LegacyFirstNotPositive(const std::vector<double>& rr, std::int32_t u, std::int32_t f) {
+  const legacy::Arrays whole = legacy::Resample(rr, u, f);
+  const auto bad = std::find_if(whole.resampled.begin(), whole.resampled.end(),
+                                [](double v) { return !(v > 0.0); });
+  return static_cast<std::size_t>(bad - whole.resampled.begin());
+}
+
+// A double detection (an interval of `ms` split off the next) at interval k.
+std::vector<double> WithDoubleDetection(std::vector<double> rr, std::size_t k, double ms) {
+  rr[k + 1] -= ms;
+  rr.insert(rr.begin() + static_cast<std::ptrdiff_t>(k + 1), ms);
+  return rr;
+}
+
+// FirstNotPositive must find what a check of every legacy sample finds:
+// nothing where every Bernstein bound holds, and the first sample of a
+// swing below 0 wherever it is (the first interval, the middle, the last
+// one, whose end slope is the legacy -1), at several rates and units.
+// Resample refuses with it.
+TEST(ResampledSeries, FirstNotPositiveFindsTheFirstSampleBelowZero) {
+  struct Case {
+    const char* what;
+    std::vector<double> rr;
+    std::int32_t u, f;
+    bool below;  // some sample is 0 or below
+  };
+  const std::vector<double> day = Irregular(400, 800.0, 5);
+  const Case cases[] = {
+      {"irregular intervals", day, 1000, 4, false},
+      {"a constant series", std::vector<double>(50, 800.0), 1000, 4, false},
+      {"a double detection of 5 ms", WithDoubleDetection(day, 200, 5.0), 1000, 4, true},
+      {"the same at 100 Hz", WithDoubleDetection(day, 200, 5.0), 1000, 100, true},
+      {"one of 1 ms at the second interval", WithDoubleDetection(day, 0, 1.0), 1000, 4, true},
+      {"one before the last interval", WithDoubleDetection(day, 397, 2.0), 1000, 4, true},
+      {"in seconds", {0.8, 0.81, 0.005, 0.795, 0.8, 0.82, 0.79}, 1, 4, true},
+      {"a steep fall, its swing above 0", {800, 820, 300, 310, 790, 800}, 1000, 4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t expected = LegacyFirstNotPositive(c.rr, c.u, c.f);
+    ResampledSeries series;
+    ASSERT_EQ(series.Fit(c.rr, c.u, c.f, 100'000'000).verdict, SeriesVerdict::Ok);
+    ASSERT_EQ(series.FirstNotFinite(), series.size());
+    EXPECT_EQ(expected < series.size(), c.below) << "the case is what it says";
+    EXPECT_EQ(series.FirstNotPositive(), expected);
+
+    Resampling arrays;
+    const SeriesCheck check = Resample(c.rr, c.u, c.f, 100'000'000, arrays);
+    EXPECT_EQ(check.verdict, c.below ? SeriesVerdict::NotPositive : SeriesVerdict::Ok);
+    if (c.below) {
+      EXPECT_EQ(check.index, expected);
+    }
+  }
+}
+
 TEST(Resample, FillsTheFourArraysOfTheSeries) {
   const std::vector<double> rr = Irregular(300, 800.0, 6);
   const legacy::Arrays whole = legacy::Resample(rr, 1000, 4);

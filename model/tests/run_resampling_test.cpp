@@ -95,6 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Finite knots whose spline is not: w * w underflows to 0.
         OutcomeCase{
             "result_not_finite", {1e-300, 1e-300, 2000}, 1000, 4, RunOutcome::ResultNotFinite},
+        // A double detection 5 ms after a beat: the spline swings below 0.
+        OutcomeCase{"result_below_zero",
+                    {800, 810, 5, 795, 800, 790},
+                    1000,
+                    4,
+                    RunOutcome::ResultNotPositive},
         OutcomeCase{"span_below_one_sample", {800, 999}, 1000, 1, RunOutcome::NoSamples},
         OutcomeCase{"exactly_capacity", {1000, 6250000}, 1000, 4, RunOutcome::Computed},
         OutcomeCase{"one_past_capacity", {1000, 6250250}, 1000, 4, RunOutcome::TooManySamples},

@@ -25,6 +25,9 @@
 #include "pipeline/option_text.h"
 #include "pipeline/pipeline.h"
 #include "pipeline/request.h"
+#include "formats/fit_reader.h"
+#include "tests/support/csv_rows.h"
+#include "tests/support/fit_writer.h"
 #include "tests/support/public_data.h"
 #include "tests/support/scratch_files.h"
 #if VESK_HAVE_SPECTRUM
@@ -298,7 +301,7 @@ double HfPower(const std::vector<double>& rr) {
   series.Evaluate(0, samples);
   Spectrum s;
   if (WelchDensity(samples, 4.0, SpectrumSettings{}, s) != SpectrumOutcome::Computed) return -1.0;
-  return ComputeBands(s).hf;
+  return ComputeBands(s).hf.value();
 }
 #endif
 
@@ -468,6 +471,175 @@ TEST(Pipeline, RefusesACorrectionThatWouldChangeTooMuch) {
       << r.said;
   EXPECT_NE(r.said.find("more than 20 % of them"), std::string::npos) << r.said;
   EXPECT_EQ(r.output, "");
+}
+
+
+// ---- What the correction must never do ------------------------------------
+
+// A chest strap's FIT file with the artefacts of a poor contact, one in
+// about every seven beats: missed beats, extra detections anywhere in an
+// interval, dropouts of several beats (out of --range), and beats off by a
+// quarter. The rules flag about a third of the intervals, the classes far
+// fewer.
+std::vector<double> PoorContact(const std::vector<double>& rr, std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  const auto u = [&rng](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  std::vector<double> out;
+  for (std::size_t i = 0; i < rr.size();) {
+    if (i % 7 != 3 || i + 8 >= rr.size()) {
+      out.push_back(rr[i++]);
+      continue;
+    }
+    switch (static_cast<int>(u(0.0, 4.0))) {
+      case 0: out.push_back(rr[i] + rr[i + 1]); i += 2; break;
+      case 1: {
+        const double a = u(0.2, 0.8);
+        out.push_back(std::round(rr[i] * a));
+        out.push_back(rr[i] - std::round(rr[i] * a));
+        i += 1;
+        break;
+      }
+      case 2: {
+        double sum = 0.0;
+        const std::size_t beats = 5 + static_cast<std::size_t>(u(0.0, 4.0));
+        for (std::size_t k = 0; k < beats; ++k) sum += rr[i + k];
+        out.push_back(sum);
+        i += beats;
+        break;
+      }
+      default: out.push_back(std::round(rr[i] * (u(0.0, 1.0) < 0.5 ? 0.75 : 1.25))); i += 1;
+    }
+  }
+  return out;
+}
+
+std::string FitOf(const std::vector<double>& rr) {
+  test_support::FitWriter w;
+  w.Define(0, kFitHrvMessage, false, {{0, 10, test_support::FitWriter::kUint16}});
+  for (std::size_t i = 0; i < rr.size(); i += 5) {
+    std::vector<std::uint16_t> five(5, 0xFFFF);
+    for (std::size_t k = 0; k < 5 && i + k < rr.size(); ++k) {
+      five[k] = static_cast<std::uint16_t>(rr[i + k]);
+    }
+    w.Data(0, test_support::FitWriter::U16s(five, false));
+  }
+  return w.Bytes();
+}
+
+// Every interpolated interval lies between the nearest intervals on either
+// side that no rule flags and no correction touched (the spline it
+// replaced put 51 of 631 outside them, 945 ms between neighbours of 391
+// to 404), every interval out of range is corrected, the density of the
+// artefacts is said, and the result is written.
+TEST(Correction, InventsNothingOnAPoorRecording) {
+  VESK_NEEDS_PUBLIC_DATA();
+  const ScratchDir dir;
+  const std::vector<double> all = Intervals("14121501.hrm");
+  const std::vector<double> rr = PoorContact({all.begin() + 2000, all.begin() + 6000}, 11);
+  test_support::WriteBytes(dir / "strap.fit", FitOf(rr));
+  Request request;
+  request.correction = *ParseCorrection("auto");
+  request.reportPath = (dir / "report.csv").string();
+  const Outcome r = RunPipeline(dir, (dir / "strap.fit").string(), request);
+  ASSERT_TRUE(r.ok) << r.said;
+  EXPECT_NE(r.said.find("the range and 20 % rules flag "), std::string::npos) << r.said;
+  // Measured: 1149 of 3281 flagged (265 out of range), 528 corrected.
+  EXPECT_GT(r.result.corrected, 400u);
+
+  std::vector<std::vector<std::string>> rows = test_support::CsvRows(r.report);
+  ASSERT_EQ(rows.size(), rr.size() + 1);
+  rows.erase(rows.begin());
+  enum { kInterval = 3, kFlag = 4, kReason = 5, kAction = 6, kCorrected = 7 };
+  const auto support = [&](std::size_t i) {
+    return rows[i][kFlag] == "0" && rows[i][kAction] == "kept";
+  };
+  std::size_t interpolated = 0, outOfRange = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i][kReason].find("range") != std::string::npos) {
+      ++outOfRange;
+      EXPECT_NE(rows[i][kAction], "kept") << "interval " << i << " out of range, kept";
+    }
+    if (rows[i][kAction] != "interpolated") continue;
+    ++interpolated;
+    std::size_t before = i, after = i;
+    while (before > 0 && !support(--before)) {
+    }
+    while (after + 1 < rows.size() && !support(++after)) {
+    }
+    const double v = std::stod(rows[i][kCorrected]);
+    const double a = std::stod(rows[support(before) ? before : after][kInterval]);
+    const double b = std::stod(rows[support(after) ? after : before][kInterval]);
+    EXPECT_GE(v, std::min(a, b)) << "interval " << i;
+    EXPECT_LE(v, std::max(a, b)) << "interval " << i;
+  }
+  EXPECT_GT(interpolated, 100u);
+  EXPECT_GT(outOfRange, 200u);
+}
+
+// The failures the issue lists, through the pipeline, each with the
+// outcome asked for: extra detections merged (the intervals of the
+// recording come back, and no resampled value falls to 0 or below), and
+// artefacts too dense for the classes said, and refused by --strict.
+TEST(Correction, DenseArtefactsAreMergedOrSaid) {
+  VESK_NEEDS_PUBLIC_DATA();
+  const ScratchDir dir;
+  const std::vector<double> clean = Intervals("rest_rri.txt");
+  std::vector<double> burst, split, missed;
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    if (i == 300) {
+      burst.insert(burst.end(), {clean[i] - 3.0, 1.0, 1.0, 1.0});
+    } else {
+      burst.push_back(clean[i]);
+    }
+    if (i % 10 == 5) {
+      split.insert(split.end(), {0.4 * clean[i], 0.6 * clean[i]});
+    } else {
+      split.push_back(clean[i]);
+    }
+  }
+  for (std::size_t i = 0; i < clean.size(); ++i) {
+    if (i % 6 == 5 && i + 1 < clean.size()) {
+      missed.push_back(clean[i] + clean[i + 1]);
+      ++i;
+    } else {
+      missed.push_back(clean[i]);
+    }
+  }
+  struct Case {
+    const char* what;
+    const std::vector<double>& rr;
+    bool strict;
+    bool ok;
+    std::vector<std::string> said;  // each somewhere in the messages
+  };
+  const std::string n = std::to_string(clean.size());
+  const Case cases[] = {
+      {"a burst of three 1 ms detections", burst, false, true, {"merged", n + " resampled"}},
+      {"a detection at 0.4 of every tenth interval", split, false, true,
+       {"(182 merged, ", n + " resampled"}},
+      {"a missed beat in every sixth", missed, false, true,
+       {"the range and 20 % rules flag 307 of 759 intervals, the beat classes 0: "}},
+      {"the same, --strict", missed, true, false,
+       {"the range and 20 % rules flag 307", "--strict is given"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteSeries(dir / "rec.txt", c.rr);
+    Request request;
+    request.unit = UnitChoice::Milliseconds;
+    if (c.strict) {
+      request.strict = true;
+    } else {
+      request.correction = *ParseCorrection("auto");
+    }
+    const Outcome r = RunPipeline(dir, (dir / "rec.txt").string(), request);
+    EXPECT_EQ(r.ok, c.ok) << r.said;
+    for (const std::string& text : c.said) {
+      EXPECT_NE(r.said.find(text), std::string::npos) << text << "\n" << r.said;
+    }
+  }
 }
 
 }  // namespace

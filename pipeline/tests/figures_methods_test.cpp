@@ -41,18 +41,18 @@ struct Written {
   std::string json, messages;
 };
 
-Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings) {
-  ResampledSeries series;
-  EXPECT_EQ(series.Fit(rr, 1000, 4, 100'000'000).verdict, SeriesVerdict::Ok);
+Written FiguresOf(const std::vector<double>& rr, const SpectrumSettings& settings,
+                  std::int32_t rate = 4) {
   Request request;
   request.inputs = {"rec.txt"};
+  request.rate = rate;
   request.spectrumPath = kStdio;
   request.spectrum = settings;
   std::ostringstream out;
   CollectedDiagnostics diagnostics;
   Written w;
   const std::optional<Figures> figures =
-      ComputeFigures(rr, kMilliseconds, series, request, "rec.txt", diagnostics);
+      ComputeFigures(rr, kMilliseconds, request, "rec.txt", diagnostics);
   w.ok = figures && WriteSpectrumFile("rec.txt", *figures, kMilliseconds, kStdio, request, out,
                                       diagnostics);
   w.json = out.str();
@@ -92,15 +92,16 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
        500.0,
        16,
        {"window", "segment_seconds", "overlap", "detrend", "rate", "segment_samples",
-        "overlap_samples", "segments", "whole_series", "unit", "method"},
-       {"\"detrend\": \"linear\",", "\"method\": \"welch\"\n"}},
+        "overlap_samples", "segments", "whole_series", "spline_ends", "unit", "method"},
+       {"\"detrend\": \"linear\",", "\"spline_ends\": \"natural\",", "\"method\": \"welch\"\n"}},
       {"welch, smoothness priors",
        Method::Welch,
        Detrend::Smoothness,
        300.0,
        16,
        {"window", "segment_seconds", "overlap", "detrend", "lambda", "cutoff_hz", "rate",
-        "segment_samples", "overlap_samples", "segments", "whole_series", "unit", "method"},
+        "segment_samples", "overlap_samples", "segments", "whole_series", "spline_ends", "unit",
+        "method"},
        {"\"detrend\": \"smoothness\",", "\"lambda\": 300,", "\"cutoff_hz\": 0.04582549692270"}},
       {"lomb",
        Method::Lomb,
@@ -115,14 +116,16 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
        Detrend::Linear,
        500.0,
        12,
-       {"order", "detrend", "rate", "samples", "points", "unit", "method"},
-       {"\"order\": 12,", "\"points\": 2049,", "\"method\": \"ar\"\n"}},
+       {"order", "detrend", "rate", "samples", "points", "spline_ends", "unit", "method"},
+       {"\"order\": 12,", "\"points\": 2049,", "\"spline_ends\": \"natural\",",
+        "\"method\": \"ar\"\n"}},
       {"ar, smoothness priors",
        Method::Ar,
        Detrend::Smoothness,
        500.0,
        16,
-       {"order", "detrend", "lambda", "cutoff_hz", "rate", "samples", "points", "unit", "method"},
+       {"order", "detrend", "lambda", "cutoff_hz", "rate", "samples", "points", "spline_ends",
+        "unit", "method"},
        {"\"lambda\": 500,", "\"cutoff_hz\": 0.0354932110193"}},
   };
   const std::vector<double> rr = Intervals(600.0);
@@ -154,20 +157,63 @@ TEST(FiguresMethodsTest, SettingsHoldEverySettingUsed) {
   }
 }
 
+// The written result keeps the legacy end slope of -1, which bends a
+// constant 800 ms series to 767-933 ms over its last seconds (and gave AR
+// 1.7 ms^2, 91 % of it HF); the figures fit the same beats with natural
+// ends, through which a constant series stays constant: no power by any
+// method, with any detrend that removes the mean (and for AR without one),
+// and no peak.
+TEST(FiguresMethodsTest, AConstantSeriesHasNoPowerByAnyMethod) {
+  const std::vector<double> rr(400, 800.0);
+  struct Case {
+    Method method;
+    Detrend detrend;
+  };
+  const Case cases[] = {
+      {Method::Welch, Detrend::Linear},     {Method::Welch, Detrend::Constant},
+      {Method::Welch, Detrend::Smoothness}, {Method::Lomb, Detrend::Constant},
+      {Method::Ar, Detrend::Linear},        {Method::Ar, Detrend::Constant},
+      {Method::Ar, Detrend::Smoothness},
+      // Not detrended, AR predicts it exactly, with no noise: no power
+      // either, and never 0 / 0 (which wrote -nan).
+      {Method::Ar, Detrend::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(MethodName(c.method)) + " " + std::string(DetrendName(c.detrend)));
+    Request request;
+    request.inputs = {"rec.txt"};
+    request.spectrumPath = kStdio;
+    request.spectrum.method = c.method;
+    request.spectrum.detrend = c.detrend;
+    CollectedDiagnostics diagnostics;
+    const std::optional<Figures> f =
+        ComputeFigures(rr, kMilliseconds, request, "rec.txt", diagnostics);
+    ASSERT_TRUE(f) << diagnostics.Text();
+    EXPECT_EQ(*std::min_element(f->samples.begin(), f->samples.end()), 800.0);
+    EXPECT_EQ(*std::max_element(f->samples.begin(), f->samples.end()), 800.0);
+    EXPECT_EQ(f->bands.vlf, 0.0);
+    EXPECT_EQ(f->bands.lf, 0.0);
+    EXPECT_EQ(f->bands.hf, 0.0);
+    EXPECT_EQ(f->bands.total, 0.0);
+    EXPECT_FALSE(f->bands.lfHf || f->bands.lfNu || f->bands.hfNu);
+    EXPECT_FALSE(f->bands.vlfPeak || f->bands.lfPeak || f->bands.hfPeak);
+  }
+}
+
 // The order is checked against the series once it is resampled: a usage
 // error in substance, told with the option's name; nothing is written.
 TEST(FiguresMethodsTest, AnOrderNotBelowTheSamplesIsRefused) {
   SpectrumSettings settings;
   settings.method = Method::Ar;
-  settings.order = 200;
-  const std::vector<double> rr = Intervals(40.0);
-  const Written w = FiguresOf(rr, settings);
+  settings.order = 60;
+  const std::vector<double> rr = Intervals(40.0);  // 40 samples at 1 Hz
+  const Written w = FiguresOf(rr, settings, 1);
   EXPECT_FALSE(w.ok);
   EXPECT_TRUE(w.json.empty());
-  EXPECT_NE(w.messages.find("rec.txt: --order 200 is not below the "), std::string::npos)
+  EXPECT_NE(w.messages.find("rec.txt: --order 60 is not below the "), std::string::npos)
       << w.messages;
-  settings.order = 150;
-  EXPECT_TRUE(FiguresOf(rr, settings).ok);
+  settings.order = 30;
+  EXPECT_TRUE(FiguresOf(rr, settings, 1).ok);
 }
 
 }  // namespace

@@ -110,10 +110,10 @@ std::vector<RunCase> RefusalCases() {
                     "<stdin>:2: the interval on line 2 is 0 milliseconds, and an R-R interval "
                     "must be more than 0 (value 2 of the series)"}},
       {.name = "SpanOverflows",
-       .standardInput = "800\n1e308\n1e308\n",
+       .standardInput = "800\n800\n800\n1e308\n1e308\n",
        .results = {false},
-       .messages = {"<stdin>: 2 of 3 intervals flagged (range 2, change 1): lines 2, 3",
-                    "<stdin>:3: the sum of the intervals up to value 3 is too large for a double"}},
+       .messages = {"<stdin>: 2 of 5 intervals flagged (range 2, change 1): lines 4, 5",
+                    "<stdin>:5: the sum of the intervals up to value 5 is too large for a double"}},
       {.name = "NegativeFirstValue",
        .standardInput = "-5000\n850\n",
        .results = {false},
@@ -122,17 +122,28 @@ std::vector<RunCase> RefusalCases() {
                     "number: -5000"}},
       // The beat time is the sum of the intervals before.
       {.name = "BeatsThatDoNotAdvance",
-       .standardInput = "1e20\n\n50000\n800\n",
+       .standardInput = "1e20\n\n50000\n800\n800\n800\n",
        .results = {false},
-       .messages = {"<stdin>: 3 of 3 intervals flagged (range 2, change 2): lines 1, 3, 4",
+       .messages = {"<stdin>: 3 of 5 intervals flagged (range 2, change 2): lines 1, 3, 4",
                     "<stdin>:4: value 3 (800) is too small to move the beat time on from "
                     "100000000000000049152"}},
       {.name = "ResultNotFinite",
-       .standardInput = "1e-300\n1e-300\n2000\n",
+       .standardInput = "1e-300\n1e-300\n2000\n800\n800\n800\n",
        .results = {false},
-       .messages = {"<stdin>: 3 of 3 intervals flagged (range 2, change 1): lines 1, 2, 3",
+       .messages = {"<stdin>: 4 of 6 intervals flagged (range 2, change 2): lines 1, 2, 3, 4",
                     "<stdin>: resampled value 1 is not a finite number: the values are too large "
                     "or too small for the spline"}},
+      // A double detection 5 ms after a beat: the spline swings from
+      // -21035 ms to 25807 ms between long intervals, no interval a heart
+      // makes. The first sample below 0 is named, with the intervals around.
+      {.name = "ResultBelowZero",
+       .standardInput = "800\n810\n5\n795\n800\n790\n",
+       .results = {false},
+       .messages = {"<stdin>: 2 of 6 intervals flagged (range 1, change 2): lines 3, 4",
+                    "<stdin>:4: resampled value 4, 0.872727 s after the first beat, is -8112.25 "
+                    "ms, no interval: the spline swings through the intervals 800 (line 1), 810 "
+                    "(line 2), 5 (line 3), 795 (line 4), 800 (line 5) and 790 (line 6); "
+                    "--correct auto corrects such artefacts"}},
       {.name = "TooShortForOneSample",
        .standardInput = "880\n850\n",
        .adjust = [](Request& r) { r.rate = 1; },
@@ -148,17 +159,25 @@ std::vector<RunCase> RefusalCases() {
                     "<stdin>: the beats span 142 milliseconds, too short for one sample at 7 Hz "
                     "(at least 143 needed)"}},
       {.name = "TooManySamples",
-       .standardInput = "1\n30000000\n",
+       .standardInput = "1\n1\n29999999\n",
        .adjust = [](Request& r) { r.unit = UnitChoice::Seconds; },
        .results = {false},
-       .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 2",
+       .messages = {"<stdin>: 1 of 3 intervals flagged (range 1, change 1): line 3",
                     "<stdin>: would give 120000000 samples, more than the limit of 100000000"}},
       {.name = "FarTooManySamples",
-       .standardInput = "1\n1e300\n",
+       .standardInput = "1\n1\n1e300\n",
        .adjust = [](Request& r) { r.unit = UnitChoice::Seconds; },
        .results = {false},
-       .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 2",
+       .messages = {"<stdin>: 1 of 3 intervals flagged (range 1, change 1): line 3",
                     "<stdin>: would give too many samples, more than the limit of 100000000"}},
+      // A unit the values contradict is refused before anything else is
+      // said about them.
+      {.name = "UnitTheValuesContradict",
+       .standardInput = "1066\n1070\n1050\n",
+       .adjust = [](Request& r) { r.unit = UnitChoice::Seconds; },
+       .results = {false},
+       .messages = {"<stdin>: the median 1066 s is no plausible interval; the values look like "
+                    "milliseconds: give --unit ms or --unit auto"}},
       {.name = "MissingFile",
        .adjust = [](Request& r) { r.inputs = {"missing.txt"}; },
        .results = {false},

@@ -26,10 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A fitted series of `rr` in `unit`, kept with its intervals.
+// A fitted series of `rr` in `unit` at `rate` hertz, kept with its
+// intervals.
 struct FittedSeries {
-  FittedSeries(std::vector<double> values, const Unit& u) : rr(std::move(values)), unit(&u) {
-    EXPECT_EQ(series.Fit(rr, u.unitsPerSecond, 4, INT64_MAX).verdict, SeriesVerdict::Ok);
+  FittedSeries(std::vector<double> values, const Unit& u, std::int32_t hertz = 4)
+      : rr(std::move(values)), unit(&u), rate(hertz) {
+    EXPECT_EQ(series.Fit(rr, u.unitsPerSecond, rate, INT64_MAX, SplineEnd::kNatural).verdict,
+              SeriesVerdict::Ok);
     ms = IntervalsInMs(rr, u.unitsPerSecond);
   }
   RowsInput Input() const {
@@ -39,11 +42,12 @@ struct FittedSeries {
     in.ms = ms;
     in.intervals = rr;
     in.series = &series;
-    in.rate = 4;
+    in.rate = rate;
     return in;
   }
   std::vector<double> rr, ms;
   const Unit* unit;
+  std::int32_t rate;
   ResampledSeries series;
 };
 
@@ -88,7 +92,10 @@ TEST(SummaryRows, EpochsHoldTheIntervalsWhoseBeatFallsInThem) {
   EXPECT_EQ(*rows[0].duration, 9.5);  // 500 ms + 9 s
   EXPECT_EQ(*rows[5].duration, 29.0);
   EXPECT_EQ(*rows[5].hrv.time.meanRr, 29000.0 / 5);
-  // The empty epoch: no intervals, so no figure.
+  // The empty epoch: no intervals, so no figure, nor a share corrected.
+  EXPECT_FALSE(rows[4].correctedPct);
+  EXPECT_EQ(*rows[5].correctedPct, 20.0);  // 1 of 5
+  EXPECT_EQ(*rows[0].correctedPct, 0.0);
   EXPECT_EQ(*rows[4].duration, 0.0);
   EXPECT_FALSE(rows[4].hrv.time.meanRr);
   EXPECT_FALSE(rows[4].hrv.time.hti);
@@ -236,14 +243,66 @@ TEST(SummaryRows, TheCountsReadTheFlagsOfTheIntervalsAsRead) {
   RowsInput in = fitted.Input();
   in.flags = flags;
   in.correction = &c;
+  in.note = "the range and 20 % rules flag ...";
   const std::vector<SummaryRow> whole = SummaryRows(in, Request());
   ASSERT_EQ(whole.size(), 1u);
   EXPECT_EQ(*whole[0].intervals, 39u);
   EXPECT_EQ(*whole[0].flagged, 2u);
   EXPECT_EQ(*whole[0].corrected, 2u);
+  EXPECT_EQ(*whole[0].correctedPct, 5.0);  // of the 40 read, not the 39 resampled
+  EXPECT_EQ(whole[0].message, in.note);
 }
 
 #if VESK_HAVE_SPECTRUM
+// Epochs of 30 s over 100 s of beats, a pause of 100 s and 100 s more: the
+// epochs inside the pause hold no beat and have no bands (their samples
+// are the spline across the pause: VLF of 1.2e9 ms^2 in a real recording),
+// those around it have theirs.
+TEST(SummaryRows, AnEpochWithoutBeatsHasNoBands) {
+  std::vector<double> rr;
+  for (int i = 0; i < 100; ++i) rr.push_back(1000.0 + 50.0 * std::sin(i * 1.3));
+  rr.push_back(100000.0);
+  for (int i = 0; i < 100; ++i) rr.push_back(1000.0 + 50.0 * std::sin(i * 1.1));
+  const FittedSeries fitted(rr, kMilliseconds);
+  Request request;
+  request.epochSeconds = 30;
+  const std::vector<SummaryRow> rows = SummaryRows(fitted.Input(), request);
+  ASSERT_EQ(rows.size(), 10u);  // to the last beat at 300 s
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    SCOPED_TRACE(k);
+    const bool empty = k == 4 || k == 5;  // 120 to 180 s, inside the pause
+    EXPECT_EQ(*rows[k].intervals == 0, empty);
+    EXPECT_EQ(rows[k].bands.has_value(), !empty);
+  }
+}
+
+// An AR order the epoch's samples cannot carry leaves its bands empty and
+// says why in the row; Lomb-Scargle's detrend is the mean, whatever the
+// option says.
+TEST(SummaryRows, WhatTheBandsOfARowAreMadeWith) {
+  std::vector<double> rr;
+  for (int i = 0; i < 200; ++i) rr.push_back(1000.0 + 50.0 * std::sin(i * 1.3));
+  const FittedSeries fitted(rr, kMilliseconds, 1);  // 1 Hz: 30 samples an epoch
+  Request request;
+  request.rate = 1;
+  request.epochSeconds = 30;
+  request.spectrum.method = Method::Ar;
+  request.spectrum.order = 40;
+  const std::vector<SummaryRow> rows = SummaryRows(fitted.Input(), request);
+  ASSERT_FALSE(rows.empty());
+  EXPECT_TRUE(rows[0].ok);
+  EXPECT_FALSE(rows[0].bands);
+  EXPECT_EQ(rows[0].message, "no bands: --order 40 is not below the 30 samples of the epoch");
+  request.spectrum.order = 16;
+  EXPECT_TRUE(SummaryRows(fitted.Input(), request)[0].bands);
+  EXPECT_EQ(SummaryRows(fitted.Input(), request)[0].message, "");
+
+  request.spectrum.method = Method::Lomb;
+  EXPECT_EQ(SummaryRows(fitted.Input(), request)[0].detrend, "constant");
+  request.spectrum.method = Method::Welch;
+  EXPECT_EQ(SummaryRows(fitted.Input(), request)[0].detrend, "linear");
+}
+
 // One resampled series in seconds and in ms: the bands in ms^2 agree (the
 // resampler's grid itself depends on the unit, as its sample count
 // truncates the span to whole units: the same recording written in seconds
@@ -259,21 +318,21 @@ TEST(SummaryBands, SquareMillisecondsWhateverTheUnit) {
     SpectrumInput in;
     in.samples = samples;
     in.rate = 4;
-    return SummaryBands(in, Request(), u);
+    return SummaryBands(in, Request(), u).bands;
   };
   const std::optional<BandFigures> a = bands(ms, 1000), b = bands(seconds, 1);
   ASSERT_TRUE(a && b);
   for (const auto& [name, x, y] :
-       {std::tuple{"vlf", a->vlf, b->vlf}, std::tuple{"lf", a->lf, b->lf},
-        std::tuple{"hf", a->hf, b->hf}, std::tuple{"total", a->total, b->total},
+       {std::tuple{"vlf", *a->vlf, *b->vlf}, std::tuple{"lf", *a->lf, *b->lf},
+        std::tuple{"hf", *a->hf, *b->hf}, std::tuple{"total", *a->total, *b->total},
         std::tuple{"lf_hf", *a->lfHf, *b->lfHf}}) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(y / x, 1.0, 1e-12);
   }
   EXPECT_EQ(*a->lfPeak, *b->lfPeak);
   // Sines of 40 and 25 ms at 0.095 and 0.30 Hz: 40^2 / 2 and 25^2 / 2 ms^2.
-  EXPECT_NEAR(a->lf, 800, 40);
-  EXPECT_NEAR(a->hf, 312.5, 20);
+  EXPECT_NEAR(a->lf.value(), 800, 40);
+  EXPECT_NEAR(a->hf.value(), 312.5, 20);
   EXPECT_FALSE(bands(std::span(ms).first(100), 1000)) << "25 s";
 }
 #endif

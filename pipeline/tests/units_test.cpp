@@ -96,5 +96,62 @@ TEST(ChooseUnit, TheFileOverUnitOverTheValues) {
   }
 }
 
+struct GivenCase {
+  const char* name;
+  std::vector<double> rr;
+  UnitChoice choice;
+  double minMs, maxMs;  // --range
+  std::vector<std::string> messages;  // none: taken
+};
+
+// The unit --unit names is refused where it makes the median interval
+// implausible, naming the unit the values look like when one makes it
+// plausible.
+TEST(CheckGivenUnit, RefusesAUnitTheValuesContradict) {
+  const GivenCase cases[] = {
+      {"milliseconds given as seconds",
+       {1066, 1070, 1050},
+       UnitChoice::Seconds,
+       250,
+       2500,
+       {"rec: the median 1066 s is no plausible interval; the values look like milliseconds: "
+        "give --unit ms or --unit auto"}},
+      {"seconds given as milliseconds",
+       {0.8, 0.81, 0.79},
+       UnitChoice::Milliseconds,
+       250,
+       2500,
+       {"rec: the median 0.8 ms is no plausible interval; the values look like seconds: give "
+        "--unit s or --unit auto"}},
+      {"1/100 seconds given as seconds",
+       {88, 85, 92},
+       UnitChoice::Seconds,
+       250,
+       2500,
+       {"rec: the median 88 s is no plausible interval; the values look like 1/100 seconds: "
+        "give --unit cs or --unit auto"}},
+      {"implausible in every unit",
+       {5000, 5100, 4900},
+       UnitChoice::Milliseconds,
+       250,
+       2500,
+       {"rec: the median 5000 ms is no plausible interval, outside 250-2500 ms (--range), in "
+        "every unit: give --range to take such intervals"}},
+      {"the range's own edges are plausible", {250, 250, 2500}, UnitChoice::Milliseconds, 250, 2500, {}},
+      {"a wider --range takes it", {5000, 5100, 4900}, UnitChoice::Milliseconds, 250, 6000, {}},
+      {"the median decides, not every value", {1e9, 800, 810}, UnitChoice::Milliseconds, 250, 2500, {}},
+      {"auto is checked by nothing here", {1066, 1070}, UnitChoice::Auto, 250, 2500, {}},
+  };
+  for (const GivenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlagRules rules;
+    rules.minMs = c.minMs;
+    rules.maxMs = c.maxMs;
+    CollectedDiagnostics diagnostics;
+    EXPECT_EQ(CheckGivenUnit(c.rr, c.choice, rules, "rec", diagnostics), c.messages.empty());
+    EXPECT_EQ(diagnostics.lines(), c.messages);
+  }
+}
+
 }  // namespace
 }  // namespace vesk

@@ -182,7 +182,8 @@ void Scaled(Picture& p, double factor) {
   testing::Recording(p, "rest_rri.txt");
   for (double& w : p.power) w *= factor;
   const PictureBand* b = p.data.spectrum.bands;
-  testing::SetBands(p.data.spectrum, b[0].power * factor, b[1].power * factor, b[2].power * factor);
+  testing::SetBands(p.data.spectrum, *b[0].power * factor, *b[1].power * factor,
+                    *b[2].power * factor);
 }
 
 void InSeconds(Picture& p) {
@@ -192,7 +193,7 @@ void InSeconds(Picture& p) {
   for (double& w : p.power) w /= 1e6;
   p.data.unit = "s";
   const PictureBand* b = p.data.spectrum.bands;
-  testing::SetBands(p.data.spectrum, b[0].power / 1e6, b[1].power / 1e6, b[2].power / 1e6);
+  testing::SetBands(p.data.spectrum, *b[0].power / 1e6, *b[1].power / 1e6, *b[2].power / 1e6);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -23,8 +23,11 @@ std::string ReadFile(const std::string& path) {
 // The resampled curve of p.intervals (ms) at 4 Hz, and the beat times, as
 // the pipeline computes them.
 void Resample(Picture& p) {
+  // With natural ends, as the command fits the series its figures and
+  // picture show (pipeline/figures.h).
   ResampledSeries series;
-  if (series.Fit(p.intervals, 1000, 4, 100'000'000).verdict != SeriesVerdict::Ok)
+  if (series.Fit(p.intervals, 1000, 4, 100'000'000, SplineEnd::kNatural).verdict !=
+      SeriesVerdict::Ok)
     throw std::runtime_error("the test series does not resample");
   p.samples.resize(series.size());
   series.Evaluate(0, p.samples);

@@ -125,10 +125,16 @@ def test_a_refused_file_raises_the_commands_message(command, data, name, options
 
 @pytest.mark.parametrize("name,keywords", [
     ("formats/rri_header.csv", {}),  # 3.2 s
-    ("rest_rri.txt", {"method": "ar", "order": 4000}),
+    # 30 beats of 0.8 s: 96 samples at 4 Hz, fewer than the order asks for
+    (None, {"method": "ar", "order": 100}),
 ])
-def test_a_spectrum_refused_says_what_the_command_says(command, data, name, keywords):
-    path = os.path.join(data, name)
+def test_a_spectrum_refused_says_what_the_command_says(command, data, tmp_path, name, keywords):
+    if name is None:
+        path = tmp_path / "short.txt"
+        path.write_text("800\n" * 30)
+        path = str(path)
+    else:
+        path = os.path.join(data, name)
     options = [a for k, v in keywords.items() for a in ("--" + k, str(v))]
     status, _, err = run(command, "--unit", "auto", "--rate", "4", "-o", os.devnull,
                          "--spectrum", "-", *options, path)

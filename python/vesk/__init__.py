@@ -429,6 +429,8 @@ def hrv(x, unit="ms", rate=4, method="welch", detrend="linear", correct="none", 
         ``intervals``, ``duration_s``, ``flagged``, ``corrected``
             N; the sum of the intervals in s; how many were flagged and (with
             ``correct``) replaced.
+        ``corrected_pct``
+            100 * corrected / intervals (0 without ``correct``).
         ``mean_rr_ms``, ``sdnn_ms``
             mean of x; sd(x).
         ``sdann_ms``, ``sdnni_ms``

@@ -82,5 +82,18 @@ TEST(BurgTest, ZerosGiveAZeroModel) {
   for (const double v : p) EXPECT_EQ(v, 0.0);
 }
 
+// A constant series, not detrended, is predicted exactly by x[t] = x[t-1]:
+// a pole on the unit circle at 0 Hz with no noise, whose density there is
+// 0 / 0. A model without noise has no power anywhere (an epoch of a sparse
+// recording wrote -nan).
+TEST(BurgTest, AConstantSeriesHasNoPowerNotNaN) {
+  const ArModel model = BurgAr(std::vector<double>(200, 800.0), 4);
+  EXPECT_EQ(model.a[0], -1.0);
+  EXPECT_EQ(model.variance, 0.0);
+  std::vector<double> f, p;
+  ArDensity(model, 4.0, f, p);
+  for (const double v : p) EXPECT_EQ(v, 0.0);
+}
+
 }  // namespace
 }  // namespace vesk

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -96,16 +97,17 @@ TEST(EstimateSpectrumTest, EachMethodRecordsWhatItUsed) {
 }
 
 // Bins on the edges: lo belongs to the band, hi to the next one; a band of
-// one bin has no trapezoid, and a peak tie goes to the lower frequency.
+// one bin has no trapezoid and no power, a band without power no peak, and
+// a peak tie goes to the lower frequency.
 TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   Spectrum s;
   s.frequency = {0.0, 0.02, 0.04, 0.1, 0.15, 0.3, 0.4};
   s.power = {1.0, 2.0, 3.0, 3.0, 5.0, 7.0, 11.0};
   const BandFigures b = ComputeBands(s);
-  EXPECT_DOUBLE_EQ(b.vlf, 0.02 * 1.5);
-  EXPECT_DOUBLE_EQ(b.lf, 0.06 * 3.0);
-  EXPECT_DOUBLE_EQ(b.hf, 0.15 * 6.0);
-  EXPECT_DOUBLE_EQ(b.total, b.vlf + b.lf + b.hf);
+  EXPECT_DOUBLE_EQ(b.vlf.value(), 0.02 * 1.5);
+  EXPECT_DOUBLE_EQ(b.lf.value(), 0.06 * 3.0);
+  EXPECT_DOUBLE_EQ(b.hf.value(), 0.15 * 6.0);
+  EXPECT_DOUBLE_EQ(b.total.value(), *b.vlf + *b.lf + *b.hf);
   EXPECT_DOUBLE_EQ(*b.lfHf, 0.18 / 0.9);
   EXPECT_DOUBLE_EQ(*b.lfNu + *b.hfNu, 100.0);
   EXPECT_DOUBLE_EQ(*b.vlfPct, 100.0 * 0.03 / 1.11);
@@ -115,18 +117,65 @@ TEST(BandsTest, BandsTakeTheirLowEdgeAndNotTheirHighEdge) {
   EXPECT_EQ(*b.lfPeak, 0.04);
   EXPECT_EQ(*b.hfPeak, 0.3);
 
+  // One bin a band: no power, nothing made of it; the bin's peak stands.
   s.frequency = {0.0, 0.1, 0.2};
   s.power = {1.0, 1.0, 1.0};
   const BandFigures sparse = ComputeBands(s);
-  EXPECT_EQ(sparse.lf, 0.0);
-  EXPECT_FALSE(sparse.lfHf.has_value());  // hf = 0
-  EXPECT_FALSE(sparse.lfNu.has_value());
-  EXPECT_TRUE(sparse.hfPeak.has_value());
-  EXPECT_FALSE(sparse.hfPct.has_value());  // every band one bin: a total of 0
+  EXPECT_FALSE(sparse.vlf || sparse.lf || sparse.hf || sparse.total);
+  EXPECT_FALSE(sparse.lfHf || sparse.lfNu || sparse.hfNu);
+  EXPECT_FALSE(sparse.vlfPct || sparse.lfPct || sparse.hfPct);
+  EXPECT_EQ(sparse.hfPeak, 0.2);
   s.frequency = {0.0, 0.5};
   EXPECT_FALSE(ComputeBands(s).lfPeak.has_value());
   EXPECT_FALSE(LnPower(0.0).has_value());
+  EXPECT_FALSE(LnPower(std::nullopt).has_value());
   EXPECT_EQ(*LnPower(1.0), 0.0);
+
+  // No density above 0 in a band: power 0, no peak.
+  s.frequency = {0.0, 0.02, 0.04, 0.1, 0.15, 0.3};
+  s.power = {0.0, 0.0, 2.0, 2.0, 0.0, 0.0};
+  const BandFigures flat = ComputeBands(s);
+  EXPECT_EQ(flat.vlf, 0.0);
+  EXPECT_EQ(flat.hf, 0.0);
+  EXPECT_FALSE(flat.vlfPeak || flat.hfPeak || flat.lfHf);
+  EXPECT_EQ(flat.lfNu, 100.0);
+  EXPECT_EQ(flat.lfPeak, 0.04);
+
+  // A density that is not finite in a band (a pole on the unit circle):
+  // that band's power is empty, and all that is made of it.
+  s.power = {1.0, 1.0, std::numeric_limits<double>::infinity(), 2.0, 1.0, 1.0};
+  const BandFigures pole = ComputeBands(s);
+  EXPECT_FALSE(pole.lf || pole.total || pole.lfHf || pole.lfNu);
+  EXPECT_TRUE(pole.vlf && pole.hf);
+}
+
+// Lomb-Scargle's periodogram ends at the beats' own Nyquist frequency,
+// 1 / (2 delta): a band beyond it is not measured, and its power is empty,
+// not 0 (with everything made of it), where a band it reaches keeps its own.
+TEST(BandsTest, LombBandsBeyondItsHighestFrequencyAreEmpty) {
+  struct Case {
+    double spacing;  // seconds between beats
+    bool lf, hf;     // measured
+  };
+  for (const Case c : {Case{0.8, true, true}, Case{5.0, true, false}, Case{15.0, false, false}}) {
+    SCOPED_TRACE(c.spacing);
+    Recording r = Made(600.0);
+    r.beatTimes.clear();
+    r.intervals.clear();
+    for (double t = c.spacing; t <= 600.0; t += c.spacing) {
+      r.beatTimes.push_back(t);
+      r.intervals.push_back(c.spacing * 1000.0 + 20.0 * std::sin(0.02 * t));
+    }
+    Spectrum s;
+    ASSERT_EQ(EstimateSpectrum(InputOf(r), With(Method::Lomb), s), SpectrumOutcome::Computed);
+    const BandFigures b = ComputeBands(s);
+    EXPECT_TRUE(b.vlf.has_value());
+    EXPECT_EQ(b.lf.has_value(), c.lf);
+    EXPECT_EQ(b.hf.has_value(), c.hf);
+    EXPECT_EQ(b.total.has_value(), c.lf && c.hf);
+    EXPECT_EQ(b.lfNu.has_value(), c.lf && c.hf);
+    if (!c.hf) EXPECT_FALSE(b.hfPeak.has_value());
+  }
 }
 
 struct LabelCase {

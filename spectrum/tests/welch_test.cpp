@@ -25,7 +25,7 @@ std::vector<double> Sine(std::size_t m, double rate, double hz, double amplitude
 
 struct SineCase {
   double hz;
-  double BandFigures::*band;
+  std::optional<double> BandFigures::*band;
   std::optional<double> BandFigures::*peak;
 };
 
@@ -43,8 +43,8 @@ TEST(WelchTest, SineShowsInItsBandOnly) {
     ASSERT_EQ(WelchDensity(Sine(4 * 600, 4.0, c.hz, 30.0, 800.0), 4.0, {}, s),
               SpectrumOutcome::Computed);
     const BandFigures b = ComputeBands(s);
-    EXPECT_NEAR(b.*(c.band), 450.0, 450.0 * 0.02);
-    EXPECT_NEAR(b.total, 450.0, 450.0 * 0.02);
+    EXPECT_NEAR((b.*(c.band)).value(), 450.0, 450.0 * 0.02);
+    EXPECT_NEAR(b.total.value(), 450.0, 450.0 * 0.02);
     ASSERT_TRUE((b.*(c.peak)).has_value());
     EXPECT_NEAR(*(b.*(c.peak)), c.hz, 1.0 / 256.0);
   }
@@ -137,7 +137,7 @@ TEST(WelchTest, DetrendRemovesWhatItSays) {
     SpectrumSettings settings;
     settings.detrend = d;
     EXPECT_EQ(WelchDensity(ramp, 4.0, settings, s), SpectrumOutcome::Computed);
-    return ComputeBands(s).total;
+    return ComputeBands(s).total.value();
   };
   const double none = total(Detrend::None), constant = total(Detrend::Constant);
   const double linear = total(Detrend::Linear), smoothness = total(Detrend::Smoothness);

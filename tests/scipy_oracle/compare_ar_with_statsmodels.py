@@ -3,7 +3,9 @@
 
 vesk-resample writes the resampled series with 17 digits and, in its JSON
 file, the AR coefficients a_1 .. a_P, the noise variance sigma^2 and the
-density. Here the same series is detrended whole (scipy.signal.detrend, or
+density. Here the same beats are fitted with natural ends, as the figures are
+(spectrum_oracle.natural_series, on the written result's grid), that series
+is detrended whole (scipy.signal.detrend, or
 the smoothness priors by LAPACK's banded solver) and given to
 statsmodels.regression.linear_model.burg(x, P, demean=False), which returns
 rho with x[t] = sum rho_k x[t-k] + e[t] and its sigma^2:
@@ -104,7 +106,7 @@ def main():
                     failures += 1
             s = got["settings"]
             want = {"method": "ar", "order": order, "detrend": trend.split(":")[0],
-                    "rate": rate, "samples": len(x), "points": POINTS}
+                    "rate": rate, "samples": len(x), "points": POINTS, "spline_ends": "natural"}
             if {key: s.get(key) for key in want} != want:
                 print(f"{label}: settings {s}")
                 failures += 1

@@ -12,10 +12,15 @@ planted into them, and on seeded random series (short ones, steady ones,
 ones with many equal values).
 
 The correction (--correct auto and threshold) is checked the same way on
-the planted recordings: the intervals after correction are rebuilt here
-with scipy's CubicSpline(bc_type="natural") through the 5 kept neighbours
-on either side of each run of replaced intervals, and must agree to a
-relative error of 1e-9.
+the planted recordings, and on dense artefacts (a detection in every tenth
+interval, a missed beat in every sixth, bursts of 1 ms detections): the
+intervals after correction are rebuilt here from engine/beat_correction.h's
+definition, with the rules' flags (250 to 2500 ms, the 20 % rule) and the
+classes above, numpy.median for the medians of 11, numpy.interp for the
+line between the support intervals, the groups of the merges found by
+trying every grouping (dynamic programming over the runs of flagged
+intervals), and the passes that classify the corrected series again; they
+must agree to a relative error of 1e-9, and so must what is refused.
 
 Usage: compare_classes_with_numpy.py CLASSES_DUMP CORRECTION_DUMP RECORDINGS_DIR
 """
@@ -26,7 +31,6 @@ import subprocess
 import sys
 
 import numpy as np
-from scipy.interpolate import CubicSpline
 
 import public_data
 
@@ -225,69 +229,201 @@ def check_classes(exe, series_list):
 
 # ---- The correction ------------------------------------------------------
 
-
-def beat_times(rr):
-    return np.cumsum(rr)
-
-
-NEIGHBOURS = 5
+MIN_MS, MAX_MS, CHANGE = 250.0, 2500.0, 0.2
+MERGE_SHARE = 0.2
+MAX_PASSES = 10
 
 
-def interpolate(values, bad):
-    """Values at the bad places from the natural cubic spline through their
-    kept neighbours: NEIGHBOURS on either side of each run of bad ones."""
-    t = beat_times(values)
-    out = values.copy()
-    n = len(values)
-    a = 0
-    while a < n:
-        if not bad[a]:
-            a += 1
-            continue
-        b = a
-        while b + 1 < n and bad[b + 1]:
-            b += 1
-        before = [i for i in range(a - 1, -1, -1) if not bad[i]][:NEIGHBOURS][::-1]
-        after = [i for i in range(b + 1, n) if not bad[i]][:NEIGHBOURS]
-        idx = before + after
-        for i in range(a, b + 1):
-            if not before:
-                out[i] = values[after[0]]
-            elif not after:
-                out[i] = values[before[-1]]
-            elif len(idx) == 1:
-                out[i] = values[idx[0]]
-            else:
-                out[i] = CubicSpline(t[idx], values[idx], bc_type="natural")(t[i])
-        a = b + 1
+def rule_flags(rr):
+    """Per interval in ms: (out of range, changed by more than 20 %)."""
+    out = []
+    for i, v in enumerate(rr):
+        ranged = not (MIN_MS <= v <= MAX_MS)
+        changed = i > 0 and abs(v - rr[i - 1]) > CHANGE * rr[i - 1]
+        out.append((ranged, changed))
     return out
 
 
-def correct_auto(rr, cls):
-    n = len(rr)
-    # Step 1: extra beats removed, each interval merged with the next.
-    step1, flags1 = [], []
-    i = 0
-    while i < n:
-        if "x" in cls[i] and i + 1 < n:
-            step1.append(rr[i] + rr[i + 1])
-            flags1.append("")
-            i += 2
+def interpolate(values, replace, support):
+    """The values at the replaced places on the line between the nearest
+    support values on either side, at the beat times (the running sum);
+    the nearest one beyond the last or before the first. None when a place
+    is to be replaced and nothing supports it."""
+    if not any(replace):
+        return list(values)
+    if not any(support):
+        return None
+    t = np.cumsum(values)
+    out = list(values)
+    idx = [k for k in range(len(values)) if support[k]]
+    for i in range(len(values)):
+        if support[i] or not replace[i]:
             continue
-        step1.append(rr[i])
-        flags1.append(cls[i])
-        i += 1
-    # Step 2: missed beats, each interval split into two equal ones.
-    step2, bad = [], []
-    for v, c in zip(step1, flags1):
-        if "m" in c:
-            step2.extend([v / 2.0, v / 2.0])
-            bad.extend([False, False])
+        before = [k for k in idx if k < i]
+        after = [k for k in idx if k > i]
+        if not before:
+            out[i] = values[after[0]]
+        elif not after:
+            out[i] = values[before[-1]]
         else:
-            step2.append(v)
-            bad.append(any(k in c for k in "els"))
-    # Step 3: ectopic, long and short intervals interpolated.
-    return interpolate(np.array(step2), np.array(bad))
+            b, a = before[-1], after[0]
+            out[i] = float(np.interp(t[i], [t[b], t[a]], [values[b], values[a]]))
+    return out
+
+
+def group_run(v, m, a, b):
+    """The groups of the run of flagged entries a .. b-1: the last entry of
+    the group of each, by the least sum of |S - M| / M over the groups."""
+    n = b - a
+    best = [math.inf] * (n + 1)
+    start = [0] * (n + 1)
+    best[0] = 0.0
+    for s0 in range(n):
+        median = m[a + s0]
+        total_sum = 0.0
+        for e in range(s0, n):
+            total_sum += v[a + e]
+            if e > s0 and total_sum > (1.0 + MERGE_SHARE) * median:
+                break
+            off = abs(total_sum - median)
+            if e > s0 and not off <= MERGE_SHARE * median:
+                continue
+            total = best[s0] + off / median
+            if total < best[e + 1]:
+                best[e + 1] = total
+                start[e + 1] = s0
+    last = {}
+    end = n
+    while end > 0:
+        for k in range(start[end], end):
+            last[a + k] = a + end - 1
+        end = start[end]
+    return last
+
+
+KEPT, INTERPOLATED, MERGED, SPLIT = "kept", "interpolated", "merged", "split"
+
+
+def mark(actions, e, action):
+    for i in range(e["first"], e["last"] + 1):
+        if actions[i] == MERGED:
+            continue
+        if action == INTERPOLATED and actions[i] != KEPT:
+            continue
+        actions[i] = action
+
+
+def auto_pass(entries, flags, first_pass, actions):
+    """One pass; returns (entries, changed) or None without support."""
+    n = len(entries)
+    v = [e["value"] for e in entries]
+    med = rolling(np.array(v), MEDIAN_WINDOW, np.median)
+
+    def corrected_again(k):
+        classed, ranged, _ = flags[k]
+        if entries[k]["corrected"] or not (classed or ranged):
+            return False
+        return (k > 0 and entries[k - 1]["corrected"]) or (
+            k + 1 < n and entries[k + 1]["corrected"])
+
+    flagged = [flags[k][2] if first_pass else corrected_again(k) for k in range(n)]
+    for k in range(n):
+        if flagged[k]:
+            entries[k]["support"] = False
+    last = {k: k for k in range(n)}
+    taken = [False] * n
+    k = 0
+    while k + 1 < n:
+        if "x" in flags[k][0] and flagged[k] and not taken[k]:
+            last[k] = k + 1
+            taken[k] = taken[k + 1] = True
+            k += 2
+            continue
+        k += 1
+    a = 0
+    while a < n:
+        if taken[a] or not flagged[a]:
+            a += 1
+            continue
+        b = a
+        while b < n and not taken[b] and flagged[b]:
+            b += 1
+        last.update(group_run(v, med, a, b))
+        a = b
+    changed = False
+    out, replace = [], []
+    k = 0
+    while k < n:
+        e = dict(entries[k])
+        classes_k = flags[k][0]
+        if last[k] > k:
+            for j in range(k + 1, last[k] + 1):
+                e["value"] += entries[j]["value"]
+            e["last"] = entries[last[k]]["last"]
+            e["support"] = False
+            e["corrected"] = True
+            mark(actions, e, MERGED)
+            out.append(e)
+            replace.append(False)
+            changed = True
+            k = last[k] + 1
+            continue
+        if "m" in classes_k and flagged[k]:
+            e["value"] /= 2.0
+            e["support"] = False
+            e["corrected"] = True
+            mark(actions, e, SPLIT)
+            out += [e, dict(e)]
+            replace += [False, False]
+            changed = True
+            k += 1
+            continue
+        replaced = flagged[k] and (any(c in classes_k for c in "els") or flags[k][1])
+        changed = changed or replaced
+        out.append(e)
+        replace.append(replaced or e["interpolated"])
+        k += 1
+    values = interpolate([e["value"] for e in out], replace, [e["support"] for e in out])
+    if values is None:
+        return None
+    for k, e in enumerate(out):
+        e["value"] = values[k]
+        if replace[k]:
+            e["corrected"] = e["interpolated"] = True
+            mark(actions, e, INTERPOLATED)
+    return out, changed
+
+
+def pass_flags(values, first=None):
+    """Per entry: (classes, out of range, any flag)."""
+    _, cls = classes(np.array(values))
+    rules = rule_flags(values)
+    return [(c if c != "-" else "", r[0], c != "-" or r[0] or r[1]) for c, r in zip(cls, rules)]
+
+
+def correct_auto(rr):
+    n = len(rr)
+    flags = pass_flags(list(rr))
+    entries = [dict(value=float(rr[i]), first=i, last=i, support=not flags[i][2],
+                    corrected=False, interpolated=False) for i in range(n)]
+    actions = [KEPT] * n
+    for p in range(1, MAX_PASSES + 1):
+        done = auto_pass(entries, flags, p == 1, actions)
+        if done is None or len(done[0]) < 2:
+            return "refused too few"
+        entries, changed = done
+        if not changed:
+            break
+        flags = pass_flags([e["value"] for e in entries])
+        again = [k for k in range(len(entries)) if not entries[k]["corrected"]
+                 and (flags[k][0] or flags[k][1])
+                 and ((k > 0 and entries[k - 1]["corrected"])
+                      or (k + 1 < len(entries) and entries[k + 1]["corrected"]))]
+        if not again:
+            break
+        if p == MAX_PASSES:
+            return "refused not settled"
+    return np.array([e["value"] for e in entries])
 
 
 def correct_threshold(rr, limit_ms, scaled, units_per_second):
@@ -295,8 +431,31 @@ def correct_threshold(rr, limit_ms, scaled, units_per_second):
     limit = limit_ms * units_per_second / 1000.0
     if scaled:
         limit *= np.mean(rr) / units_per_second
-    bad = np.abs(rr - med) > limit
-    return interpolate(rr.astype(float), bad)
+    flags = pass_flags(list(rr))
+    replace = [bool(abs(rr[i] - med[i]) > limit) or flags[i][1] for i in range(len(rr))]
+    support = [not flags[i][2] and not replace[i] for i in range(len(rr))]
+    values = interpolate([float(v) for v in rr], replace, support)
+    return "refused too few" if values is None else np.array(values)
+
+
+def dense(rng, rr):
+    """Artefacts too dense for the classes alone: a detection at 0.4 of
+    every tenth interval, a missed beat in every sixth, and bursts of three
+    1 ms detections every 150 beats."""
+    split, missed, burst = [], [], []
+    for i, v in enumerate(rr):
+        split += [0.4 * v, 0.6 * v] if i % 10 == 5 else [v]
+    i = 0
+    while i < len(rr):
+        if i % 6 == 5 and i + 1 < len(rr):
+            missed.append(rr[i] + rr[i + 1])
+            i += 2
+        else:
+            missed.append(rr[i])
+            i += 1
+    for i, v in enumerate(rr):
+        burst += [v - 3.0, 1.0, 1.0, 1.0] if i % 150 == 75 else [v]
+    return [np.array(split), np.array(missed), np.array(burst)]
 
 
 def check_correction(exe, series_list):
@@ -305,14 +464,18 @@ def check_correction(exe, series_list):
     text = ""
     expected = []
     for name, rr in series_list:
-        _, cls = classes(rr)
         for method, limit, scaled in methods:
             text += "%s %r %d %d %s\n" % (method, limit or 0.0, 1 if scaled else 0, len(rr), " ".join(repr(float(v)) for v in rr))
-            want = correct_auto(rr, cls) if method == "auto" else correct_threshold(rr, limit, scaled, 1000)
+            want = correct_auto(rr) if method == "auto" else correct_threshold(rr, limit, scaled, 1000)
             expected.append(("%s %s %s" % (name, method, limit), want))
     done = subprocess.run([exe], input=text.encode(), capture_output=True, check=True)
     lines = done.stdout.decode().split("\n")
     for (label, want), line in zip(expected, lines):
+        if isinstance(want, str) or line.startswith("refused"):
+            if isinstance(want, str) != line.startswith("refused"):
+                failures += 1
+                print("%s: %s, numpy %s" % (label, line[:40], want if isinstance(want, str) else "corrected"))
+            continue
         got = np.array([float(v) for v in line.split()])
         if len(got) != len(want):
             failures += 1
@@ -332,7 +495,9 @@ def main():
     real = recordings(folder)
     planted = [(name + " planted", plant(rr, rng)) for name, rr in real]
     failures = check_classes(classes_exe, real + planted + random_series(rng))
-    failures += check_correction(correction_exe, planted)
+    dense_series = [("%s dense %d" % (name, k), d) for name, rr in real[:2]
+                     for k, d in enumerate(dense(rng, rr))]
+    failures += check_correction(correction_exe, planted + dense_series)
     print("%s" % ("agree" if failures == 0 else "%d disagreements" % failures))
     return 1 if failures else 0
 

@@ -41,6 +41,7 @@ import numpy as np
 from scipy import integrate, signal
 
 import public_data
+from spectrum_oracle import natural_series
 
 TOLERANCE = 1e-9
 BIN_MS = 1000.0 / 128.0
@@ -321,6 +322,8 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
     checker.value(f"{label}: sdann_ms", field(row, "sdann_ms"), sdann)
     checker.value(f"{label}: sdnni_ms", field(row, "sdnni_ms"), sdnni)
     checker.exact(f"{label}: status", row["status"], "ok")
+    # Without --correct nothing is corrected: 0 % of the intervals read.
+    checker.value(f"{label}: corrected_pct", field(row, "corrected_pct"), 0.0)
     checker.exact(f"{label}: unit", row["unit"], unit)
     checker.value(f"{label}: duration_s", field(row, "duration_s"), float(np.sum(ms)) / 1000)
     if spectrum:
@@ -344,7 +347,7 @@ def check_tool(checker, tool, scratch, path, unit, values, spectrum):
     # Epochs of 120 s, and windows of 120 s every 50 s: the intervals by
     # their beat times, the samples by their instants, from the first beat.
     seconds = 120.0
-    samples = np.loadtxt(out)
+    samples = natural_series(beats, values, len(np.loadtxt(out)))
     step = (beats[-1] - beats[0]) / (len(samples) - 1)
     instants = np.arange(len(samples)) * step + beats[0]
     sample_t = np.maximum(0.0, (instants - beats[0]) / u)

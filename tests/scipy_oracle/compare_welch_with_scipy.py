@@ -3,8 +3,10 @@
 
 For real recordings and seeded random series, in several units, rates and
 Welch settings, vesk-resample writes the resampled series with 17 digits and
-its spectrum as JSON. scipy.signal.welch (scaling="density") is run here on
-that same series with the same settings; the frequencies, the density and the
+its spectrum as JSON. The series the spectrum is of is the same beats fitted
+with natural ends (spectrum_oracle.natural_series, scipy's CubicSpline on the
+written result's grid); scipy.signal.welch (scaling="density") is run here on
+it with the same settings; the frequencies, the density and the
 band figures (trapezoidal integral over the bins lo <= f < hi, peaks, LF/HF,
 normalised units) must agree to a relative error of 1e-9 in every value; only
 densities below 1e-12 of the peak, rounding noise, are compared relative to
@@ -28,7 +30,7 @@ import scipy
 from scipy import signal
 
 import public_data
-from spectrum_oracle import band_errors, bands_of, relative, smoothness_detrend
+from spectrum_oracle import band_errors, bands_of, natural_series, relative, smoothness_detrend
 
 TOLERANCE = 1e-9
 # A bin that is zero in exact arithmetic (the zero-frequency bin of a
@@ -69,7 +71,7 @@ def expected(x, rate, segment, overlap, window, detrend):
     noverlap = int(math.floor(overlap * nperseg))
     settings = {"segment_samples": nperseg, "overlap_samples": noverlap, "whole_series": whole,
                 "segments": (len(x) - noverlap) // (nperseg - noverlap), "method": "welch",
-                "detrend": detrend.split(":")[0]}
+                "detrend": detrend.split(":")[0], "spline_ends": "natural"}
     if detrend.startswith("smoothness"):
         lam = float(detrend.split(":")[1]) if ":" in detrend else 500.0
         settings["lambda"] = lam
@@ -113,7 +115,8 @@ def main():
                     print(f"{label}: exit {run.returncode}: {run.stderr.strip()}")
                     failures += 1
                     continue
-                x = np.loadtxt(out)
+                rr = np.loadtxt(path)
+                x = natural_series(np.cumsum(rr), rr, len(np.loadtxt(out)))
                 with open(js) as f:
                     got = json.load(f)
                 f, p, bands, settings = expected(x, rate, segment, overlap, window, detrend)

@@ -1,7 +1,8 @@
 // Reads series from standard input and writes what --correct makes of
 // each, every double with 17 significant digits, for the comparison with
-// scipy (compare_classes_with_numpy.py). The series are in milliseconds;
-// the share of changed intervals is not limited here.
+// numpy (compare_classes_with_numpy.py). The series are in milliseconds,
+// flagged as the command flags them (the range 250 to 2500 ms, the 20 %
+// rule, the classes); the share of changed intervals is not limited here.
 //
 // Input, per series:   method limitMs scaled n  v[0] ... v[n-1]
 //                      (method "auto" or "threshold"; scaled 0 or 1)
@@ -12,8 +13,8 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/beat_classes.h"
 #include "engine/beat_correction.h"
+#include "engine/beat_flags.h"
 
 int main() {
   char method[16];
@@ -25,8 +26,7 @@ int main() {
     for (double& v : rr) {
       if (std::scanf("%lf", &v) != 1) return 2;
     }
-    std::vector<vesk::BeatFlag> flags(n);
-    vesk::ClassifyBeats(rr, flags);
+    const std::vector<vesk::BeatFlag> flags = vesk::FlagBeats(rr, 1000, {}, vesk::FlagRules{});
     vesk::CorrectionSettings settings;
     settings.method = std::strcmp(method, "auto") == 0 ? vesk::CorrectionMethod::Auto
                                                        : vesk::CorrectionMethod::Threshold;

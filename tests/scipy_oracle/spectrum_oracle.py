@@ -13,6 +13,7 @@ import subprocess
 
 import numpy as np
 from scipy import integrate, linalg, signal
+from scipy.interpolate import CubicSpline
 
 BANDS = {"vlf": (0.0, 0.04), "lf": (0.04, 0.15), "hf": (0.15, 0.4)}
 UNITS = {"s": 1.0, "cs": 100.0, "ms": 1000.0}
@@ -94,11 +95,28 @@ def detrend(x, name):
     return signal.detrend(x, type=name)
 
 
+def natural_series(times, values, m):
+    """The series the figures are computed from, as the README defines it: the
+    natural cubic spline (scipy's CubicSpline, bc_type="natural") through the
+    beats (times[i], values[i]), evaluated at the m instants of the written
+    result's grid, times[0] + j * (times[-1] - times[0]) / (m - 1), its last
+    sample values[-1]. The written result keeps the legacy end slope, whose
+    last seconds swing; the figures must not see that."""
+    times = np.asarray(times, dtype=float)
+    values = np.asarray(values, dtype=float)
+    step = (times[-1] - times[0]) / (m - 1)
+    out = CubicSpline(times, values, bc_type="natural")(np.arange(m) * step + times[0])
+    out[-1] = values[-1]
+    return out
+
+
 def run(tool, args, scratch):
     """Runs the command with 17 digits, the spectrum and the report.
 
-    Returns (exit status, stderr, resampled series, JSON, beats): beats holds the
-    report's beat_time and interval per interval, in the series' unit.
+    Returns (exit status, stderr, series, JSON, beats): beats holds the
+    report's beat_time and interval per interval, in the series' unit, and
+    the series is the one the figures are computed from, natural_series of
+    them on the grid of the written result (which is read for its length).
     """
     out = os.path.join(scratch, "out.txt")
     js = os.path.join(scratch, "spectrum.json")
@@ -115,4 +133,5 @@ def run(tool, args, scratch):
     with open(rep, newline="") as f:
         rows = [(float(r["beat_time"]), float(r["interval"])) for r in csv.DictReader(f)]
     beats = np.array(rows)
-    return 0, run.stderr, np.loadtxt(out), got, beats
+    written = np.loadtxt(out)
+    return 0, run.stderr, natural_series(beats[:, 0], beats[:, 1], len(written)), got, beats

@@ -286,6 +286,14 @@ Session Refusals() {
            Load("input/not_finite.txt") + Run() +
                Shows(Error("補間結果が数値になりませんでした。入力データを確認してください。"),
                      "not-finite")},
+          // The legacy program wrote this result, which swings to -21035 ms,
+          // as a success.
+          {"a result of 0 or below: the error of a result that is not a number",
+           {FileEntry("input/double_detection.txt", "800\r\n810\r\n5\r\n795\r\n800\r\n790")},
+           Load("input/double_detection.txt") +
+               Steps{Click(IDC_UNIT_MILLISECONDS), Click(IDC_RATE_4HZ)} + Run() +
+               Shows(Error("補間結果が数値になりませんでした。入力データを確認してください。"),
+                     "not-positive")},
           {"a named pipe is refused at once",
            {FifoEntry("input/fifo.txt")},
            Load("input/fifo.txt") + Shows(Unowned("入力データが不正です。"), "fifo")},

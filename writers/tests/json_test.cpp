@@ -1,11 +1,13 @@
 // The one JSON writer: members one a line, two spaces a level, numbers in
-// their shortest text, null for what does not exist, text escaped.
+// their shortest text, null for what does not exist or is not finite, text
+// escaped.
 
 #include "writers/json.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,21 @@ TEST(JsonWriter, NestedObjectsOneMemberALine) {
             "    \"power\": []\n"
             "  }\n"
             "}\n");
+}
+
+// JSON has no text for nan or inf (and a reader that takes "-nan" would
+// take it as a figure): a number that is not finite is null, alone and in
+// an array.
+TEST(JsonWriter, ANumberThatIsNotFiniteIsNull) {
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  std::string out;
+  JsonWriter json(out);
+  json.Number("vlf", -kNaN);
+  json.Number("lf", std::optional<double>(kInf));
+  json.Numbers("power", std::vector<double>{1.5, -kInf, kNaN});
+  json.End();
+  EXPECT_EQ(out, "{\n  \"vlf\": null,\n  \"lf\": null,\n  \"power\": [1.5, null, null]\n}\n");
 }
 
 TEST(JsonWriter, TextIsEscaped) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,29 @@ TEST_F(PictureInputTest, ClassesAreMarkedBesideTheFlags) {
   EXPECT_TRUE(Has(svg, ">missed (1)</text>"));
   EXPECT_TRUE(Has(svg, ">flagged (5)</text>"));
   EXPECT_TRUE(Has(svg, ", 8 flagged</text>"));
+}
+
+// A band the spectrum does not reach, and a figure that is not a finite
+// number, are drawn as absent ("—"), never as 0, nan or inf.
+TEST_F(PictureInputTest, AbsentAndNotFiniteFiguresAreDrawnAsNone) {
+  BandFigures bands;
+  HrvFigures hrv;
+  const std::string svg = Draw(read_, 1000, "ms", [&](PictureInput& in) {
+    bands = *in.bands;
+    bands.hf.reset();
+    bands.total.reset();
+    bands.lfHf.reset();
+    bands.lfNu.reset();
+    bands.hfNu.reset();
+    bands.vlf = std::numeric_limits<double>::quiet_NaN();
+    in.bands = &bands;
+    hrv.time.rmssd = std::numeric_limits<double>::infinity();
+    in.hrv = &hrv;
+  });
+  EXPECT_FALSE(Has(svg, "nan"));
+  EXPECT_FALSE(Has(svg, "inf"));
+  EXPECT_TRUE(Has(svg, "total —"));
+  EXPECT_TRUE(Has(svg, "—"));
 }
 
 // With --correct: the dots are the intervals as read at their own beats,

@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,14 +38,15 @@ std::string Field(const std::vector<std::string>& fields, std::string_view colum
 TEST(SummaryTable, ColumnsAreTheDocumentedOnesInOrder) {
   const std::vector<std::string_view> expected = {
       "file",        "status",     "message",      "epoch_start_s", "epoch_end_s", "start_time",
-      "unit",        "intervals",  "duration_s",   "flagged",       "corrected",   "mean_rr_ms",
-      "sdnn_ms",     "sdann_ms",   "sdnni_ms",     "rmssd_ms",      "sdsd_ms",     "nn50",
-      "pnn50_pct",   "nn20",       "pnn20_pct",    "median_rr_ms",  "iqr_rr_ms",   "cvnn",
-      "mean_hr_bpm", "sd_hr_bpm",  "min_hr_bpm",   "max_hr_bpm",    "hti",         "tinn_ms",
-      "method",      "detrend",    "vlf_ms2",      "lf_ms2",        "hf_ms2",      "total_ms2",
-      "lf_hf",       "lf_nu",      "hf_nu",        "vlf_pct",       "lf_pct",      "hf_pct",
-      "ln_vlf",      "ln_lf",      "ln_hf",        "vlf_peak_hz",   "lf_peak_hz",  "hf_peak_hz",
-      "sd1_ms",      "sd2_ms",     "sd2_sd1",      "sampen",        "dfa_alpha1",  "dfa_alpha2"};
+      "unit",        "intervals",  "duration_s",   "flagged",       "corrected",   "corrected_pct",
+      "mean_rr_ms",  "sdnn_ms",    "sdann_ms",     "sdnni_ms",      "rmssd_ms",    "sdsd_ms",
+      "nn50",        "pnn50_pct",  "nn20",         "pnn20_pct",     "median_rr_ms", "iqr_rr_ms",
+      "cvnn",        "mean_hr_bpm", "sd_hr_bpm",   "min_hr_bpm",    "max_hr_bpm",  "hti",
+      "tinn_ms",     "method",     "detrend",      "vlf_ms2",       "lf_ms2",      "hf_ms2",
+      "total_ms2",   "lf_hf",      "lf_nu",        "hf_nu",         "vlf_pct",     "lf_pct",
+      "hf_pct",      "ln_vlf",     "ln_lf",        "ln_hf",         "vlf_peak_hz", "lf_peak_hz",
+      "hf_peak_hz",  "sd1_ms",     "sd2_ms",       "sd2_sd1",       "sampen",      "dfa_alpha1",
+      "dfa_alpha2"};
   const std::span<const std::string_view> columns = SummaryColumns();
   EXPECT_EQ(std::vector<std::string_view>(columns.begin(), columns.end()), expected);
 }
@@ -115,7 +117,11 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   a.ok = true;
   a.unit = "ms";
   a.bands = BandFigures{};
+  a.bands->vlf = 0.0;
   a.bands->lf = 1.5;
+  // Not finite: empty, as a figure that is not there.
+  a.bands->hf = std::numeric_limits<double>::quiet_NaN();
+  a.hrv.time.sdnn = -std::numeric_limits<double>::infinity();
   b.file = "=b.txt";
   b.message = "=b.txt: cannot open";
   std::ostringstream streamed;
@@ -130,6 +136,9 @@ TEST(SummaryTable, RowByRowIsTheWholeTable) {
   EXPECT_EQ(Field(rows[2], "message"), "'=b.txt: cannot open");
   EXPECT_EQ(Field(rows[1], "lf_ms2"), "1.5");
   EXPECT_EQ(Field(rows[1], "vlf_ms2"), "0");
+  EXPECT_EQ(Field(rows[1], "hf_ms2"), "");
+  EXPECT_EQ(Field(rows[1], "total_ms2"), "");
+  EXPECT_EQ(Field(rows[1], "sdnn_ms"), "");
   EXPECT_EQ(Field(rows[1], "lf_hf"), "");
 }
 
