@@ -125,10 +125,10 @@ void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
   for (std::size_t c = 0; c < std::size(kBeatClassNames); ++c) {
     add(kBeatClassNames[c].name, classes[c]);
   }
-  diagnostics.Note(input.where, std::to_string(flagged.count) + " of " +
-                                   std::to_string(flags.size()) + " intervals flagged (" + rules +
-                                   "): " + SourceNoun(rec.sourceKind, flagged.count != 1) + " " +
-                                   list.str());
+  diagnostics.Note(input.where,
+                   std::to_string(flagged.count) + " of " + std::to_string(flags.size()) +
+                       " intervals flagged (by reason: " + rules +
+                       "): " + SourceNoun(rec.sourceKind, flagged.count != 1) + " " + list.str());
   if (const std::optional<std::string> dense = DenseArtefacts(flagged)) {
     diagnostics.Say(input.where, *dense);
   }

@@ -42,11 +42,13 @@ std::optional<std::string> DenseArtefacts(const Flagged& flagged);
 Flagged FlagAndClassify(const Recording& rec, std::int32_t unitsPerSecond, const FlagRules& rules);
 
 // Says how many of `flagged` (FlagAndClassify's for `input`) are set and
-// where, by rule and class, naming the first twenty places: "5 of 2272
-// intervals flagged (change 3, ectopic 1, short 1): lines 120, 121, ...",
-// then DenseArtefacts' message when there is one. Nothing when none is set. Finds the places (lines) of a plain input's
-// values as far as the message lists them, or of every value with
-// `everyPlace` (for the report), and keeps them in input.recording.sources.
+// where, by rule and class (an interval under each of its reasons), naming
+// the first twenty places: "5 of 2272 intervals flagged (by reason: change
+// 3, ectopic 1, short 1): lines 120, 121, ...", then DenseArtefacts'
+// message when there is one. Nothing when none is set. Finds the places
+// (lines) of a plain input's values as far as the message lists them, or
+// of every value with `everyPlace` (for the report), and keeps them in
+// input.recording.sources.
 void SayFlags(LoadedInput& input, const Flagged& flagged, bool everyPlace,
               Diagnostics& diagnostics);
 

@@ -120,11 +120,11 @@ void ToStdout(Request& r, std::string input) {
 }
 
 const char kFlagged100[] =
-    "82 of 2272 intervals flagged (change 70, annotation 34, ectopic 42, long 4, short 34): "
+    "82 of 2272 intervals flagged (by reason: change 70, annotation 34, ectopic 42, long 4, short 34): "
     "samples 2044, 2402, 42416, 66792, 67130, 74986, 75332, 99579, 99930, 128085, 128423, "
     "170719, 171074, 205158, 254585, 279576, 279918, 280209, 305709, 306035, ... (62 more)";
 const char kDetectedFlagged100[] =
-    "84 of 2272 intervals flagged (change 70, ectopic 44, long 4, short 34): samples 2044, 2402, "
+    "84 of 2272 intervals flagged (by reason: change 70, ectopic 44, long 4, short 34): samples 2044, 2402, "
     "42416, 66792, 67130, 74986, 75332, 99579, 99930, 128085, 128423, 170719, 171074, 205158, "
     "254585, 279576, 279918, 280209, 305709, 306035, ... (64 more)";
 
@@ -185,14 +185,15 @@ std::vector<RunCase> RecordCases() {
              r.channel = "v5";
            },
        .results = {true},
-       .messages = {"100: read as wfdb: 2269 intervals, in milliseconds as the file states, from "
-                    "2270 R peaks detected in channel 2 \"V5\" at 360 Hz (no annotations 100.atr "
-                    "beside the record)",
-                    "100: 85 of 2269 intervals flagged (range 1, change 72, ectopic 42, long 5, "
-                    "short 35): samples 2041, 2400, 42413, 66788, 67127, 74983, 75329, 99575, "
-                    "99927, 107748, 108042, 128081, 128420, 170716, 171071, 205155, 254581, "
-                    "279572, 279915, 280206, ... (65 more)",
-                    "100: wrote 7218 values to <stdout>"},
+       .messages =
+           {"100: read as wfdb: 2269 intervals, in milliseconds as the file states, from "
+            "2270 R peaks detected in channel 2 \"V5\" at 360 Hz (no annotations 100.atr "
+            "beside the record)",
+            "100: 85 of 2269 intervals flagged (by reason: range 1, change 72, ectopic 42, long 5, "
+            "short 35): samples 2041, 2400, 42413, 66788, 67127, 74983, 75329, 99575, "
+            "99927, 107748, 108042, 128081, 128420, 170716, 171071, 205155, 254581, "
+            "279572, 279915, 280206, ... (65 more)",
+            "100: wrote 7218 values to <stdout>"},
        .written = {{"-", DetectedResult("ecg/100.hea", "V5")}}},
       {.name = "AChannelThatIsNotThere",
        .files = Record100(false),
@@ -230,13 +231,14 @@ std::vector<RunCase> RecordCases() {
              r.rules = *ParseRange("250:1000");
            },
        .results = {true},
-       .messages = {"r01.edf: read as edf: 643 intervals, in milliseconds as the file states, the "
-                    "644 beat annotations (QRS, R, N or beat)",
-                    "r01.edf: 19 of 643 intervals flagged (change 4, ectopic 13, long 4, short "
-                    "1): bytes 102869, 153798, 204824, 204837, 204850, 408915, 459798, 459811, "
-                    "459824, 714837, 1275841, 1428911, 1632925, 1632939, 1683897, 1683911, "
-                    "2346813, 2346827, 2346855",
-                    "r01.edf: wrote 1197 values to <stdout>"},
+       .messages =
+           {"r01.edf: read as edf: 643 intervals, in milliseconds as the file states, the "
+            "644 beat annotations (QRS, R, N or beat)",
+            "r01.edf: 19 of 643 intervals flagged (by reason: change 4, ectopic 13, long 4, short "
+            "1): bytes 102869, 153798, 204824, 204837, 204850, 408915, 459798, 459811, "
+            "459824, 714837, 1275841, 1428911, 1632925, 1632939, 1683897, 1683911, "
+            "2346813, 2346827, 2346855",
+            "r01.edf: wrote 1197 values to <stdout>"},
        .written = {{"-", R01AnnotatedResult()}}},
       {.name = "TheDirectFetalEcgDetected",
        .files = {{"r01.edf", PublicFile("edf/r01.edf")}},
@@ -247,13 +249,14 @@ std::vector<RunCase> RecordCases() {
              r.beats = BeatSource::Detect;
            },
        .results = {true},
-       .messages = {"r01.edf: read as edf: 643 intervals, in milliseconds as the file states, "
-                    "from 644 R peaks detected in channel 1 \"Direct_1\" at 1000 Hz",
-                    "r01.edf: 23 of 643 intervals flagged (change 7, ectopic 13, long 6, short "
-                    "1): samples 1578, 2045, 8133, 15950, 16406, 16858, 40552, 66724, 73891, "
-                    "74345, 126925, 127392, 133012, 139113, 159506, 159949, 163583, 164003, "
-                    "210977, 211305, ... (3 more)",
-                    "r01.edf: wrote 1197 values to <stdout>"},
+       .messages =
+           {"r01.edf: read as edf: 643 intervals, in milliseconds as the file states, "
+            "from 644 R peaks detected in channel 1 \"Direct_1\" at 1000 Hz",
+            "r01.edf: 23 of 643 intervals flagged (by reason: change 7, ectopic 13, long 6, short "
+            "1): samples 1578, 2045, 8133, 15950, 16406, 16858, 40552, 66724, 73891, "
+            "74345, 126925, 127392, 133012, 139113, 159506, 159949, 163583, 164003, "
+            "210977, 211305, ... (3 more)",
+            "r01.edf: wrote 1197 values to <stdout>"},
        .written = {{"-",
                     [] {
                       return ResultText(
@@ -334,12 +337,13 @@ std::vector<RunCase> GapCases() {
        .files = {{"gap.edf", [] { return GappedEdf(false); }}},
        .adjust = [](Request& r) { ToStdout(r, "gap.edf"); },
        .results = {true},
-       .messages = {"gap.edf: read as edf: 72 intervals, in milliseconds as the file states, from "
-                    "74 R peaks detected in channel 1 \"MLII\" at 360 Hz (no annotation names a "
-                    "beat), 1 interval across gaps between records left out",
-                    "gap.edf: 2 of 72 intervals flagged (change 2, ectopic 1, short 1): samples "
-                    "2044, 2402",
-                    "gap.edf: wrote 230 values to <stdout>"},
+       .messages =
+           {"gap.edf: read as edf: 72 intervals, in milliseconds as the file states, from "
+            "74 R peaks detected in channel 1 \"MLII\" at 360 Hz (no annotation names a "
+            "beat), 1 interval across gaps between records left out",
+            "gap.edf: 2 of 72 intervals flagged (by reason: change 2, ectopic 1, short 1): samples "
+            "2044, 2402",
+            "gap.edf: wrote 230 values to <stdout>"},
        .written = {{"-",
                     [] {
                       test_support::EcgChannel first60 =
@@ -355,12 +359,13 @@ std::vector<RunCase> GapCases() {
        .files = {{"gap.edf", [] { return GappedEdf(true); }}},
        .adjust = [](Request& r) { ToStdout(r, "gap.edf"); },
        .results = {true},
-       .messages = {"gap.edf: read as edf: 72 intervals, in milliseconds as the file states, the "
-                    "74 beat annotations (QRS, R, N or beat), 1 interval across gaps between "
-                    "records left out",
-                    "gap.edf: 2 of 72 intervals flagged (change 2, ectopic 1, short 1): bytes "
-                    "7105, 8213",
-                    "gap.edf: wrote 230 values to <stdout>"},
+       .messages =
+           {"gap.edf: read as edf: 72 intervals, in milliseconds as the file states, the "
+            "74 beat annotations (QRS, R, N or beat), 1 interval across gaps between "
+            "records left out",
+            "gap.edf: 2 of 72 intervals flagged (by reason: change 2, ectopic 1, short 1): bytes "
+            "7105, 8213",
+            "gap.edf: wrote 230 values to <stdout>"},
        .written = {{"-",
                     [] {
                       std::vector<double> ms;

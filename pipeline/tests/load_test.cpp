@@ -425,9 +425,10 @@ TEST_F(LoadTest, AFitFileByItsHeaderWithItsIntervalsAtTheirBytes) {
   CollectedDiagnostics diagnostics;
   const Flagged flagged = FlagAndClassify(loaded.input->recording, 1000, request.rules);
   SayFlags(*loaded.input, flagged, false, diagnostics);
-  EXPECT_NE(diagnostics.Text().find("2 of 5 intervals flagged (range 1, change 2): bytes " +
-                                    std::to_string(first) + ", " + std::to_string(second)),
-            std::string::npos)
+  EXPECT_NE(
+      diagnostics.Text().find("2 of 5 intervals flagged (by reason: range 1, change 2): bytes " +
+                              std::to_string(first) + ", " + std::to_string(second)),
+      std::string::npos)
       << diagnostics.Text();
 }
 

@@ -100,46 +100,48 @@ std::vector<RunCase> RefusalCases() {
        .standardInput = "88\n\n-5\n",
        .adjust = Centiseconds,
        .results = {false},
-       .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 3",
+       .messages = {"<stdin>: 1 of 2 intervals flagged (by reason: range 1, change 1): line 3",
                     "<stdin>:3: the interval on line 3 is -5 1/100 seconds, and an R-R interval "
                     "must be more than 0 (value 2 of the series)"}},
       {.name = "ZeroInterval",
        .standardInput = "880\n0\n",
        .results = {false},
-       .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 2",
+       .messages = {"<stdin>: 1 of 2 intervals flagged (by reason: range 1, change 1): line 2",
                     "<stdin>:2: the interval on line 2 is 0 milliseconds, and an R-R interval "
                     "must be more than 0 (value 2 of the series)"}},
       {.name = "SpanOverflows",
        .standardInput = "800\n800\n800\n1e308\n1e308\n",
        .results = {false},
-       .messages = {"<stdin>: 2 of 5 intervals flagged (range 2, change 1): lines 4, 5",
+       .messages = {"<stdin>: 2 of 5 intervals flagged (by reason: range 2, change 1): lines 4, 5",
                     "<stdin>:5: the sum of the intervals up to value 5 is too large for a double"}},
       {.name = "NegativeFirstValue",
        .standardInput = "-5000\n850\n",
        .results = {false},
-       .messages = {"<stdin>: 2 of 2 intervals flagged (range 1, change 1): lines 1, 2",
+       .messages = {"<stdin>: 2 of 2 intervals flagged (by reason: range 1, change 1): lines 1, 2",
                     "<stdin>:1: the first value is the first beat's time and must be a positive "
                     "number: -5000"}},
       // The beat time is the sum of the intervals before.
       {.name = "BeatsThatDoNotAdvance",
        .standardInput = "1e20\n\n50000\n800\n800\n800\n",
        .results = {false},
-       .messages = {"<stdin>: 3 of 5 intervals flagged (range 2, change 2): lines 1, 3, 4",
-                    "<stdin>:4: value 3 (800) is too small to move the beat time on from "
-                    "100000000000000049152"}},
+       .messages =
+           {"<stdin>: 3 of 5 intervals flagged (by reason: range 2, change 2): lines 1, 3, 4",
+            "<stdin>:4: value 3 (800) is too small to move the beat time on from "
+            "100000000000000049152"}},
       {.name = "ResultNotFinite",
        .standardInput = "1e-300\n1e-300\n2000\n800\n800\n800\n",
        .results = {false},
-       .messages = {"<stdin>: 4 of 6 intervals flagged (range 2, change 2): lines 1, 2, 3, 4",
-                    "<stdin>: resampled value 1 is not a finite number: the values are too large "
-                    "or too small for the spline"}},
+       .messages =
+           {"<stdin>: 4 of 6 intervals flagged (by reason: range 2, change 2): lines 1, 2, 3, 4",
+            "<stdin>: resampled value 1 is not a finite number: the values are too large "
+            "or too small for the spline"}},
       // A double detection 5 ms after a beat: the spline swings from
       // -21035 ms to 25807 ms between long intervals, no interval a heart
       // makes. The first sample below 0 is named, with the intervals around.
       {.name = "ResultBelowZero",
        .standardInput = "800\n810\n5\n795\n800\n790\n",
        .results = {false},
-       .messages = {"<stdin>: 2 of 6 intervals flagged (range 1, change 2): lines 3, 4",
+       .messages = {"<stdin>: 2 of 6 intervals flagged (by reason: range 1, change 2): lines 3, 4",
                     "<stdin>:4: resampled value 4, 0.872727 s after the first beat, is -8112.25 "
                     "ms, no interval: the spline swings through the intervals 800 (line 1), 810 "
                     "(line 2), 5 (line 3), 795 (line 4), 800 (line 5) and 790 (line 6); "
@@ -155,20 +157,20 @@ std::vector<RunCase> RefusalCases() {
        .standardInput = "880\n142\n",
        .adjust = [](Request& r) { r.rate = 7; },
        .results = {false},
-       .messages = {"<stdin>: 1 of 2 intervals flagged (range 1, change 1): line 2",
+       .messages = {"<stdin>: 1 of 2 intervals flagged (by reason: range 1, change 1): line 2",
                     "<stdin>: the beats span 142 milliseconds, too short for one sample at 7 Hz "
                     "(at least 143 needed)"}},
       {.name = "TooManySamples",
        .standardInput = "1\n1\n29999999\n",
        .adjust = [](Request& r) { r.unit = UnitChoice::Seconds; },
        .results = {false},
-       .messages = {"<stdin>: 1 of 3 intervals flagged (range 1, change 1): line 3",
+       .messages = {"<stdin>: 1 of 3 intervals flagged (by reason: range 1, change 1): line 3",
                     "<stdin>: would give 120000000 samples, more than the limit of 100000000"}},
       {.name = "FarTooManySamples",
        .standardInput = "1\n1\n1e300\n",
        .adjust = [](Request& r) { r.unit = UnitChoice::Seconds; },
        .results = {false},
-       .messages = {"<stdin>: 1 of 3 intervals flagged (range 1, change 1): line 3",
+       .messages = {"<stdin>: 1 of 3 intervals flagged (by reason: range 1, change 1): line 3",
                     "<stdin>: would give too many samples, more than the limit of 100000000"}},
       // A unit the values contradict is refused before anything else is
       // said about them.
@@ -193,11 +195,12 @@ std::vector<RunCase> RefusalCases() {
        .files = {{"real_rri.txt", PublicFile("real_rri.txt")}},
        .adjust = [](Request& r) { r.inputs = {"real_rri.txt"}; },
        .results = {false},
-       .messages = {"real_rri.txt: 21 of 772 intervals flagged (range 1, change 10, ectopic 1, "
-                    "long 2, short 10): lines 5, 18, 20, 114, 153, 155, 169, 234, 236, 282, 335, "
-                    "381, 436, 438, 439, 539, 631, 684, 693, 695, ... (1 more)",
-                    "real_rri.txt:772: the interval on line 772 is 0 milliseconds, and an R-R "
-                    "interval must be more than 0 (value 772 of the series)"}},
+       .messages =
+           {"real_rri.txt: 21 of 772 intervals flagged (by reason: range 1, change 10, ectopic 1, "
+            "long 2, short 10): lines 5, 18, 20, 114, 153, 155, 169, 234, 236, 282, 335, "
+            "381, 436, 438, 439, 539, 631, 684, 693, 695, ... (1 more)",
+            "real_rri.txt:772: the interval on line 772 is 0 milliseconds, and an R-R "
+            "interval must be more than 0 (value 772 of the series)"}},
   };
 }
 
@@ -286,19 +289,21 @@ std::vector<RunCase> ResultCases() {
              r.rate = 1;
            },
        .results = {true},
-       .messages = {"rest_rri.txt: 15 of 910 intervals flagged (change 7, ectopic 4, long 1, "
-                    "short 5): lines 22, 23, 35, 42, 45, 89, 125, 342, 351, 357, 360, 442, 592, "
-                    "683, 872",
-                    "rest_rri.txt: wrote 962 values to rest_rri.resampled.txt"},
+       .messages =
+           {"rest_rri.txt: 15 of 910 intervals flagged (by reason: change 7, ectopic 4, long 1, "
+            "short 5): lines 22, 23, 35, 42, 45, 89, 125, 342, 351, 357, 360, 442, 592, "
+            "683, 872",
+            "rest_rri.txt: wrote 962 values to rest_rri.resampled.txt"},
        .written = {{"rest_rri.resampled.txt", OracleOf(PublicFile("rest_rri.txt"), 1000, 1)}}},
       {.name = "PublicRecordingAtFourHertz",
        .files = {{"08012805.txt", PublicFile("08012805.txt")}},
        .adjust = [](Request& r) { r.inputs = {"08012805.txt"}; },
        .results = {true},
-       .messages = {"08012805.txt: 45 of 2380 intervals flagged (change 22, ectopic 13, long 13, "
-                    "short 3, missed 3): lines 9, 25, 30, 31, 37, 48, 93, 94, 97, 98, 128, 148, "
-                    "152, 157, 172, 176, 182, 438, 439, 443, ... (25 more)",
-                    "08012805.txt: wrote 5078 values to 08012805.resampled.txt"},
+       .messages =
+           {"08012805.txt: 45 of 2380 intervals flagged (by reason: change 22, ectopic 13, long 13, "
+            "short 3, missed 3): lines 9, 25, 30, 31, 37, 48, 93, 94, 97, 98, 128, 148, "
+            "152, 157, 172, 176, 182, 438, 439, 443, ... (25 more)",
+            "08012805.txt: wrote 5078 values to 08012805.resampled.txt"},
        .written = {{"08012805.resampled.txt", OracleOf(PublicFile("08012805.txt"), 1000, 4)}}},
   };
 }
@@ -342,11 +347,12 @@ std::vector<RunCase> AutoCases() {
       AutoCase("MedianOf250IsMilliseconds", "260\n250\n250\n", {260, 250, 250}, 1000,
                {"<stdin>: --unit auto chose ms (milliseconds), median value 250",
                 "<stdin>: wrote 2 values to <stdout>"}),
-      AutoCase("MedianOf10IsCentiseconds", "10\n10\n10\n12\n12\n12\n9\n",
-               {10, 10, 10, 12, 12, 12, 9}, 100,
-               {"<stdin>: --unit auto chose cs (1/100 seconds), median value 10",
-                "<stdin>: 7 of 7 intervals flagged (range 7, change 1): lines 1, 2, 3, 4, 5, 6, 7",
-                "<stdin>: wrote 2 values to <stdout>"}),
+      AutoCase(
+          "MedianOf10IsCentiseconds", "10\n10\n10\n12\n12\n12\n9\n", {10, 10, 10, 12, 12, 12, 9},
+          100,
+          {"<stdin>: --unit auto chose cs (1/100 seconds), median value 10",
+           "<stdin>: 7 of 7 intervals flagged (by reason: range 7, change 1): lines 1, 2, 3, 4, 5, 6, 7",
+           "<stdin>: wrote 2 values to <stdout>"}),
   };
 }
 

@@ -94,7 +94,7 @@ std::vector<RunCase> FormatCases() {
   const std::string hrmRead =
       "14121501.hrm: read as hrm: 19001 intervals, in milliseconds as the file states";
   const std::string hrmFlags =
-      "14121501.hrm: 494 of 19001 intervals flagged (range 5, change 105, ectopic 321, long 80, "
+      "14121501.hrm: 494 of 19001 intervals flagged (by reason: range 5, change 105, ectopic 321, long 80, "
       "short 47, missed 18): lines 248, 426, 557, 642, 653, 659, 807, 845, 1388, 1574, 1594, "
       "1595, 1729, 1731, 1817, 1883, 1900, 1926, 1999, 2001, ... (474 more)";
   const std::string hrmWrote = "14121501.hrm: wrote 38044 values to <stdout>";
@@ -144,11 +144,12 @@ std::vector<RunCase> FormatCases() {
              r.output = "-";
            },
        .results = {true},
-       .messages = {"1003.atr: read as wfdb: 956 intervals, in milliseconds as the file states",
-                    "1003.atr: 18 of 956 intervals flagged (change 4, ectopic 12, long 1, short "
-                    "5): samples 13880, 19616, 19846, 28604, 28870, 36428, 37113, 83723, 94591, "
-                    "109702, 109961, 116793, 178370, 178631, 182118, 182374, 184117, 184349",
-                    "1003.atr: wrote 1197 values to <stdout>"},
+       .messages =
+           {"1003.atr: read as wfdb: 956 intervals, in milliseconds as the file states",
+            "1003.atr: 18 of 956 intervals flagged (by reason: change 4, ectopic 12, long 1, short "
+            "5): samples 13880, 19616, 19846, 28604, 28870, 36428, 37113, 83723, 94591, "
+            "109702, 109961, 116793, 178370, 178631, 182118, 182374, 184117, 184349",
+            "1003.atr: wrote 1197 values to <stdout>"},
        .written = {{"-", OracleOfRead(PublicFile("formats/1003.atr"), Read1003, 2)}}},
       {.name = "WfdbWithoutItsHeader",
        .files = {{"1003.atr", PublicFile("formats/1003.atr")}},
@@ -300,8 +301,9 @@ std::vector<RunCase> FlagCases() {
        .standardInput = kPremature,
        .adjust = RangeReportAndOutput,
        .results = {true},
-       .messages = {"<stdin>: 3 of 5 intervals flagged (range 1, change 3): lines 4, 5, 6",
-                    "<stdin>: wrote 12 values to out.txt"},
+       .messages =
+           {"<stdin>: 3 of 5 intervals flagged (by reason: range 1, change 3): lines 4, 5, 6",
+            "<stdin>: wrote 12 values to out.txt"},
        .written = {{"r.csv", Text(kPrematureReport)},
                    {"out.txt", Oracle({800, 800, 520, 1080, 800}, 1000, 4)}}},
       // The lines are found in the file again.
@@ -313,15 +315,16 @@ std::vector<RunCase> FlagCases() {
              r.inputs = {"rr.txt"};
            },
        .results = {true},
-       .messages = {"rr.txt: 3 of 5 intervals flagged (range 1, change 3): lines 4, 5, 6",
-                    "rr.txt: wrote 12 values to out.txt"},
+       .messages =
+           {"rr.txt: 3 of 5 intervals flagged (by reason: range 1, change 3): lines 4, 5, 6",
+            "rr.txt: wrote 12 values to out.txt"},
        .written = {{"r.csv", Text(kPrematureReport)},
                    {"out.txt", Oracle({800, 800, 520, 1080, 800}, 1000, 4)}}},
       {.name = "TheSummaryListsTwentyPlaces",
        .standardInput = alternating,
        .results = {true},
        .messages =
-           {"<stdin>: 29 of 30 intervals flagged (change 29, short 2, missed 14, extra 12): "
+           {"<stdin>: 29 of 30 intervals flagged (by reason: change 29, short 2, missed 14, extra 12): "
             "lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, ... (9 "
             "more)",
             "<stdin>: wrote 116 values to <stdout>"},
@@ -337,7 +340,7 @@ std::vector<RunCase> FlagCases() {
            },
        .results = {true},
        .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
-                    "rec.atr: 1 of 4 intervals flagged (annotation 1): sample 500",
+                    "rec.atr: 1 of 4 intervals flagged (by reason: annotation 1): sample 500",
                     "rec.atr: wrote 9 values to out.txt"},
        .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
                               "1,300,800,800,0,\r\n"
@@ -349,8 +352,8 @@ std::vector<RunCase> FlagCases() {
       // quoted, a control byte in it (DEL) written as \x7F.
       {.name = "ReasonsWithTheRecordsOwnNamesOfItsCodes",
        .files = {{"rec.atr", Text(Annotations({"## annotation type definitions",
-                                               "5 V,late premature ventricular",
-                                               "8 A\x7F atrial", "## end of definitions"},
+                                               "5 V,late premature ventricular", "8 A\x7F atrial",
+                                               "## end of definitions"},
                                               {{1, 100}, {1, 200}, {5, 200}, {8, 200}, {1, 200}}))},
                  {"rec.hea", Text("rec 1 250 1000\n")}},
        .adjust =
@@ -363,7 +366,7 @@ std::vector<RunCase> FlagCases() {
            },
        .results = {true},
        .messages = {"rec.atr: read as wfdb: 4 intervals, in milliseconds as the file states",
-                    "rec.atr: 2 of 4 intervals flagged (annotation 2): samples 500, 700",
+                    "rec.atr: 2 of 4 intervals flagged (by reason: annotation 2): samples 500, 700",
                     "rec.atr: wrote 9 values to out.txt"},
        .written = {{"-", Text("index,source,beat_time,interval,flag,reason\r\n"
                               "1,300,800,800,0,\r\n"
@@ -380,7 +383,7 @@ std::vector<RunCase> FlagCases() {
              r.output = "out.txt";
            },
        .results = {false},
-       .messages = {"<stdin>: 2 of 4 intervals flagged (range 1, change 2): lines 3, 4",
+       .messages = {"<stdin>: 2 of 4 intervals flagged (by reason: range 1, change 2): lines 3, 4",
                     "<stdin>: not written: intervals are flagged and --strict is given"},
        .written = {{"r.csv", Text("index,source,beat_time,interval,flag,reason\r\n"
                                   "1,1,800,800,0,\r\n"
@@ -405,8 +408,9 @@ std::vector<RunCase> FlagCases() {
              r.reportPath = "missing/r.csv";
            },
        .results = {false},
-       .messages = {"<stdin>: 3 of 5 intervals flagged (range 1, change 3): lines 4, 5, 6",
-                    "<stdin>: cannot write the report missing/r.csv: No such file or directory"}},
+       .messages =
+           {"<stdin>: 3 of 5 intervals flagged (by reason: range 1, change 3): lines 4, 5, 6",
+            "<stdin>: cannot write the report missing/r.csv: No such file or directory"}},
   };
 }
 
