@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -34,16 +35,6 @@ std::string_view Field(std::string_view bytes, std::size_t at, std::size_t size)
   return f;
 }
 
-template <typename Int>
-std::optional<Int> ParseInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  Int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
-
 // "[sign]digits[.digits]" (the sign only when `signed_`) in nanoseconds,
 // decimals beyond the ninth dropped; nothing beyond about 292 years.
 std::optional<std::int64_t> ParseSecondsNs(std::string_view text, bool signed_) {
@@ -63,7 +54,7 @@ std::optional<std::int64_t> ParseSecondsNs(std::string_view text, bool signed_) 
       (dot != std::string_view::npos && fraction.empty())) {
     return std::nullopt;
   }
-  const auto seconds = ParseInteger<std::int64_t>(whole);
+  const auto seconds = formats::ParseInteger<std::int64_t>(whole);
   if (!seconds || *seconds > std::numeric_limits<std::int64_t>::max() / kNsPerSecond - 1) return std::nullopt;
   std::int64_t ns = 0;
   std::int64_t scale = kNsPerSecond / 10;
@@ -81,7 +72,7 @@ std::optional<int> TwoDigits(std::string_view text) {
 std::optional<int> YearOfRecordingField(std::string_view recording) {
   const std::vector<std::string_view> words = formats::Words(recording);
   if (words.size() < 2 || words[0] != "Startdate" || words[1].size() != 11) return std::nullopt;
-  const auto year = ParseInteger<int>(words[1].substr(7));
+  const auto year = formats::ParseInteger<int>(words[1].substr(7));
   if (!year || *year < 1985) return std::nullopt;
   return year;
 }
@@ -114,9 +105,9 @@ std::optional<EdfHeaderRead> ReadSignalHeaders(std::string_view bytes, EdfHeader
     const std::size_t dminAt = at(120, 8, i), dmaxAt = at(128, 8, i), sprAt = at(216, 8, i);
     const auto pmin = formats::ParseNumber(Field(bytes, pminAt, 8));
     const auto pmax = formats::ParseNumber(Field(bytes, pmaxAt, 8));
-    const auto dmin = ParseInteger<std::int64_t>(Field(bytes, dminAt, 8));
-    const auto dmax = ParseInteger<std::int64_t>(Field(bytes, dmaxAt, 8));
-    const auto spr = ParseInteger<std::int64_t>(Field(bytes, sprAt, 8));
+    const auto dmin = formats::ParseInteger<std::int64_t>(Field(bytes, dminAt, 8));
+    const auto dmax = formats::ParseInteger<std::int64_t>(Field(bytes, dmaxAt, 8));
+    const auto spr = formats::ParseInteger<std::int64_t>(Field(bytes, sprAt, 8));
     if (!pmin) return HeaderFail(pminAt, "not a physical minimum of " + quoted + ": " + formats::Quoted(Field(bytes, pminAt, 8)));
     if (!pmax) return HeaderFail(pmaxAt, "not a physical maximum of " + quoted + ": " + formats::Quoted(Field(bytes, pmaxAt, 8)));
     if (!dmin) return HeaderFail(dminAt, "not a digital minimum of " + quoted + ": " + formats::Quoted(Field(bytes, dminAt, 8)));
@@ -204,7 +195,7 @@ std::optional<std::size_t> EdfHeaderSize(std::string_view start) {
   if (start.size() < kEdfFixedHeaderBytes) return std::nullopt;
   const bool edf = Field(start, 0, 8) == "0";
   const bool bdf = start.substr(0, 8) == "\xFF" "BIOSEMI";
-  const auto ns = ParseInteger<std::int64_t>(Field(start, 252, 4));
+  const auto ns = formats::ParseInteger<std::int64_t>(Field(start, 252, 4));
   if ((!edf && !bdf) || !ns || *ns < 1) return std::nullopt;
   return kEdfFixedHeaderBytes * static_cast<std::size_t>(*ns + 1);
 }
@@ -255,11 +246,11 @@ EdfHeaderRead ReadEdfHeader(std::string_view bytes, std::uint64_t fileSize) {
   }
   h.startTime = {*hour, *minute, *second, 0};
 
-  const auto ns = ParseInteger<std::int64_t>(Field(bytes, 252, 4));
+  const auto ns = formats::ParseInteger<std::int64_t>(Field(bytes, 252, 4));
   if (!ns || *ns < 1) {
     return HeaderFail(252, "not a number of signals (from 1): " + formats::Quoted(bytes.substr(252, 4)));
   }
-  const auto headerBytes = ParseInteger<std::int64_t>(Field(bytes, 184, 8));
+  const auto headerBytes = formats::ParseInteger<std::int64_t>(Field(bytes, 184, 8));
   const std::int64_t expectedHeader = 256 * (*ns + 1);
   if (!headerBytes || *headerBytes != expectedHeader) {
     return HeaderFail(184, "the header's size " + formats::Quoted(Field(bytes, 184, 8)) + " is not " +
@@ -272,7 +263,7 @@ EdfHeaderRead ReadEdfHeader(std::string_view bytes, std::uint64_t fileSize) {
                       "the header is cut short: " + std::to_string(bytes.size()) + " of its " +
                           std::to_string(expectedHeader) + " bytes");
   }
-  const auto records = ParseInteger<std::int64_t>(Field(bytes, 236, 8));
+  const auto records = formats::ParseInteger<std::int64_t>(Field(bytes, 236, 8));
   if (!records || *records < -1) {
     return HeaderFail(236, "not a number of data records: " + formats::Quoted(bytes.substr(236, 8)));
   }

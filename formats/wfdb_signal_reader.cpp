@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "formats/text_helpers.h"
 #include "formats/text_lines.h"
 
 namespace vesk {
@@ -14,17 +15,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Phase 1: the header's fields.
-
-// The whole of `text` as a decimal integer, an optional sign first.
-template <typename Int>
-std::optional<Int> ParseInteger(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  Int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
-}
 
 // Where a header is refused: a line and the column (from 1) of `field`
 // within it.
@@ -78,7 +68,7 @@ std::optional<WfdbHeaderRead> ReadSignalLine(const Place& at, const std::string&
   // FORMAT[xSPF][:SKEW][+OFFSET], the modifiers in any order, each once.
   const std::string_view formatField = words[1];
   const std::size_t digitsEnd = formatField.find_first_of("x:+");
-  const auto format = ParseInteger<int>(formatField.substr(0, digitsEnd));
+  const auto format = formats::ParseInteger<int>(formatField.substr(0, digitsEnd));
   if (!format) {
     return HeaderFail(at.line, at.Column(formatField),
                       "not a signal format: " + formats::Quoted(formatField));
@@ -100,7 +90,7 @@ std::optional<WfdbHeaderRead> ReadSignalLine(const Place& at, const std::string&
     const char mark = formatField[i];
     const std::size_t next = formatField.find_first_of("x:+", i + 1);
     const std::string_view value = formatField.substr(i + 1, next == std::string_view::npos ? next : next - i - 1);
-    const auto number = ParseInteger<std::int64_t>(value);
+    const auto number = formats::ParseInteger<std::int64_t>(value);
     const std::int64_t column = at.Column(formatField) + static_cast<std::int64_t>(i);
     if (seen.find(mark) != std::string::npos || !number || *number < 0 ||
         (mark == 'x' && (*number < 1 || *number > 100000)) ||
@@ -134,7 +124,7 @@ std::optional<WfdbHeaderRead> ReadSignalLine(const Place& at, const std::string&
       const std::size_t close = field.find(')', rest);
       const auto baseline = close == std::string_view::npos
                                 ? std::nullopt
-                                : ParseInteger<std::int32_t>(field.substr(rest + 1, close - rest - 1));
+                                : formats::ParseInteger<std::int32_t>(field.substr(rest + 1, close - rest - 1));
       if (!baseline) {
         return HeaderFail(at.line, at.Column(field) + static_cast<std::int64_t>(rest),
                           "not a baseline in " + formats::Quoted(field) + " (GAIN(BASELINE)/UNITS)");
@@ -157,7 +147,7 @@ std::optional<WfdbHeaderRead> ReadSignalLine(const Place& at, const std::string&
   constexpr const char* kNames[5] = {"ADC resolution", "ADC zero", "initial value", "checksum",
                                      "block size"};
   for (std::size_t k = 0; k < 5 && 3 + k < words.size(); ++k) {
-    numbers[k] = ParseInteger<std::int64_t>(words[3 + k]);
+    numbers[k] = formats::ParseInteger<std::int64_t>(words[3 + k]);
     const bool fits = numbers[k] && *numbers[k] >= std::numeric_limits<std::int32_t>::min() &&
                       *numbers[k] <= std::numeric_limits<std::int32_t>::max();
     const bool inRange = fits && (k != 0 || (*numbers[k] >= 0 && *numbers[k] <= 32));
@@ -196,7 +186,7 @@ std::optional<WfdbHeaderRead> ReadRecordLine(const Place& at, WfdbRecordHeader& 
   if (words.size() < 2) {
     return HeaderFail(at.line, 0, "the record line states no number of signals");
   }
-  const auto count = ParseInteger<std::int64_t>(words[1]);
+  const auto count = formats::ParseInteger<std::int64_t>(words[1]);
   if (!count || *count < 0) {
     return HeaderFail(at.line, at.Column(words[1]),
                       "not a number of signals: " + formats::Quoted(words[1]));
@@ -242,7 +232,7 @@ std::optional<WfdbHeaderRead> ReadRecordLine(const Place& at, WfdbRecordHeader& 
     header.counterFrequency = header.frequency;
   }
   if (words.size() >= 4) {
-    const auto length = ParseInteger<std::int64_t>(words[3]);
+    const auto length = formats::ParseInteger<std::int64_t>(words[3]);
     if (!length || *length < 0) {
       return HeaderFail(at.line, at.Column(words[3]),
                         "not a number of samples per signal: " + formats::Quoted(words[3]));

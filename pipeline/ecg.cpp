@@ -233,6 +233,12 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What the detector found, as messages give it: 2270 R peaks detected in
+// channel 2 "V5".
+std::string DetectedText(std::size_t peaks, const EcgInput& ecg) {
+  return Plural(peaks, "R peak", "R peaks") + " detected in " + ChannelText(ecg);
+}
+
 // ---- WFDB records ---------------------------------------------------------
 
 // The samples of signal `ecg.signal` of the record, from its file, handed
@@ -287,23 +293,26 @@ bool DecodeWfdbChannel(const EcgInput& ecg, const std::string& headerShown,
   return true;
 }
 
+// Which of `names` --channel chooses, else the default lead; nothing
+// (said at `where`) when --channel names none of them.
+std::optional<std::size_t> ChannelOf(const std::vector<std::string>& names,
+                                     const Request& request, const std::string& where,
+                                     Diagnostics& diagnostics) {
+  if (request.channel.empty()) return DefaultEcgChannel(names);
+  std::string error;
+  const std::optional<std::size_t> chosen = ChooseChannel(names, request.channel, error);
+  if (!chosen) diagnostics.Say(where, "--channel: " + error);
+  return chosen;
+}
+
 // The channel of the record: --channel's, else the default lead.
 bool ChooseWfdbChannel(const WfdbRecordHeader& header, const Request& request,
                        const std::string& headerShown, const std::string& headerPath,
                        EcgInput& ecg, Diagnostics& diagnostics) {
   const std::vector<std::string> names = header.SignalNames();
-  std::size_t signal = 0;
-  if (request.channel.empty()) {
-    signal = DefaultEcgChannel(names);
-  } else {
-    std::string error;
-    const std::optional<std::size_t> chosen = ChooseChannel(names, request.channel, error);
-    if (!chosen) {
-      diagnostics.Say(headerShown, "--channel: " + error);
-      return false;
-    }
-    signal = *chosen;
-  }
+  const std::optional<std::size_t> chosen = ChannelOf(names, request, headerShown, diagnostics);
+  if (!chosen) return false;
+  const std::size_t signal = *chosen;
   const WfdbSignal& s = header.signals[signal];
   ecg.signal = signal;
   ecg.channelName = names[signal];
@@ -478,14 +487,12 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
   TakePeaks(detection.peaks, [](std::int64_t, std::int64_t) { return true; }, read);
   read.recording.start = start;
   for (const std::int64_t p : ecg.beatSamples) ecg.beatSeconds.push_back(static_cast<double>(p) / ecg.hz);
-  read.recording.note = "from " + Plural(detection.peaks.size(), "R peak", "R peaks") +
-                        " detected in " + ChannelText(ecg) + " at " + Shortest(ecg.hz) + " Hz";
+  read.recording.note =
+      "from " + DetectedText(detection.peaks.size(), ecg) + " at " + Shortest(ecg.hz) + " Hz";
   if (request.beats == BeatSource::Auto) {
     read.recording.note += " (no annotations " + annotationShown + " beside the record)";
   }
-  if (!EnoughIntervals(read, Plural(detection.peaks.size(), "R peak", "R peaks") + " detected in " +
-                                 ChannelText(ecg),
-                       where, diagnostics)) {
+  if (!EnoughIntervals(read, DetectedText(detection.peaks.size(), ecg), where, diagnostics)) {
     return std::nullopt;
   }
   return read;
@@ -508,18 +515,9 @@ bool ChooseEdfChannel(const EdfHeader& header, const Request& request, const std
     }
     return true;
   }
-  std::size_t k = 0;
-  if (request.channel.empty()) {
-    k = DefaultEcgChannel(labels);
-  } else {
-    std::string error;
-    const std::optional<std::size_t> chosen = ChooseChannel(labels, request.channel, error);
-    if (!chosen) {
-      diagnostics.Say(where, "--channel: " + error);
-      return false;
-    }
-    k = *chosen;
-  }
+  const std::optional<std::size_t> chosen = ChannelOf(labels, request, where, diagnostics);
+  if (!chosen) return false;
+  const std::size_t k = *chosen;
   const EdfSignal& s = header.signals[channels[k]];
   ecg.signal = channels[k];
   ecg.channelName = labels[k];
@@ -710,15 +708,13 @@ std::optional<EcgRead> ReadEdfFile(const std::string& input, const std::string& 
   for (const std::int64_t p : ecg.beatSamples) {
     ecg.beatSeconds.push_back(static_cast<double>(timeline.TimeOfSample(p, perRecord)) / 1e9);
   }
-  read.recording.note = "from " + Plural(detection.peaks.size(), "R peak", "R peaks") +
-                        " detected in " + ChannelText(ecg) + " at " + Shortest(ecg.hz) + " Hz";
+  read.recording.note =
+      "from " + DetectedText(detection.peaks.size(), ecg) + " at " + Shortest(ecg.hz) + " Hz";
   if (request.beats == BeatSource::Auto && header.Plus()) {
     read.recording.note += " (no annotation names a beat)";
   }
   read.recording.note += LeftOut(across, 0);
-  if (!EnoughIntervals(read, Plural(detection.peaks.size(), "R peak", "R peaks") + " detected in " +
-                                 ChannelText(ecg),
-                       where, diagnostics)) {
+  if (!EnoughIntervals(read, DetectedText(detection.peaks.size(), ecg), where, diagnostics)) {
     return std::nullopt;
   }
   return read;
