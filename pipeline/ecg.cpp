@@ -233,6 +233,12 @@ std::string Plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// What the detector found, as messages give it: 2270 R peaks detected in
+// channel 2 "V5".
+std::string DetectedText(std::size_t peaks, const EcgInput& ecg) {
+  return Plural(peaks, "R peak", "R peaks") + " detected in " + ChannelText(ecg);
+}
+
 // ---- WFDB records ---------------------------------------------------------
 
 // The samples of signal `ecg.signal` of the record, from its file, handed
@@ -481,14 +487,12 @@ std::optional<EcgRead> ReadWfdbRecord(const std::string& headerPath,
   TakePeaks(detection.peaks, [](std::int64_t, std::int64_t) { return true; }, read);
   read.recording.start = start;
   for (const std::int64_t p : ecg.beatSamples) ecg.beatSeconds.push_back(static_cast<double>(p) / ecg.hz);
-  read.recording.note = "from " + Plural(detection.peaks.size(), "R peak", "R peaks") +
-                        " detected in " + ChannelText(ecg) + " at " + Shortest(ecg.hz) + " Hz";
+  read.recording.note =
+      "from " + DetectedText(detection.peaks.size(), ecg) + " at " + Shortest(ecg.hz) + " Hz";
   if (request.beats == BeatSource::Auto) {
     read.recording.note += " (no annotations " + annotationShown + " beside the record)";
   }
-  if (!EnoughIntervals(read, Plural(detection.peaks.size(), "R peak", "R peaks") + " detected in " +
-                                 ChannelText(ecg),
-                       where, diagnostics)) {
+  if (!EnoughIntervals(read, DetectedText(detection.peaks.size(), ecg), where, diagnostics)) {
     return std::nullopt;
   }
   return read;
@@ -704,15 +708,13 @@ std::optional<EcgRead> ReadEdfFile(const std::string& input, const std::string& 
   for (const std::int64_t p : ecg.beatSamples) {
     ecg.beatSeconds.push_back(static_cast<double>(timeline.TimeOfSample(p, perRecord)) / 1e9);
   }
-  read.recording.note = "from " + Plural(detection.peaks.size(), "R peak", "R peaks") +
-                        " detected in " + ChannelText(ecg) + " at " + Shortest(ecg.hz) + " Hz";
+  read.recording.note =
+      "from " + DetectedText(detection.peaks.size(), ecg) + " at " + Shortest(ecg.hz) + " Hz";
   if (request.beats == BeatSource::Auto && header.Plus()) {
     read.recording.note += " (no annotation names a beat)";
   }
   read.recording.note += LeftOut(across, 0);
-  if (!EnoughIntervals(read, Plural(detection.peaks.size(), "R peak", "R peaks") + " detected in " +
-                                 ChannelText(ecg),
-                       where, diagnostics)) {
+  if (!EnoughIntervals(read, DetectedText(detection.peaks.size(), ecg), where, diagnostics)) {
     return std::nullopt;
   }
   return read;
