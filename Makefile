@@ -76,6 +76,7 @@ test: test-asan test-tsan test-windows test-web test-python test-dev
 
 bench: build web
 	build/dev/bench/vesk_engine_bench
+	build/dev/bench/vesk_maths_bench
 	build/dev/bench/vesk_classes_bench
 	build/dev/bench/vesk_files_bench
 	build/dev/bench/vesk_formats_bench

@@ -5,6 +5,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "maths/elementary.h"
+
 namespace vesk {
 namespace {
 
@@ -95,15 +97,15 @@ std::optional<double> Exponent(const std::vector<double>& fluctuation, const Dfa
   for (std::size_t n = scales.first; n <= scales.last; ++n) {
     const double f = fluctuation[n - scales.first];
     if (!(f > 0.0)) return std::nullopt;
-    uMean += std::log(static_cast<double>(n));
-    vMean += std::log(f);
+    uMean += maths::Log(static_cast<double>(n));
+    vMean += maths::Log(f);
   }
   uMean /= static_cast<double>(count);
   vMean /= static_cast<double>(count);
   double uv = 0.0, uu = 0.0;
   for (std::size_t n = scales.first; n <= scales.last; ++n) {
-    const double u = std::log(static_cast<double>(n)) - uMean;
-    uv += u * (std::log(fluctuation[n - scales.first]) - vMean);
+    const double u = maths::Log(static_cast<double>(n)) - uMean;
+    uv += u * (maths::Log(fluctuation[n - scales.first]) - vMean);
     uu += u * u;
   }
   return uv / uu;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/value_order.h"
+#include "maths/elementary.h"
 
 namespace vesk {
 namespace {
@@ -386,7 +387,7 @@ bool GridIsCheaper(const Ranks& ranks, std::size_t templates, std::size_t cellBy
     widths += static_cast<double>(ranks.hi[v] - ranks.lo[v] + 1);
   }
   const double n = static_cast<double>(templates);
-  return 0.5 * bytes + 10.0 * n + widths < 12.0 * std::log2(n) * n;
+  return 0.5 * bytes + 10.0 * n + widths < 12.0 * maths::Log2(n) * n;
 }
 
 }  // namespace
@@ -517,7 +518,7 @@ std::optional<double> SampleEntropy(std::span<const double> x, double r,
   const TemplateMatches counts = CountTemplateMatches(x, r, order);
   if (counts.a == 0 || counts.b == 0) return std::nullopt;
   // + 0.0: A == B gives 0, not -0.
-  return -std::log(static_cast<double>(counts.a) / static_cast<double>(counts.b)) + 0.0;
+  return -maths::Log(static_cast<double>(counts.a) / static_cast<double>(counts.b)) + 0.0;
 }
 
 }  // namespace vesk

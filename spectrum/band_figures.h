@@ -1,7 +1,7 @@
 // The frequency-domain figures of heart-rate variability, as one struct
 // that everything showing them reads: the spectrum's JSON, the summary's
-// columns and the picture's spectrum panel. Plain values, no code: a build
-// without the spectrum includes it too.
+// columns and the picture's spectrum panel. Plain values and LnPower, no
+// other code: a build without the spectrum includes it too.
 //
 // The bands are the short-term ones of the standards paper of the Task
 // Force of the European Society of Cardiology and the North American Society
@@ -12,9 +12,10 @@
 #ifndef VESK_SPECTRUM_BAND_FIGURES_H_
 #define VESK_SPECTRUM_BAND_FIGURES_H_
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
+
+#include "maths/elementary.h"
 
 namespace vesk {
 
@@ -47,7 +48,7 @@ struct BandFigures {
 // HRV reports beside the powers); empty for a power of 0 or none.
 inline std::optional<double> LnPower(const std::optional<double>& ms2) {
   if (!ms2 || !(*ms2 > 0.0)) return std::nullopt;
-  return std::log(*ms2);
+  return maths::Log(*ms2);
 }
 
 // `bands` of a series in units of `unitsPerSecond` a second with the

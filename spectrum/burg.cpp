@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <numbers>
 
+#include "maths/elementary.h"
 #include "spectrum/spectrum_settings.h"
 
 namespace vesk {
@@ -51,8 +52,9 @@ void ArDensity(const ArModel& model, double rate, std::vector<double>& frequency
   for (std::size_t m = 0; m < turn; ++m) {
     const double phase =
         std::numbers::pi * static_cast<double>(m) / static_cast<double>(points - 1);
-    cosine[m] = std::cos(phase);
-    sine[m] = std::sin(phase);
+    const maths::SinCosPair turn = maths::SinCos(phase);
+    cosine[m] = turn.cos;
+    sine[m] = turn.sin;
   }
   const double dt = 1.0 / rate;
   frequency.resize(points);

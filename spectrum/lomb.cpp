@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <numbers>
 
+#include "maths/elementary.h"
 #include "spectrum/fft.h"
 
 namespace vesk {
@@ -67,6 +68,18 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
   const double tau = kSpread * h / (2.0 * std::sqrt(m * (m - 2.0 * static_cast<double>(top))));
   const double exponent = h * h / (4.0 * tau);  // per squared grid step
 
+  // A value's weights from three exponentials (Greengard and Lee's fast
+  // Gaussian gridding): with d = frac - l,
+  //     e^{-d^2 E} = e^{-frac^2 E} (e^{2 frac E})^l e^{-l^2 E},
+  // the last factor the same for every value. The powers are products:
+  // a weight l steps away carries e^{2 frac E}'s error l times and l + 2
+  // roundings, within 4e-15 of its exponential for l <= 15.
+  double square[kSpread + 1];  // e^{-l^2 E}
+  for (int l = 0; l <= kSpread; ++l) {
+    square[l] = maths::Exp(-static_cast<double>(l * l) * exponent);
+  }
+  double weight[2 * kSpread + 1];  // of grid steps -kSpread .. kSpread from the nearest
+
   std::vector<double> gridY(size, 0.0), grid1(size, 0.0);
   const double perSecond = m / period;  // grid steps per second
   const auto wrap = static_cast<std::ptrdiff_t>(size);
@@ -76,9 +89,18 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
     const double nearest = std::floor(u + 0.5);
     const double frac = u - nearest;
     const auto centre = static_cast<std::ptrdiff_t>(nearest);
+    const double base = maths::Exp(-(frac * frac) * exponent);
+    const double up = maths::Exp(2.0 * frac * exponent), down = 1.0 / up;
+    weight[kSpread] = base;
+    double rising = base, falling = base;
+    for (int l = 1; l <= kSpread; ++l) {
+      rising *= up;
+      falling *= down;
+      weight[kSpread + l] = rising * square[l];
+      weight[kSpread - l] = falling * square[l];
+    }
     for (int l = -kSpread; l <= kSpread; ++l) {
-      const double d = frac - static_cast<double>(l);
-      const double w = std::exp(-(d * d) * exponent);
+      const double w = weight[l + kSpread];
       std::ptrdiff_t at = (centre + l) % wrap;
       if (at < 0) at += wrap;
       gridY[static_cast<std::size_t>(at)] += y * w;
@@ -92,7 +114,7 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
   const double root = std::sqrt(std::numbers::pi / tau) / m;
   const auto unfold = [&](std::size_t k) {
     const double kk = static_cast<double>(k);
-    return root * std::exp(kk * kk * tau);
+    return root * maths::Exp(kk * kk * tau);
   };
 
   out.frequency.resize(last);
@@ -105,8 +127,9 @@ LombResult LombScargleDensity(std::span<const double> times, std::span<const dou
     const double s2 = -c1 * RealFft::Im(grid1, 2 * k);  // sum sin 2wt
     const double cc = (count + c2) / 2.0, ss = (count - c2) / 2.0, cs = s2 / 2.0;
     // w tau, and the sums about tau.
-    const double phase = std::atan2(2.0 * cs, cc - ss) / 2.0;
-    const double c = std::cos(phase), s = std::sin(phase);
+    const double phase = maths::Atan2(2.0 * cs, cc - ss) / 2.0;
+    const maths::SinCosPair turn = maths::SinCos(phase);
+    const double c = turn.cos, s = turn.sin;
     const double c2tau = c * c, s2tau = s * s, cstau = 2.0 * c * s;
     const double cosines = c2tau * cc + cstau * cs + s2tau * ss;
     const double sines = c2tau * ss - cstau * cs + s2tau * cc;

@@ -28,7 +28,8 @@
 // cos sin = sin 2a / 2). With x_j = 2 pi (t_j - t_1) / (N delta) the
 // phases are k x_j; each value is spread onto a grid of M >= 6 * 2K
 // points with the periodic Gaussian exp(-(x - x_j)^2 / (4 tau)) over 31
-// points, the grid is transformed, and bin k divided by the Gaussian's
+// points (its 31 weights from three exponentials and products, the
+// paper's fast Gaussian gridding), the grid is transformed, and bin k divided by the Gaussian's
 // transform sqrt(tau / pi) exp(-k^2 tau). tau balances the Gaussian cut at
 // 15 grid steps against the aliasing of the grid: both leave
 // exp(-15 pi sqrt(1 - 2 * 2K / M)) < 1e-16 of sum |y|, and the division

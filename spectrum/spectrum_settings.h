@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "maths/elementary.h"
+
 namespace vesk {
 
 enum class Method { Welch, Lomb, Ar };
@@ -108,8 +110,9 @@ constexpr double kMinSegmentSeconds = 25.0;
 //     fc = (rate / pi) * asin((1 + sqrt 2)^(1/4) / (2 sqrt lambda)),
 // about rate * 0.1984 / sqrt(lambda): 0.0355 Hz for lambda 500 at 4 Hz.
 inline double SmoothnessCutoff(double lambda, double rate) {
-  const double s = std::pow(1.0 + std::numbers::sqrt2, 0.25) / (2.0 * std::sqrt(lambda));
-  return rate / std::numbers::pi * std::asin(std::fmin(s, 1.0));
+  constexpr double kFourthRoot = 0x1.3f1aeea4b619ep+0;  // (1 + sqrt 2)^(1/4), correctly rounded
+  const double s = kFourthRoot / (2.0 * std::sqrt(lambda));
+  return rate / std::numbers::pi * maths::Asin(std::fmin(s, 1.0));
 }
 
 // The shortest decimal text that reads back as `value`: "500", "0.5", "1e+06".

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <vector>
 
+#include "maths/elementary.h"
 #include "spectrum/detrend.h"
 #include "spectrum/fft.h"
 
@@ -24,7 +25,7 @@ std::vector<double> PeriodicWindow(Window window, std::size_t n) {
   const double a1 = 1.0 - a0;
   const double step = 2.0 * std::numbers::pi / static_cast<double>(n);
   for (std::size_t j = 0; j < n; ++j) {
-    w[j] = a0 + a1 * std::cos(static_cast<double>(j) * step + -std::numbers::pi);
+    w[j] = a0 + a1 * maths::Cos(static_cast<double>(j) * step + -std::numbers::pi);
   }
   return w;
 }

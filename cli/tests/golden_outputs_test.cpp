@@ -1,9 +1,11 @@
 // The command's figures on the shared recordings against the files the
 // Linux build wrote: the spectra of every method as JSON, and the summary
 // table of a batch with epochs, corrected intervals and names from a list.
-// On Linux the bytes must be the same; the Windows build, run under Wine,
-// must give the same texts with every number within 1e-12 of it, relative
-// (its C runtime's mathematics may differ in the last bits).
+// Every build must give the same bytes: the Linux builds, the Windows one
+// run under Wine (its C runtime rounds sin, cos, exp and log otherwise than
+// glibc, but the figures use maths/, whose functions give the same bits
+// everywhere), and the page (web/tests compares its outputs with these
+// builds').
 //
 // A change that moves the figures on purpose writes the files anew:
 //   VESK_UPDATE_GOLDEN=1 build/dev/cli/vesk_resample_tests --gtest_filter='GoldenOutputs*'
@@ -11,14 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "os/utf8_path.h"
 #include "tests/support/public_data.h"
@@ -33,75 +30,12 @@ namespace fs = std::filesystem;
 using test_support::ReadBytes;
 using test_support::WriteBytes;
 
-constexpr double kRelative = 1e-12;
-
 bool Updating() {
   const char* update = std::getenv("VESK_UPDATE_GOLDEN");
   return update != nullptr && std::string(update) == "1";
 }
 
-// The text in pieces: numbers, and the runs of other bytes between them. A
-// digit inside a word or a name ("dfa_alpha1", "R-R", "x.txt") is text.
-struct Piece {
-  bool number;
-  std::string text;
-  double value;
-};
-
-bool NumberStartsAt(std::string_view text, std::size_t k) {
-  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (k > 0) {
-    const char before = text[k - 1];
-    if (std::isalnum(static_cast<unsigned char>(before)) || before == '_' || before == '.') {
-      return false;
-    }
-  }
-  return digit(text[k]) || (text[k] == '-' && k + 1 < text.size() && digit(text[k + 1]));
-}
-
-std::vector<Piece> Pieces(std::string_view text) {
-  std::vector<Piece> pieces;
-  for (std::size_t i = 0; i < text.size();) {
-    if (NumberStartsAt(text, i)) {
-      double value = 0.0;
-      const auto r = std::from_chars(text.data() + i, text.data() + text.size(), value);
-      const auto length = static_cast<std::size_t>(r.ptr - (text.data() + i));
-      pieces.push_back({true, std::string(text.substr(i, length)), value});
-      i += length;
-    } else {
-      std::size_t end = i + 1;
-      while (end < text.size() && !NumberStartsAt(text, end)) ++end;
-      pieces.push_back({false, std::string(text.substr(i, end - i)), 0.0});
-      i = end;
-    }
-  }
-  return pieces;
-}
-
-// The same text but for the last bits of its numbers.
-::testing::AssertionResult SameFigures(const std::string& expected, const std::string& actual) {
-  const std::vector<Piece> e = Pieces(expected), a = Pieces(actual);
-  if (e.size() != a.size()) {
-    return ::testing::AssertionFailure() << e.size() << " pieces instead of " << a.size();
-  }
-  for (std::size_t k = 0; k < e.size(); ++k) {
-    if (e[k].number != a[k].number || (!e[k].number && e[k].text != a[k].text)) {
-      return ::testing::AssertionFailure()
-             << "piece " << k << ": \"" << a[k].text << "\" instead of \"" << e[k].text << "\"";
-    }
-    if (e[k].number) {
-      const double scale = std::max(std::fabs(e[k].value), std::fabs(a[k].value));
-      if (std::fabs(e[k].value - a[k].value) > kRelative * scale) {
-        return ::testing::AssertionFailure()
-               << "piece " << k << ": " << a[k].text << " instead of " << e[k].text;
-      }
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
-
-// `written` against the golden file `name`: the bytes on Linux, the
-// figures on Windows.
+// `written` against the golden file `name`, byte for byte.
 void ExpectGolden(const std::string& name, const std::string& written) {
   const fs::path golden = fs::path(VESK_TESTDATA_DIR) / "golden" / name;
   if (Updating()) {
@@ -110,27 +44,7 @@ void ExpectGolden(const std::string& name, const std::string& written) {
   }
   const std::string expected = ReadBytes(golden);
   ASSERT_FALSE(expected.empty()) << golden;
-#ifdef _WIN32
-  EXPECT_TRUE(SameFigures(expected, written)) << name;
-#else
   EXPECT_EQ(written, expected) << name << " differs from " << golden;
-#endif
-}
-
-// The comparison the Windows build is held to: numbers within 1e-12, the
-// rest byte for byte.
-TEST(SameFigures, AllowsTheLastBitsOfNumbersAndNothingElse) {
-  const std::string golden = "{\"lf\": 613.0123456789012, \"dfa_alpha1\": -0.25, x.txt,8012805}";
-  EXPECT_TRUE(SameFigures(golden, golden));
-  EXPECT_TRUE(
-      SameFigures(golden, "{\"lf\": 613.0123456789015, \"dfa_alpha1\": -0.25, x.txt,8012805}"));
-  EXPECT_FALSE(
-      SameFigures(golden, "{\"lf\": 613.0123456799012, \"dfa_alpha1\": -0.25, x.txt,8012805}"));
-  EXPECT_FALSE(
-      SameFigures(golden, "{\"lf\": 613.0123456789012, \"dfa_alpha2\": -0.25, x.txt,8012805}"));
-  EXPECT_FALSE(
-      SameFigures(golden, "{\"lf\": 613.0123456789012, \"dfa_alpha1\": 0.25, x.txt,8012805}"));
-  EXPECT_FALSE(SameFigures(golden, "{\"lf\": 613.0123456789012, \"dfa_alpha1\": -0.25}"));
 }
 
 class GoldenOutputs : public ::testing::Test {

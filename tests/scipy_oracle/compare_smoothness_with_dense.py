@@ -7,8 +7,9 @@ densely with numpy.linalg.solve on the first minutes of real recordings as
 vesk-resample resamples them, and the spectrum_dump program's banded O(M)
 detrending must agree to 1e-9 of the largest detrended value. Then the
 cut-off that vesk-resample writes into the JSON file (cutoff_hz) is checked
-for what the README says it is: a sine at that frequency keeps 1/sqrt(2) of
-its amplitude through the dense filter, away from the ends of the series.
+for what docs/spectrum.md says it is: a sine at that frequency keeps
+1/sqrt(2) of its amplitude through the dense filter, away from the ends of
+the series.
 
 Usage: compare_smoothness_with_dense.py VESK_RESAMPLE SPECTRUM_DUMP RECORDINGS_DIR
 """

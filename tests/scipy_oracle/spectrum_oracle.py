@@ -1,8 +1,8 @@
 """What the spectrum comparisons share: running vesk-resample, the band figures
 computed here from a density, the references' detrending, and relative errors.
 
-Everything in here is written from the definitions (the README's formulas)
-with numpy and scipy; nothing is taken from Vesk's sources.
+Everything in here is written from the definitions (the formulas of
+docs/spectrum.md) with numpy and scipy; nothing is taken from Vesk's sources.
 """
 
 import csv
@@ -96,12 +96,12 @@ def detrend(x, name):
 
 
 def natural_series(times, values, m):
-    """The series the figures are computed from, as the README defines it: the
-    natural cubic spline (scipy's CubicSpline, bc_type="natural") through the
-    beats (times[i], values[i]), evaluated at the m instants of the written
-    result's grid, times[0] + j * (times[-1] - times[0]) / (m - 1), its last
-    sample values[-1]. The written result keeps the legacy end slope, whose
-    last seconds swing; the figures must not see that."""
+    """The series the figures are computed from, as docs/spectrum.md defines
+    it: the natural cubic spline (scipy's CubicSpline, bc_type="natural")
+    through the beats (times[i], values[i]), evaluated at the m instants of
+    the written result's grid, times[0] + j * (times[-1] - times[0]) / (m - 1),
+    its last sample values[-1]. The written result keeps the legacy end
+    slope, whose last seconds swing; the figures must not see that."""
     times = np.asarray(times, dtype=float)
     values = np.asarray(values, dtype=float)
     step = (times[-1] - times[0]) / (m - 1)

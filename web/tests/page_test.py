@@ -7,17 +7,14 @@ changed, the page in Japanese and in English, every control labelled and
 reached by the keyboard, and no request beyond file:, data: and blob:.
 Screenshots go to --screenshots.
 
-The spectrum's figures may differ from the command's in their last digits:
-the page's C library (musl) computes sine, cosine, arc tangent and the
-exponential differently from glibc's (both within an ulp), so those
-columns, and the numbers of the spectrum's JSON, are compared to a relative
-1e-12; every other byte must be equal."""
+Every byte must be the command's, the figures' last digits too: the page's
+C library (musl) rounds sine, cosine, the arc tangent and the exponential
+otherwise than glibc, but the figures are computed with maths/, whose
+functions give the same bits on every build."""
 
 import argparse
 import csv
 import io
-import json
-import math
 import os
 import shutil
 import struct
@@ -31,7 +28,6 @@ from browser import Browser  # noqa: E402
 
 OPTIONS = None
 BOM = b"\xef\xbb\xbf"
-TOLERANCE = 1e-12
 DEFAULTS = ["--unit", "auto", "--rate", "4", "--method", "welch", "--detrend", "linear",
             "--correct", "none"]
 
@@ -72,59 +68,23 @@ def run_command(args, files):
     return folder, done.returncode, done.stderr.decode().splitlines()
 
 
-def close(a, b):
-    try:
-        x, y = float(a), float(b)
-    except ValueError:
-        return False
-    return math.isfinite(x) and math.isfinite(y) and abs(x - y) <= TOLERANCE * max(abs(x), abs(y))
-
-
-def spectrum_columns(header):
-    """The summary's columns that the spectrum gives: after detrend, before sd1_ms."""
-    return set(header[header.index("detrend") + 1:header.index("sd1_ms")])
-
-
 def compare_tables(test, page, command):
-    """Asserts that two summary tables are the same bytes, but for spectrum
-    figures within TOLERANCE; returns how many of those differed."""
+    """Asserts that two summary tables are the same bytes, naming the first
+    field that differs."""
     test.assertTrue(page.startswith(BOM), "the table starts with its byte order mark")
     page_lines, command_lines = page.split(b"\r\n"), command.split(b"\r\n")
     test.assertEqual(page_lines[0], command_lines[0], "the header line")
     test.assertEqual(len(page_lines), len(command_lines), "the number of lines")
     header = command_lines[0][len(BOM):].decode().split(",")
-    loose = spectrum_columns(header)
-    differing = 0
     for page_line, command_line in zip(page_lines[1:], command_lines[1:]):
         if page_line == command_line:
             continue
         p = next(csv.reader([page_line.decode()]))
         c = next(csv.reader([command_line.decode()]))
-        test.assertEqual(len(p), len(c))
         for name, a, b in zip(header, p, c):
-            if a == b:
-                continue
-            test.assertIn(name, loose, f"{c[0]}: {name} is {a}, the command's {b}")
-            test.assertTrue(close(a, b), f"{c[0]}: {name} is {a}, the command's {b}")
-            differing += 1
-        # Within a row, the bytes between the fields are the same too.
-        test.assertEqual(page_line.count(b","), command_line.count(b","))
-    return differing
-
-
-def compare_json(test, page, command, where="$"):
-    if isinstance(command, float) or isinstance(page, float):
-        test.assertTrue(page == command or close(page, command), f"{where}: {page} vs {command}")
-    elif isinstance(command, dict):
-        test.assertEqual(list(page), list(command), where)
-        for key in command:
-            compare_json(test, page[key], command[key], f"{where}.{key}")
-    elif isinstance(command, list):
-        test.assertEqual(len(page), len(command), where)
-        for i, (a, b) in enumerate(zip(page, command)):
-            compare_json(test, a, b, f"{where}[{i}]")
-    else:
-        test.assertEqual(page, command, where)
+            test.assertEqual(a, b, f"{c[0]}: {name}")
+        test.assertEqual(page_line, command_line)
+    test.assertEqual(page, command)
 
 
 def outputs_of(stem):
@@ -166,12 +126,9 @@ class PageTest(unittest.TestCase):
         command = list(csv.reader(io.StringIO(self.summary[len(BOM):].decode(), newline="")))
         self.assertEqual(table["header"], command[0])
         self.assertEqual([r[0] for r in table["rows"]], INPUTS)
-        loose = spectrum_columns(command[0])
         for row, expected in zip(table["rows"], command[1:]):
             for name, a, b in zip(command[0], row, expected):
-                if a != b:
-                    self.assertIn(name, loose, f"{row[0]}: {name}")
-                    self.assertTrue(close(a, b), f"{row[0]}: {name} is {a}, the command's {b}")
+                self.assertEqual(a, b, f"{row[0]}: {name}")
         self.assertEqual(self.status, 1, "the command refuses real_rri.txt")
         self.assertIn(b'\n"a,b.hrm",ok,', self.summary, "a name with a comma is quoted")
         self.assertIn("心拍 データ.txt".encode(), self.summary)
@@ -185,9 +142,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(b.evaluate("document.activeElement.id"), "download-summary")
         name, saved = b.download(b.enter)
         self.assertEqual(name, "summary.csv")
-        differing = compare_tables(self, saved, self.summary)
-        print(f"summary.csv: {len(saved)} bytes, {differing} spectrum figures in the last digits",
-              file=sys.stderr)
+        compare_tables(self, saved, self.summary)
 
     def test_a_recordings_saved_files_are_the_commands(self):
         b = self.browser
@@ -204,13 +159,10 @@ class PageTest(unittest.TestCase):
                     f"document.querySelector('article[data-file=\"rest_rri.txt\"] "
                     f"button[data-save=\"{kind}\"]').click()"))
             for kind, name in [("resampled", "rest_rri.resampled.txt"), ("report", "rest_rri.report.csv"),
-                               ("svg", "rest_rri.svg")]:
+                               ("svg", "rest_rri.svg"), ("spectrum", "rest_rri.spectrum.json")]:
                 self.assertEqual(saved[kind][0], name)
                 with open(os.path.join(folder, name), "rb") as f:
                     self.assertEqual(saved[kind][1], f.read(), name)
-            self.assertEqual(saved["spectrum"][0], "rest_rri.spectrum.json")
-            with open(os.path.join(folder, "rest_rri.spectrum.json"), "rb") as f:
-                compare_json(self, json.loads(saved["spectrum"][1]), json.loads(f.read()))
             name, png = saved["png"]
             self.assertEqual(name, "rest_rri.png")
             self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
