@@ -5,8 +5,9 @@
 // for byte, FormatNumber's for each value followed by CR LF. On processors
 // with AVX2 (chosen when the program runs), runs of four values with up to
 // seven digits that share their decimal exponent are formatted together, by
-// the same operations as FormatNumber's fast rounding; every other value
-// goes through FormatNumber.
+// the same operations as FormatNumber's fast rounding; with AVX-512 (F, BW,
+// CD, VBMI, VBMI2) runs of eight, their lines laid out in the registers and
+// stored at once; every other value goes through FormatNumber.
 
 #ifndef VESK_FILES_NUMBER_LINES_H_
 #define VESK_FILES_NUMBER_LINES_H_

@@ -61,7 +61,11 @@ struct ParseOptions {
   unsigned threads = 0;
 };
 
-inline constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 15;
+// A piece of 64 KiB takes about 0.1 ms to parse, one or two times what
+// starting a thread for it costs (40 to 90 us on the machine of the
+// benchmarks); a day's 440 KB in 13 pieces of half that took 0.2 ms longer
+// on 15 CPUs than in 6.
+inline constexpr std::size_t kMinBytesPerThread = std::size_t{1} << 16;
 
 struct ParseResult {
   ParseStatus status = ParseStatus::Ok;

@@ -109,7 +109,7 @@ class Blocks {
 bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
                  unsigned threads) {
   if (!out) return false;
-  if (threads == 0) threads = ThreadsFor(count, kMinValuesPerThread);
+  if (threads == 0) threads = std::min(ThreadsFor(count, kMinValuesPerThread), kMostThreads);
   const std::size_t block = ValuesPerBlock(threads);
   const std::size_t blocks = (count + block - 1) / block;
   threads =

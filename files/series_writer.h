@@ -41,7 +41,8 @@ using SeriesSource = std::function<void(std::size_t first, std::span<double> out
 // `threads` is the number of threads that format the text, the caller's
 // among them. 0 chooses: one for fewer than 2 * kMinValuesPerThread
 // values, otherwise one per kMinValuesPerThread values, at most one per
-// CPU (ThreadsFor, fan_out.h); no thread is started with one.
+// CPU (ThreadsFor, fan_out.h) and kMostThreads; no thread is started with
+// one.
 // Preconditions: 1 <= digits <= kMaxDigits of number_format.h; `out` is a
 // binary stream (the CR LF must reach the file as they are).
 bool WriteSeries(std::ostream& out, std::size_t count, const SeriesSource& source, int digits,
@@ -54,6 +55,13 @@ bool WriteSeries(std::ostream& out, std::span<const double> values, int digits,
 // Below this many values per thread, starting a thread costs more than it
 // saves.
 inline constexpr std::size_t kMinValuesPerThread = std::size_t{1} << 14;
+
+// The most threads 0 chooses. The blocks are written one after another,
+// and a block takes a thread about as long to evaluate and format as its
+// write takes the system (about 60 and 50 us for 16384 lines of a day at
+// 4 Hz with AVX-512, twice as long to format with AVX2 only): more threads
+// would wait for their turn to write, and each costs its start.
+inline constexpr unsigned kMostThreads = 6;
 
 // The values of a block, one write each, for `threads` formatting threads.
 // Every write costs the system a little of its own (the file's times are

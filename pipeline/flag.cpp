@@ -20,8 +20,10 @@ constexpr std::size_t kMaxListed = 20;  // places named in the message
 constexpr std::size_t kDenseAtLeast = 10;
 
 // Below this many intervals a piece of the classes takes less time than
-// starting a thread for it.
-constexpr std::size_t kMinIntervalsPerPiece = std::size_t{1} << 13;
+// starting a thread for it: 16384 take about 0.1 ms (a day's 110000 beats
+// in 6 pieces; in 13 of half the size the day took 0.15 ms longer on 15
+// CPUs).
+constexpr std::size_t kMinIntervalsPerPiece = std::size_t{1} << 14;
 
 // Fills the places of the first `count` intervals of a plain recording,
 // which its parse does not keep.

@@ -2,7 +2,8 @@
 // the values are grouped. FormatNumber is held to the reference model in
 // number_format_test.cpp; here it is the oracle. The values come in runs
 // that share their decimal exponent, which is where the lines are
-// formatted four at a time, with the hard cases mixed into such runs.
+// formatted four or eight at a time, with the hard cases mixed into such
+// runs; every way the processor runs is held to the one by one.
 
 #include "files/number_lines.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "files/line_kernels.h"
 #include "files/number_format.h"
 
 namespace vesk {
@@ -87,9 +89,9 @@ TEST(FormatLines, RunsOfOneDecadeGiveFormatNumbersText) {
   }
 }
 
-// Each case among three ordinary values of its decade, at each place of a
-// run of four, so that the run is formatted together only when the case
-// allows it.
+// Each case among ordinary values of its decade, at each place of a run of
+// eight (two of four), so that the run is formatted together only when the
+// case allows it.
 TEST(FormatLines, AnOddValueInARunOfFour) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
@@ -120,8 +122,8 @@ TEST(FormatLines, AnOddValueInARunOfFour) {
       {800.0, 800.0},
   };
   for (const Case& c : cases) {
-    for (std::size_t at = 0; at < 4; ++at) {
-      std::vector<double> values(7, c.neighbour);
+    for (std::size_t at = 0; at < 8; ++at) {
+      std::vector<double> values(15, c.neighbour);
       values[at] = c.value;
       for (int digits = 1; digits <= kMaxDigits; ++digits) ExpectSameLines(values, digits);
     }
@@ -135,6 +137,62 @@ TEST(FormatLines, ShortSeriesAndRemainders) {
     std::vector<double> values;
     for (std::size_t i = 0; i < n; ++i) values.push_back(785.123456789 + static_cast<double>(i));
     ExpectSameLines(values, 6);
+  }
+}
+
+// Blocks of 1 to 64 values of one random decade (-7 to 17: fractions,
+// whole numbers, both exponent forms and the values outside the fast
+// range), each block one kind of value: drawn at random, short decimals, or
+// ties and their neighbours at a random place, with random signs and now
+// and then a tie, a power of ten or the next decade mixed in, so that runs
+// of four and of eight are formatted together and interrupted everywhere.
+std::vector<double> SweepOfDecades(std::uint64_t seed, std::size_t count) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+  std::vector<double> values;
+  values.reserve(count + 64);
+  while (values.size() < count) {
+    const int x = -7 + static_cast<int>(rng() % 25);
+    const double scale = std::pow(10.0, x);
+    const std::size_t n = 1 + rng() % 64;
+    const int kind = static_cast<int>(rng() % 4);
+    const bool mixedSigns = rng() % 2;
+    const bool negative = rng() % 2;
+    for (std::size_t i = 0; i < n; ++i) {
+      double v = mantissa(rng) * scale;
+      if (kind == 1) v = static_cast<double>(1 + rng() % 9999999) / 1e6 * scale;
+      if (kind >= 2 || rng() % 32 == 0) {
+        const int kept = 1 + static_cast<int>(rng() % 8);
+        const double k = std::floor(mantissa(rng) * std::pow(10.0, kept - 1));
+        v = (k + 0.5) * std::pow(10.0, x - kept + 1);
+        if (kind == 3) v = std::nextafter(v, rng() % 2 ? 0.0 : 1e300);
+      }
+      if (rng() % 128 == 0) v = scale * (rng() % 2 ? 1.0 : 10.0);
+      if (mixedSigns ? rng() % 2 : negative) v = -v;
+      values.push_back(v);
+    }
+  }
+  return values;
+}
+
+// Every way of laying out the lines that this processor runs gives the
+// text of the values one by one, at every digit count.
+TEST(FormatLines, EveryKernelGivesTheTextOfOneByOne) {
+  const std::vector<double> values = SweepOfDecades(34, std::size_t{1} << 17);
+  for (const LineKernel kernel : {LineKernel::kFourAtATime, LineKernel::kEightAtATime}) {
+    if (!LineKernelRuns(kernel)) continue;
+    for (int digits = 1; digits <= kMaxDigits; ++digits) {
+      std::string expected(values.size() * kMaxLineLength, '\0');
+      expected.resize(FormatLinesWith(LineKernel::kOneByOne, values, digits, expected.data()));
+      std::string actual(values.size() * kMaxLineLength, '\0');
+      actual.resize(FormatLinesWith(kernel, values, digits, actual.data()));
+      if (actual == expected) continue;
+      const auto [a, e] = std::mismatch(actual.begin(), actual.end(), expected.begin(),
+                                        expected.end());
+      const auto line = static_cast<std::size_t>(std::count(expected.begin(), e, '\n'));
+      FAIL() << "kernel " << static_cast<int>(kernel) << ", " << digits << " digits, line "
+             << line << " (" << std::hexfloat << values[line] << ") differs";
+    }
   }
 }
 

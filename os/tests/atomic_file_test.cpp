@@ -64,6 +64,27 @@ TEST_F(AtomicFileTest, TheOldFileStaysUntilCommitThenTheWholeNewOneReplacesIt) {
   EXPECT_EQ(Names(dir_.path()), std::vector<std::string>{"output.txt"});
 }
 
+// Synced or left to the cache, the destination's name goes from the old
+// file to the new one, nothing else is left in the folder, and another
+// name of the old file keeps its bytes.
+TEST_F(AtomicFileTest, EitherDurabilityReplacesTheFileAndLeavesNothingElse) {
+  for (const Durability durability : {Durability::Synced, Durability::Cached}) {
+    const fs::path out = dir_ / "output.txt";
+    const fs::path kept = dir_ / "kept.txt";
+    WriteBytes(out, "old\r\n");
+    fs::create_hard_link(out, kept);
+    std::string error;
+    auto file = AtomicFile::Create(out.string(), &error, durability);
+    ASSERT_NE(file, nullptr) << error;
+    file->stream() << "new\r\n";
+    ASSERT_TRUE(file->Commit(&error)) << error;
+    EXPECT_EQ(ReadBytes(out), "new\r\n");
+    EXPECT_EQ(ReadBytes(kept), "old\r\n");
+    EXPECT_EQ(Names(dir_.path()), (std::vector<std::string>{"kept.txt", "output.txt"}));
+    fs::remove(kept);
+  }
+}
+
 #ifndef _WIN32  // POSIX permission bits
 TEST_F(AtomicFileTest, TheReplacedFileKeepsItsPermissions) {
   const fs::path out = dir_ / "output.txt";
