@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -89,21 +88,6 @@ bool SyncData(int fd) {
 }
 
 std::error_code Replace(const std::string& from, const std::string& to, bool durable) {
-#ifdef RENAME_EXCHANGE
-  // Left to the cache, a regular file is swapped with the new one and then
-  // removed under the name it took: the same one step for a reader of `to`
-  // as a rename over it. ext4 starts writing a file renamed over another
-  // at once (for programs that replace files without syncing them), which
-  // costs this process about 0.5 ms for a day's 3 MB of samples; swapped,
-  // the bytes go to the disk with the rest of the cache. Where the system
-  // cannot swap (another file system, no destination), the rename.
-  struct stat old;
-  if (!durable && ::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
-      ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(from.c_str());
-    return {};
-  }
-#endif
   if (::rename(from.c_str(), to.c_str()) != 0) return {errno, std::generic_category()};
   if (durable) SyncFolderOf(to);  // the new entry of the folder
   return {};
