@@ -39,7 +39,6 @@ char* OneLine(double value, int digits, char* p) {
 #ifdef VESK_NUMBER_LINES_AVX2
 
 constexpr std::size_t kLanes = 4;
-constexpr int kMaxLaneDigits = 7;  // the digits and a point fit 8 bytes
 
 // What the values of one decimal exponent x share at P digits: the bounds
 // that tell them, the power of ten that scales them into [10^(P-1), 10^P)

@@ -174,7 +174,9 @@ TEST(BandsTest, LombBandsBeyondItsHighestFrequencyAreEmpty) {
     EXPECT_EQ(b.hf.has_value(), c.hf);
     EXPECT_EQ(b.total.has_value(), c.lf && c.hf);
     EXPECT_EQ(b.lfNu.has_value(), c.lf && c.hf);
-    if (!c.hf) EXPECT_FALSE(b.hfPeak.has_value());
+    if (!c.hf) {
+      EXPECT_FALSE(b.hfPeak.has_value());
+    }
   }
 }
 
