@@ -47,7 +47,8 @@ class WindowsPaths : public ::testing::Test {
     const std::string line = "cd /d \"" + Text(dir_.path()) + "\" && \"" +
                              Text(fs::absolute(VESK_RESAMPLE_EXE)) + "\" " + redirected +
                              " 2>.stderr";
-    const int status = _wsystem(U8(std::u8string(line.begin(), line.end())).wstring().c_str());
+    const int status = test_support::RunCmd(U8(std::u8string(line.begin(), line.end())).wstring(),
+                                            VESK_RESAMPLE_EXE);
     return {status, "", ReadBytes(dir_ / ".stderr")};
   }
   // dir_/心拍データ/記録.txt holding kInput.
@@ -133,8 +134,8 @@ TEST_F(WindowsPaths, WildcardsAndFoldersWithJapaneseNames) {
   WriteBytes(folder / "a.HRM", kInput);
   WriteBytes(folder / "b.txt", kInput);
   const std::string data = Text(folder.lexically_normal());
-  Outcome o = Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv \"") + data +
-                  "\\*.hrm\"");
+  Outcome o =
+      Run(reinterpret_cast<const char*>(u8"--unit cs --summary 結果.csv \"") + data + "\\*.hrm\"");
   ASSERT_EQ(o.status, 0) << o.err;
   std::string table = ReadBytes(dir_ / U8(u8"結果.csv"));
   const std::size_t a = table.find("\\a.HRM,ok,");
@@ -206,7 +207,8 @@ TEST_F(WindowsPaths, DeviceNamesAreRefusedAsInputs) {
     SCOPED_TRACE(name);
     const Outcome o = Run(std::string("--unit ms --rate 4 -o out.txt ") + name);
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find(std::string(name) + ": not read: on Windows "), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string(name) + ": not read: on Windows "), std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find("names a device, not a file, in every folder and with any extension"),
               std::string::npos)
         << o.err;

@@ -17,6 +17,22 @@
 
 namespace vesk::test_support {
 
+#ifdef _WIN32
+// Runs the cmd.exe line `command`, which starts `program`, and returns its
+// status. Under load, Wine now and then fails to start cmd.exe itself
+// (_wsystem gives -1) or cmd.exe fails to find a program that is there
+// ("Can't recognize ... as an internal or external command", status
+// 9009): either way the program never started, so that launch is tried
+// again. (The programs under test exit with 0, 1, 2 or a signal's code.)
+inline int RunCmd(const std::wstring& command, const std::filesystem::path& program) {
+  for (int attempt = 1;; ++attempt) {
+    const int status = _wsystem(command.c_str());
+    const bool notStarted = status == -1 || status == 9009;
+    if (!notStarted || attempt == 3 || !std::filesystem::exists(program)) return status;
+  }
+}
+#endif
+
 // Runs `program` with `args` (words split at spaces; "..." holds one) in the
 // folder `dir`, dir/.stdin on standard input, standard output into
 // dir/.stdout and standard error into dir/.stderr. Returns the exit status,
@@ -31,7 +47,7 @@ inline int RunInFolder(const std::filesystem::path& dir, const std::filesystem::
   const std::wstring command = L"cd /d \"" + dir.wstring() + L"\" && \"" +
                                std::filesystem::absolute(program).wstring() + L"\" " + wideArgs +
                                L" <.stdin >.stdout 2>.stderr";
-  return _wsystem(command.c_str());
+  return RunCmd(command, program);
 #else
   const std::string exe = std::filesystem::absolute(program).string();
   const std::string command =
@@ -53,6 +69,10 @@ inline ToolOutcome RunToolInFolder(const std::filesystem::path& dir,
                                    const std::filesystem::path& program, const std::string& args,
                                    const std::string& input = "") {
   WriteBytes(dir / ".stdin", input);
+  // No run's output is read as the next one's.
+  std::error_code ignored;
+  std::filesystem::remove(dir / ".stdout", ignored);
+  std::filesystem::remove(dir / ".stderr", ignored);
   ToolOutcome o;
   o.status = RunInFolder(dir, program, args);
   o.out = ReadBytes(dir / ".stdout");
