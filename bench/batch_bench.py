@@ -33,7 +33,6 @@ taskset (util-linux) and GNU time.
 """
 
 import argparse
-import hashlib
 import os
 import shutil
 import statistics
@@ -42,7 +41,7 @@ import sys
 import tempfile
 import time
 
-from bench_runs import DAY, PINNED, TIME, make_recording, peak_rss
+from bench_runs import DAY, PINNED, TIME, digest, make_recording, peak_rss, require_programs
 
 PYTHON_LOOP = r"""
 import sys, math, os
@@ -84,14 +83,6 @@ def timed(cmd, stdin=None):
     return elapsed
 
 
-def digest(folder):
-    h = hashlib.sha256()
-    for name in sorted(os.listdir(folder)):
-        h.update(name.encode())
-        with open(os.path.join(folder, name), "rb") as f:
-            h.update(f.read())
-    return h.hexdigest()
-
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -101,12 +92,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--python-runs", type=int, default=3)
     args = parser.parse_args()
-    for exe in filter(None, (args.exe, args.baseline)):
-        if not os.access(exe, os.X_OK):
-            sys.exit(f"{exe}: not found; build first (make build) or pass --exe")
-    for tool in ("taskset", TIME):
-        if shutil.which(tool) is None:
-            sys.exit(f"{tool} not found")
+    require_programs(args.exe, args.baseline, tools=("taskset", TIME))
     exe = os.path.abspath(args.exe)
     cpus = len(os.sched_getaffinity(0))
 

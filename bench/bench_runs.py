@@ -1,8 +1,11 @@
 """What the benchmarks that time whole vesk-resample processes share: the
-generated recordings, the pinning to one CPU, and the peak memory of a run."""
+programs' check, the generated recordings, the pinning to one CPU, the peak
+memory of a run and the digest of the files it wrote."""
 
+import hashlib
 import os
 import random
+import shutil
 import subprocess
 import sys
 
@@ -39,3 +42,25 @@ def peak_rss(cmd, tmp):
         sys.exit(f"failed: {' '.join(cmd[:8])} ...\n{done.stderr.decode()[-2000:]}")
     with open(report) as f:
         return int(f.read().split()[-1]) * 1024
+
+
+def require_programs(*exes, tools=("taskset",)):
+    """Ends the script, naming what is missing, unless every vesk-resample
+    given (None for one not asked for) and every tool is there."""
+    for exe in filter(None, exes):
+        if not os.access(exe, os.X_OK):
+            sys.exit(f"{exe}: not found; build first (make build) or pass --exe")
+    for tool in tools:
+        if shutil.which(tool) is None:
+            sys.exit(f"{tool} not found")
+
+
+def digest(*folders):
+    """One hash of the names and bytes of the files in `folders`, in order."""
+    h = hashlib.sha256()
+    for folder in folders:
+        for name in sorted(os.listdir(folder)):
+            h.update(name.encode())
+            with open(os.path.join(folder, name), "rb") as f:
+                h.update(f.read())
+    return h.hexdigest()

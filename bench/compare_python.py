@@ -30,14 +30,13 @@ taskset (util-linux).
 
 import argparse
 import os
-import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
-from bench_runs import DAY, PINNED, make_recording, peak_rss
+from bench_runs import DAY, PINNED, make_recording, peak_rss, require_programs
 
 PYTHON_PIPELINE = r"""
 import sys, time, math
@@ -133,11 +132,7 @@ def main():
     parser.add_argument("--baseline", help="an earlier vesk-resample to time and compare byte for byte")
     parser.add_argument("--runs", type=int, default=7)
     args = parser.parse_args()
-    for exe in filter(None, (args.exe, args.baseline)):
-        if not os.access(exe, os.X_OK):
-            sys.exit(f"{exe}: not found; build first (make build) or pass --exe")
-    if shutil.which("taskset") is None:
-        sys.exit("taskset not found (util-linux)")
+    require_programs(args.exe, args.baseline)
 
     with tempfile.TemporaryDirectory(prefix="vesk-compare-") as tmp:
         day = os.path.join(tmp, "day.txt")

@@ -25,7 +25,6 @@ Needs taskset (util-linux), and the drawing module beside the executable.
 """
 
 import argparse
-import hashlib
 import os
 import shutil
 import statistics
@@ -34,7 +33,7 @@ import sys
 import tempfile
 import time
 
-from bench_runs import DAY, PINNED, make_recording
+from bench_runs import DAY, PINNED, digest, make_recording, require_programs
 
 FILES = 40
 
@@ -55,15 +54,6 @@ def timed(cmd):
     return elapsed
 
 
-def digest(*folders):
-    h = hashlib.sha256()
-    for folder in folders:
-        for name in sorted(os.listdir(folder)):
-            h.update(name.encode())
-            with open(os.path.join(folder, name), "rb") as f:
-                h.update(f.read())
-    return h.hexdigest()
-
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
@@ -72,11 +62,7 @@ def main():
     parser.add_argument("--baseline", help="an earlier vesk-resample for the summary's runs")
     parser.add_argument("--runs", type=int, default=3)
     args = parser.parse_args()
-    for exe in filter(None, (args.exe, args.baseline)):
-        if not os.access(exe, os.X_OK):
-            sys.exit(f"{exe}: not found; build first (make build) or pass --exe")
-    if shutil.which("taskset") is None:
-        sys.exit("taskset not found")
+    require_programs(args.exe, args.baseline)
     exe = os.path.abspath(args.exe)
     cpus = len(os.sched_getaffinity(0))
 
